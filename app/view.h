@@ -1,0 +1,56 @@
+#pragma once
+
+#include <array>
+
+namespace gaitlab {
+
+// Everything in which the two programs' views differ, side by side.
+struct ViewSettings {
+    float nearPlane;
+    std::array<float, 4> clearColour;
+    std::array<float, 3> cameraTranslation;
+    // The lab program reloads its projection every frame; the bench program
+    // keeps the one the last reshape set.
+    bool reloadProjectionEachFrame;
+    // The lab program also sets its clear colour once at start-up.
+    bool clearColourAtInit;
+};
+
+inline constexpr ViewSettings kLabView{3.0f, {0.8f, 0.8f, 0.8f, 1.0f}, {0.0f, 0.0f, -30.0f}, true, true};
+inline constexpr ViewSettings kBenchView{0.1f, {0.0f, 0.0f, 0.0f, 1.0f}, {0.0f, -5.0f, -30.0f}, false, false};
+
+inline constexpr float kFieldOfViewDegrees = 40.0f;
+inline constexpr float kFarPlane = 500.0f;
+inline constexpr int kInitialWindowWidth = 640;
+inline constexpr int kInitialWindowHeight = 480;
+inline constexpr int kWindowX = 250;
+inline constexpr int kWindowY = 150;
+inline constexpr const char* kWindowTitle = "Somaview";
+
+// The orbit camera and what the view callbacks remember between events.
+struct ViewState {
+    int windowWidth = kInitialWindowWidth;
+    int windowHeight = kInitialWindowHeight;  // mouse y is flipped against it
+    float aspect = 0.0f;
+    float cameraPitch = 0.0f;  // degrees about x; never wrapped
+    float cameraYaw = 0.0f;    // degrees about y; never wrapped
+    bool leftDragging = false;
+    bool rightHeld = false;
+    int lastMouseX = -1;
+    int lastMouseY = -1;  // already flipped
+};
+
+// The arithmetic of the view callbacks, free of GL so that it can be tested
+// without a display. Buttons and states are GLUT's values.
+void applyReshape(ViewState& view, int width, int height);
+void applyMouse(ViewState& view, int button, int state, int x, int y);
+void applyMotion(ViewState& view, int x, int y);
+
+// The GL side, shared by both programs. reshapeView and applyView need a
+// current GL context; initGL runs once before the main loop.
+void reshapeView(const ViewSettings& settings, ViewState& view, int width, int height);
+void initGL(const ViewSettings& settings);
+// Clears the frame and sets up projection and camera for drawing the scene.
+void beginFrame(const ViewSettings& settings, const ViewState& view);
+
+}  // namespace gaitlab

@@ -1,0 +1,51 @@
+#include <GL/freeglut_std.h>
+
+#include "app/view.h"
+
+namespace gaitlab {
+
+void applyReshape(ViewState& view, int width, int height) {
+    // A window collapsed to zero height keeps the last sensible aspect rather
+    // than dividing by zero; nothing is visible in it anyway.
+    if (height > 0) view.aspect = static_cast<float>(static_cast<double>(width) / height);
+    view.windowWidth = width;
+    view.windowHeight = height;
+}
+
+void applyMouse(ViewState& view, int button, int state, int x, int y) {
+    const int flippedY = view.windowHeight - y;
+    if (button == GLUT_LEFT_BUTTON) {
+        if (state == GLUT_DOWN) {
+            view.leftDragging = true;
+            view.lastMouseX = x;
+            view.lastMouseY = flippedY;
+        } else if (state == GLUT_UP) {
+            view.leftDragging = false;
+        }
+    } else if (button == GLUT_RIGHT_BUTTON) {
+        if (state == GLUT_DOWN) {
+            view.rightHeld = true;
+            view.lastMouseX = x;
+            view.lastMouseY = flippedY;
+        } else if (state == GLUT_UP) {
+            view.rightHeld = false;
+        }
+    }
+}
+
+void applyMotion(ViewState& view, int x, int y) {
+    const int flippedY = view.windowHeight - y;
+    const int dx = x - view.lastMouseX;
+    const int dy = flippedY - view.lastMouseY;
+    // Tracked on every motion, so releasing the right button does not make the
+    // camera jump.
+    view.lastMouseX = x;
+    view.lastMouseY = flippedY;
+    if (view.leftDragging && !view.rightHeld) {
+        // 0.2 degrees per pixel; dragging up tips the scene away.
+        view.cameraYaw = static_cast<float>(view.cameraYaw + dx / 5.0);
+        view.cameraPitch = static_cast<float>(view.cameraPitch - dy / 5.0);
+    }
+}
+
+}  // namespace gaitlab

@@ -1,0 +1,34 @@
+#include "scene/scene_object.h"
+
+namespace gaitlab {
+
+namespace {
+Vec3d roundedToFloat(const dReal* p) {
+    return Vec3d{static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2])};
+}
+}  // namespace
+
+SceneObject::SceneObject(dWorldID, dSpaceID) {}
+
+SceneObject::~SceneObject() = default;
+
+void SceneObject::setPosition(Vec3d p) {
+    position = p;
+    const dReal x = static_cast<float>(p.x);
+    const dReal y = static_cast<float>(p.y);
+    const dReal z = static_cast<float>(p.z);
+    if (dGeomGetBody(geom)) {
+        dBodySetPosition(body, x, y, z);
+    } else {
+        dGeomSetPosition(geom, x, y, z);
+    }
+}
+
+Vec3d SceneObject::getPosition() {
+    position = roundedToFloat(dGeomGetBody(geom) ? dBodyGetPosition(body) : dGeomGetPosition(geom));
+    return position;
+}
+
+void SceneObject::refreshFromBody() { position = roundedToFloat(dBodyGetPosition(body)); }
+
+}  // namespace gaitlab

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <ode/ode.h>
+
+#include "scene/vec3d.h"
+
+namespace gaitlab {
+
+// Everything simulated and drawn: at most one rigid body and one collision
+// geom, plus a cached copy of the position last set or read.
+class SceneObject {
+public:
+    // The world and space belong to the SimWorld and must outlive the object.
+    SceneObject(dWorldID world, dSpaceID space);
+    virtual ~SceneObject();
+    SceneObject(const SceneObject&) = delete;
+    SceneObject& operator=(const SceneObject&) = delete;
+
+    // Draws with the modelview matrix current and the camera applied, and
+    // leaves the matrix stack as it found it.
+    virtual void draw() = 0;
+
+    // Moves the body (or a bodiless geom); orientation, velocities and forces
+    // stay. Coordinates reach the engine in single precision.
+    virtual void setPosition(Vec3d p);
+    // The engine's position in single precision, widened; refreshes the cache.
+    virtual Vec3d getPosition();
+
+    dBodyID getBody() const { return body; }
+    dGeomID getGeom() const { return geom; }
+
+protected:
+    // Reads the body's position in single precision and caches it.
+    void refreshFromBody();
+
+    Vec3d position{0.0, 0.0, 0.0};
+    dBodyID body = nullptr;
+    dGeomID geom = nullptr;
+};
+
+}  // namespace gaitlab

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "scene/scene_object.h"
+
+namespace gaitlab {
+
+// A dynamic sphere of unit mass and identity inertia; the humanoid's head.
+class SphereBody : public SceneObject {
+public:
+    SphereBody(dWorldID world, dSpaceID space, float radius);
+    ~SphereBody() override;
+
+    void draw() override;
+
+    // The single-precision radius given at construction, widened.
+    double getRadius() const { return radius; }
+
+private:
+    double radius;
+};
+
+}  // namespace gaitlab
