@@ -1,0 +1,178 @@
+#include "brain/network_file.h"
+
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+
+#include "brain/neuralnet.h"
+
+namespace gaitlab {
+
+namespace {
+
+// Far longer than anything "%f" prints for a float, which is at most 47
+// characters (-FLT_MAX in fixed notation with six decimals).
+constexpr int kMaxTokenLength = 63;
+
+struct Token {
+    char text[kMaxTokenLength + 1];
+    int length = 0;
+};
+
+// The next blank-separated token; false at the end of the stream or when the
+// token is too long to be a number. The blank after the token is pushed back,
+// as a scanf conversion leaves it.
+bool readToken(std::FILE* stream, Token* token) {
+    int c = std::fgetc(stream);
+    while (c != EOF && std::isspace(c)) {
+        c = std::fgetc(stream);
+    }
+    token->length = 0;
+    while (c != EOF && !std::isspace(c)) {
+        if (token->length == kMaxTokenLength) {
+            return false;
+        }
+        token->text[token->length++] = static_cast<char>(c);
+        c = std::fgetc(stream);
+    }
+    token->text[token->length] = '\0';
+    if (c != EOF) {
+        std::ungetc(c, stream);
+    }
+    return token->length > 0;
+}
+
+// A NUL byte inside the token also stops the conversion short of its end.
+bool readInt(std::FILE* stream, int* value) {
+    Token token;
+    if (!readToken(stream, &token)) {
+        return false;
+    }
+    char* end = nullptr;
+    errno = 0;
+    const long parsed = std::strtol(token.text, &end, 10);
+    if (end != token.text + token.length || errno == ERANGE || parsed < INT_MIN || parsed > INT_MAX) {
+        return false;
+    }
+    *value = static_cast<int>(parsed);
+    return true;
+}
+
+// strtof rounds the decimal text straight to float, as the "%f" conversion does.
+bool readFloat(std::FILE* stream, float* value) {
+    Token token;
+    if (!readToken(stream, &token)) {
+        return false;
+    }
+    char* end = nullptr;
+    const float parsed = std::strtof(token.text, &end);
+    if (end != token.text + token.length) {
+        return false;
+    }
+    *value = parsed;
+    return true;
+}
+
+}  // namespace
+
+NetworkFileStatus readNetworkHeader(std::FILE* stream, const NetworkShape& expected, NetworkFileContents* contents) {
+    int inputCount = 0;
+    int hiddenLayerCount = 0;
+    int outputCount = 0;
+    if (!readFloat(stream, &contents->fitness) || !readInt(stream, &inputCount) ||
+        inputCount != expected.inputCount || !readInt(stream, &hiddenLayerCount) ||
+        hiddenLayerCount != expected.hiddenLayerCount()) {
+        return NetworkFileStatus::ShapeMismatch;
+    }
+    std::vector<int> hiddenSizes(hiddenLayerCount);  // the caller's own count by now
+    for (int& size : hiddenSizes) {
+        if (!readInt(stream, &size)) {
+            return NetworkFileStatus::ShapeMismatch;
+        }
+    }
+    if (!readInt(stream, &outputCount) || outputCount != expected.outputCount || hiddenSizes != expected.hiddenSizes) {
+        return NetworkFileStatus::ShapeMismatch;
+    }
+    contents->shape = expected;
+    return NetworkFileStatus::Ok;
+}
+
+NetworkFileStatus peekNetworkHeader(std::FILE* stream, NetworkFileContents* contents) {
+    std::fpos_t start;
+    if (std::fgetpos(stream, &start) != 0) {
+        return NetworkFileStatus::ShapeMismatch;
+    }
+    NetworkShape shape;
+    int hiddenLayerCount = 0;
+    bool readable = readFloat(stream, &contents->fitness) && readInt(stream, &shape.inputCount) &&
+                    readInt(stream, &hiddenLayerCount) && hiddenLayerCount >= 1 &&
+                    hiddenLayerCount <= kMaxHiddenLayers;
+    if (readable) {
+        shape.hiddenSizes.resize(hiddenLayerCount);
+        for (int& size : shape.hiddenSizes) {
+            readable = readable && readInt(stream, &size);
+        }
+        readable = readable && readInt(stream, &shape.outputCount);
+    }
+    const bool rewound = std::fsetpos(stream, &start) == 0;
+    if (!readable || !rewound || !isPlausibleShape(shape)) {
+        return NetworkFileStatus::ShapeMismatch;
+    }
+    contents->shape = shape;
+    return NetworkFileStatus::Ok;
+}
+
+NetworkFileStatus readNetworkWeights(std::FILE* stream, NetworkFileContents* contents) {
+    contents->weights.assign(contents->shape.weightCount(), 0.0f);
+    for (float& weight : contents->weights) {
+        if (!readFloat(stream, &weight) || !std::isfinite(weight)) {
+            return NetworkFileStatus::BadWeight;
+        }
+    }
+    return NetworkFileStatus::Ok;
+}
+
+NetworkFileStatus readNetworkFile(std::FILE* stream, const NetworkShape& expected, NetworkFileContents* contents) {
+    const NetworkFileStatus status = readNetworkHeader(stream, expected, contents);
+    return status == NetworkFileStatus::Ok ? readNetworkWeights(stream, contents) : status;
+}
+
+const char* networkFileMessage(NetworkFileStatus status) {
+    switch (status) {
+    case NetworkFileStatus::ShapeMismatch:
+        return "Error: Input neural net file has an unexpected number of neurons.  Quitting...";
+    case NetworkFileStatus::BadWeight:
+        return "Error: Input neural net file has a missing or unreadable weight.  Quitting...";
+    case NetworkFileStatus::Ok: break;
+    }
+    return "";
+}
+
+void quitOnNetworkFileError(NetworkFileStatus status) {
+    std::printf("%s\n", networkFileMessage(status));
+    std::fflush(stdout);
+    std::exit(1);
+}
+
+void NeuralNet::save(std::FILE* stream) const {
+    std::fprintf(stream, "%f\n", fitness);
+    std::fprintf(stream, "%d\n", inputCount);
+    std::fprintf(stream, "%d ", hiddenLayerCount);
+    for (int k = 0; k < hiddenLayerCount; ++k) {
+        std::fprintf(stream, "%d ", hiddenSizes[k]);
+    }
+    std::fprintf(stream, "\n");
+    std::fprintf(stream, "%d\n", outputCount);
+    for (int k = 1; k <= hiddenLayerCount + 1; ++k) {
+        for (int j = 0; j < getLayerSize(k); ++j) {
+            const float* weights = layers[k][j]->getWeights();
+            for (int i = 0; i < getLayerSize(k - 1); ++i) {
+                std::fprintf(stream, "%f\n", weights[i]);
+            }
+        }
+    }
+}
+
+}  // namespace gaitlab
