@@ -3,6 +3,8 @@
 #include <memory>
 #include <vector>
 
+#include "brain/neuralnet.h"
+#include "humanoid/odehuman.h"
 #include "physics/sim_world.h"
 #include "scene/scene_object.h"
 
@@ -22,19 +24,29 @@ public:
     LabScene(const LabScene&) = delete;
     LabScene& operator=(const LabScene&) = delete;
 
-    // One idle cycle's simulation; returns whether the world stepped.
+    // Adds a humanoid at a random spot with a new random network of its own.
+    Humanoid& spawnHumanoid();
+    // One idle cycle's simulation: every humanoid's control step, oldest
+    // first, then the world step. Returns whether the world stepped.
     bool idle();
-    // Draws every registered object in creation order.
+    // Draws the scene objects, then the humanoids, each in creation order.
     void draw();
-    // Destroys the registered objects newest first, then the world.
+    // Destroys the scene objects, the humanoids, then the networks, each
+    // newest first, then the world.
     void teardown();
 
     SimWorld& world() { return *simWorld; }
     const std::vector<std::unique_ptr<SceneObject>>& objects() const { return sceneObjects; }
+    const std::vector<std::unique_ptr<Humanoid>>& getHumanoids() const { return humanoids; }
+    const std::vector<std::unique_ptr<NeuralNet>>& getNetworks() const { return networks; }
 
 private:
     std::unique_ptr<SimWorld> simWorld;
-    std::vector<std::unique_ptr<SceneObject>> sceneObjects;
+    std::vector<std::unique_ptr<SceneObject>> sceneObjects;  // the ground slab
+    // A humanoid borrows its network; the networks list owns them, so the two
+    // are torn down separately, humanoids first.
+    std::vector<std::unique_ptr<Humanoid>> humanoids;
+    std::vector<std::unique_ptr<NeuralNet>> networks;
 };
 
 }  // namespace gaitlab

@@ -28,6 +28,7 @@ void onMotion(int x, int y) { applyMotion(gView, x, y); }
 void onKeyboard(unsigned char key, int, int) {
     switch (labCommandForKey(key)) {
         case LabCommand::SpawnHumanoid:
+            gScene->spawnHumanoid();
             break;
         case LabCommand::Quit:
             gScene->teardown();

@@ -1,0 +1,267 @@
+#include "humanoid/odehuman.h"
+
+#include <GL/gl.h>
+
+#include "brain/random_source.h"
+
+namespace gaitlab {
+
+namespace {
+
+// Stops in radians, handed to the engine in single precision as written.
+constexpr float kNeckLimit = 1.0472f;
+constexpr float kElbowLo = 0.0f, kElbowHi = 2.51328f;
+constexpr float kHipLo = -0.5236f, kHipHi = 2.3562f;
+constexpr float kKneeLo = -1.5708f, kKneeHi = 0.0f;
+
+// Full edge lengths of a segment as multiples of the figure's scale.
+struct Extent {
+    double x, y, z;
+};
+constexpr Extent kTorso{1.0, 2.0, 0.5};
+constexpr double kHeadRadius = 0.5;
+constexpr Extent kArmSegment{0.5, 1.5, 0.4};  // upper arms and forearms alike
+constexpr Extent kThigh{0.6, 1.7, 0.5};
+constexpr Extent kShin{0.5, 1.7, 0.5};
+
+std::unique_ptr<BoxBody> makeBox(dWorldID world, dSpaceID space, float scale, Extent e) {
+    return std::make_unique<BoxBody>(world, space, static_cast<float>(scale * e.x),
+                                     static_cast<float>(scale * e.y), static_cast<float>(scale * e.z));
+}
+
+dJointID makeHinge(dWorldID world, BoxBody& body1, SceneObject& body2, Vec3d anchor, float lo, float hi,
+                   bool hasStops) {
+    dJointID joint = dJointCreateHinge(world, nullptr);
+    dJointAttach(joint, body1.getBody(), body2.getBody());
+    dJointSetHingeAnchor(joint, static_cast<float>(anchor.x), static_cast<float>(anchor.y),
+                         static_cast<float>(anchor.z));
+    dJointSetHingeAxis(joint, 1, 0, 0);
+    if (hasStops) {
+        dJointSetHingeParam(joint, dParamLoStop, lo);
+        dJointSetHingeParam(joint, dParamHiStop, hi);
+    }
+    return joint;
+}
+
+Vec3d offset(Vec3d p, double dx, double dy, double dz) { return Vec3d{p.x + dx, p.y + dy, p.z + dz}; }
+
+void setMaterial(const std::array<float, 4>& colour) {
+    glMaterialfv(GL_FRONT, GL_AMBIENT_AND_DIFFUSE, colour.data());
+}
+
+}  // namespace
+
+Humanoid::Humanoid(dWorldID world, dSpaceID space, float scale) : Humanoid(world, space, scale, kLabHumanoid) {}
+
+Humanoid::Humanoid(dWorldID world, dSpaceID space, float scale, const int* hiddenSpec)
+    : Humanoid(world, space, scale, kBenchHumanoid) {
+    ownedNetwork = std::make_unique<NeuralNet>(NetVariant::Bench, kHumanoidInputs, hiddenSpec,
+                                               kHumanoidOutputs, 0);
+    network = ownedNetwork.get();
+}
+
+Humanoid::Humanoid(dWorldID world, dSpaceID space, float scale, const HumanoidSettings& s)
+    : SceneObject(world, space), settings(s) {
+    buildSegments(world, space, scale);
+    body = torso->getBody();
+
+    if (settings.randomPlacement) {
+        const int x = nextRandom() % 20 - 10;
+        const int z = nextRandom() % 20 - 10;
+        placeAt(x, kLabSpawnHeight, z);
+    } else {
+        placeAt(kBenchSpawn[0], kBenchSpawn[1], kBenchSpawn[2]);
+    }
+    if (settings.randomPush) {
+        const int fz = nextRandom() % 2000 - 1000;
+        const int fx = nextRandom() % 2000 - 1000;
+        dBodyAddForce(body, fx, 0, fz);  // consumed by the next world step that runs
+    }
+    buildJoints(world);
+}
+
+Humanoid::~Humanoid() {
+    for (dJointID joint : {rightElbow, leftElbow, rightShoulder, leftShoulder, neck, rightHip, leftHip,
+                           rightKnee, leftKnee}) {
+        if (joint) dJointDestroy(joint);
+    }
+    head.reset();
+    torso.reset();
+    rightUpperArm.reset();
+    leftUpperArm.reset();
+    rightForearm.reset();
+    leftForearm.reset();
+    rightThigh.reset();
+    leftThigh.reset();
+    rightShin.reset();
+    leftShin.reset();
+    body = nullptr;
+}
+
+void Humanoid::buildSegments(dWorldID world, dSpaceID space, float scale) {
+    torso = makeBox(world, space, scale, kTorso);
+    head = std::make_unique<SphereBody>(world, space, static_cast<float>(scale * kHeadRadius));
+    rightUpperArm = makeBox(world, space, scale, kArmSegment);
+    leftUpperArm = makeBox(world, space, scale, kArmSegment);
+    rightForearm = makeBox(world, space, scale, kArmSegment);
+    leftForearm = makeBox(world, space, scale, kArmSegment);
+    rightThigh = makeBox(world, space, scale, kThigh);
+    leftThigh = makeBox(world, space, scale, kThigh);
+    rightShin = makeBox(world, space, scale, kShin);
+    leftShin = makeBox(world, space, scale, kShin);
+}
+
+void Humanoid::placeAt(double x, double y, double z) {
+    position = Vec3d{x, y, z};
+    // Offsets in single precision; the left side mirrors the right's lengths.
+    const float w = torso->getLengthX(), h = torso->getLengthY();
+    const float armLx = rightUpperArm->getLengthX(), armLy = rightUpperArm->getLengthY();
+    const float foreLx = rightForearm->getLengthX(), foreLy = rightForearm->getLengthY();
+    const float thighLx = rightThigh->getLengthX(), thighLy = rightThigh->getLengthY();
+    const float shinLx = rightShin->getLengthX(), shinLy = rightShin->getLengthY();
+
+    const float a = w / 2 + armLx / 2, b = h / 2 - armLy / 2;
+    const float c = w / 2 + foreLx / 2, d = h / 2 - armLy - foreLy / 2;
+    const float e = w / 2 - thighLx / 2, f = -h / 2 - thighLy / 2;
+    const float g = w / 2 - shinLx / 2, hh = -h / 2 - thighLy - shinLy / 2;
+
+    torso->setPosition({x, y, z});
+    head->setPosition({x, y + (h / 2 + head->getRadius()), z});
+    rightUpperArm->setPosition({x - a, y + b, z});
+    leftUpperArm->setPosition({x + a, y + b, z});
+    rightForearm->setPosition({x - c, y + d, z});
+    leftForearm->setPosition({x + c, y + d, z});
+    rightThigh->setPosition({x - e, y + f, z});
+    leftThigh->setPosition({x + e, y + f, z});
+    rightShin->setPosition({x - g, y + hh, z});
+    leftShin->setPosition({x + g, y + hh, z});
+}
+
+void Humanoid::buildJoints(dWorldID world) {
+    // Anchors come from the placed segments (no step has run yet), half
+    // lengths added in double precision.
+    const Vec3d torsoAt = torso->getPosition();
+    const double torsoHalfX = torso->getLengthX() / 2.0, torsoHalfY = torso->getLengthY() / 2.0;
+
+    neck = dJointCreateUniversal(world, nullptr);
+    dJointAttach(neck, torso->getBody(), head->getBody());
+    const Vec3d neckAt = offset(torsoAt, 0, torsoHalfY, 0);
+    dJointSetUniversalAnchor(neck, static_cast<float>(neckAt.x), static_cast<float>(neckAt.y),
+                             static_cast<float>(neckAt.z));
+    dJointSetUniversalAxis1(neck, 1, 0, 0);  // nodding
+    dJointSetUniversalAxis2(neck, 0, 0, 1);  // tilting sideways; the head cannot turn about y
+    dJointSetUniversalParam(neck, dParamLoStop, -kNeckLimit);
+    dJointSetUniversalParam(neck, dParamHiStop, kNeckLimit);
+    dJointSetUniversalParam(neck, dParamLoStop2, -kNeckLimit);
+    dJointSetUniversalParam(neck, dParamHiStop2, kNeckLimit);
+
+    // The shoulders have no stops: the arms swing full circle.
+    rightShoulder = makeHinge(world, *torso, *rightUpperArm, offset(torsoAt, -torsoHalfX, torsoHalfY, 0), 0, 0,
+                              false);
+    leftShoulder = makeHinge(world, *torso, *leftUpperArm, offset(torsoAt, torsoHalfX, torsoHalfY, 0), 0, 0,
+                             false);
+
+    auto lowerFront = [](BoxBody& segment) {
+        return offset(segment.getPosition(), 0, -segment.getLengthY() / 2.0, segment.getLengthZ() / 2.0);
+    };
+    auto top = [](BoxBody& segment) { return offset(segment.getPosition(), 0, segment.getLengthY() / 2.0, 0); };
+
+    rightElbow = makeHinge(world, *rightUpperArm, *rightForearm, lowerFront(*rightUpperArm), kElbowLo, kElbowHi,
+                           true);
+    leftElbow = makeHinge(world, *leftUpperArm, *leftForearm, lowerFront(*leftUpperArm), kElbowLo, kElbowHi, true);
+    rightHip = makeHinge(world, *torso, *rightThigh, top(*rightThigh), kHipLo, kHipHi, true);
+    leftHip = makeHinge(world, *torso, *leftThigh, top(*leftThigh), kHipLo, kHipHi, true);
+    rightKnee = makeHinge(world, *rightThigh, *rightShin, lowerFront(*rightThigh), kKneeLo, kKneeHi, true);
+    leftKnee = makeHinge(world, *leftThigh, *leftShin, lowerFront(*leftThigh), kKneeLo, kKneeHi, true);
+}
+
+std::array<SceneObject*, 10> Humanoid::segments() const {
+    return {torso.get(),        head.get(),         rightUpperArm.get(), leftUpperArm.get(),
+            rightForearm.get(), leftForearm.get(),  rightThigh.get(),    leftThigh.get(),
+            rightShin.get(),    leftShin.get()};
+}
+
+std::array<dJointID, 8> Humanoid::hinges() const {
+    return {rightShoulder, leftShoulder, rightElbow, leftElbow, rightHip, leftHip, rightKnee, leftKnee};
+}
+
+Humanoid* Humanoid::setNetwork(NeuralNet* net) {
+    network = net;
+    return this;
+}
+
+double Humanoid::headAboveShin() { return head->getPosition().y - rightShin->getPosition().y; }
+
+std::array<float, kHumanoidInputs> Humanoid::senseInputs() {
+    std::array<float, kHumanoidInputs> inputs{};
+    inputs[0] = static_cast<float>(headAboveShin() / 5);
+    const std::array<dJointID, 8> joints = hinges();
+    for (int i = 0; i < 8; ++i) inputs[i + 1] = static_cast<float>(dJointGetHingeAngle(joints[i]));
+    return inputs;
+}
+
+std::array<float, kHumanoidOutputs> Humanoid::torquesFor(const std::array<float, kHumanoidOutputs>& outputs) const {
+    std::array<float, kHumanoidOutputs> torques{};
+    for (int i = 0; i < kHumanoidOutputs; ++i) {
+        torques[i] = static_cast<float>(static_cast<double>(outputs[i]) * kTorquePerOutput * settings.gains[i]);
+    }
+    return torques;
+}
+
+void Humanoid::discardTorqueWhileResting() {
+    // The engine neither applies nor clears the accumulators of a disabled
+    // body, so a resting figure whose network keeps pushing would store up
+    // every cycle's torque and receive it all at once when a contact wakes it.
+    // A resting figure keeps only the current cycle's torque.
+    for (SceneObject* segment : segments()) {
+        dBodyID b = segment->getBody();
+        if (!dBodyIsEnabled(b)) dBodySetTorque(b, 0, 0, 0);
+    }
+}
+
+void Humanoid::controlStep() {
+    if (!network) return;
+    const std::array<float, kHumanoidInputs> inputs = senseInputs();
+    std::array<float, kHumanoidOutputs> outputs{};
+    network->evaluate(inputs.data(), outputs.data());
+    discardTorqueWhileResting();
+    const std::array<float, kHumanoidOutputs> torques = torquesFor(outputs);
+    const std::array<dJointID, 8> joints = hinges();
+    for (int i = 0; i < kHumanoidOutputs; ++i) dJointAddHingeTorque(joints[i], torques[i]);
+}
+
+void Humanoid::draw() {
+    setMaterial(settings.bodyColour);
+    torso->draw();
+    head->draw();
+    rightUpperArm->draw();
+    leftUpperArm->draw();
+    rightForearm->draw();
+    if (settings.leftForearmColour != settings.bodyColour) {
+        setMaterial(settings.leftForearmColour);
+        leftForearm->draw();
+        setMaterial(settings.bodyColour);
+    } else {
+        leftForearm->draw();
+    }
+    rightThigh->draw();
+    leftThigh->draw();
+    rightShin->draw();
+    leftShin->draw();
+}
+
+void Humanoid::setPosition(Vec3d p) {
+    const Vec3d from = torso->getPosition();
+    for (SceneObject* segment : segments()) {
+        const Vec3d at = segment->getPosition();
+        segment->setPosition({at.x + p.x - from.x, at.y + p.y - from.y, at.z + p.z - from.z});
+    }
+    position = p;
+}
+
+Vec3d Humanoid::getPosition() {
+    position = torso->getPosition();
+    return position;
+}
+
+}  // namespace gaitlab

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <ode/ode.h>
+
+#include <array>
+#include <memory>
+
+#include "brain/neuralnet.h"
+#include "humanoid/humanoid_settings.h"
+#include "scene/box_body.h"
+#include "scene/sphere_body.h"
+
+namespace gaitlab {
+
+// An articulated figure of ten unit-mass segments (box torso, sphere head, two
+// boxes per limb) held by a universal neck joint and eight hinges, driven by a
+// network that turns its posture into hinge torques. Built upright along +y,
+// facing +z; its right side is -x. Its body is the torso's.
+class Humanoid : public SceneObject {
+public:
+    // The lab figure: random spot and push (four draws: x, z, fz, fx); limp
+    // until a network is attached.
+    Humanoid(dWorldID world, dSpaceID space, float scale);
+    // The bench figure: fixed spot, no push; builds and owns a network with the
+    // given hidden-layer table (a count, then that many sizes).
+    Humanoid(dWorldID world, dSpaceID space, float scale, const int* hiddenSpec);
+    // Joints first, then segments; a borrowed network is left alone.
+    ~Humanoid() override;
+
+    void draw() override;
+    // Moves the whole figure rigidly so that the torso centre lands on `p`.
+    void setPosition(Vec3d p) override;
+    // The torso's centre.
+    Vec3d getPosition() override;
+
+    // Reads the posture, evaluates the network and adds the hinge torques for
+    // the next world step. Without a network it does nothing.
+    virtual void controlStep();
+
+    // Borrows `net`, which must have 9 inputs and 8 outputs and outlive this
+    // humanoid's last controlStep.
+    Humanoid* setNetwork(NeuralNet* net);
+    NeuralNet* getNetwork() const { return network; }
+    const HumanoidSettings& getSettings() const { return settings; }
+
+    // Height of the head's centre over the right shin's centre.
+    double headAboveShin();
+
+    // The nine network inputs of the current posture.
+    std::array<float, kHumanoidInputs> senseInputs();
+    // Torque for each hinge, in output order, from the network's outputs.
+    std::array<float, kHumanoidOutputs> torquesFor(const std::array<float, kHumanoidOutputs>& outputs) const;
+
+    // Segments in creation order: torso, head, upper arms, forearms, thighs, shins.
+    std::array<SceneObject*, 10> segments() const;
+    // Hinges in sensing and driving order: shoulders, elbows, hips, knees, right first.
+    std::array<dJointID, 8> hinges() const;
+
+    BoxBody& getTorso() const { return *torso; }
+    SphereBody& getHead() const { return *head; }
+    BoxBody& getRightUpperArm() const { return *rightUpperArm; }
+    BoxBody& getLeftUpperArm() const { return *leftUpperArm; }
+    BoxBody& getRightForearm() const { return *rightForearm; }
+    BoxBody& getLeftForearm() const { return *leftForearm; }
+    BoxBody& getRightThigh() const { return *rightThigh; }
+    BoxBody& getLeftThigh() const { return *leftThigh; }
+    BoxBody& getRightShin() const { return *rightShin; }
+    BoxBody& getLeftShin() const { return *leftShin; }
+    dJointID getNeck() const { return neck; }
+
+private:
+    Humanoid(dWorldID world, dSpaceID space, float scale, const HumanoidSettings& settings);
+    void buildSegments(dWorldID world, dSpaceID space, float scale);
+    void placeAt(double x, double y, double z);
+    void buildJoints(dWorldID world);
+    void discardTorqueWhileResting();
+
+    const HumanoidSettings& settings;
+    NeuralNet* network = nullptr;
+    std::unique_ptr<NeuralNet> ownedNetwork;  // bench figures own theirs
+
+    std::unique_ptr<SphereBody> head;
+    std::unique_ptr<BoxBody> torso;
+    std::unique_ptr<BoxBody> rightUpperArm, leftUpperArm;
+    std::unique_ptr<BoxBody> rightForearm, leftForearm;
+    std::unique_ptr<BoxBody> rightThigh, leftThigh;
+    std::unique_ptr<BoxBody> rightShin, leftShin;
+
+    dJointID rightElbow = nullptr, leftElbow = nullptr;
+    dJointID rightShoulder = nullptr, leftShoulder = nullptr;
+    dJointID neck = nullptr;
+    dJointID rightHip = nullptr, leftHip = nullptr;
+    dJointID rightKnee = nullptr, leftKnee = nullptr;
+};
+
+}  // namespace gaitlab
