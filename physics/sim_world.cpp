@@ -38,7 +38,9 @@ SimWorld::SimWorld(const WorldSettings& s, TimeSources time)
     // is set as a speed of sqrt(0.1).
     const dReal speedThreshold = static_cast<dReal>(std::sqrt(kAutoDisableSquaredSpeed));
     dWorldSetAutoDisableFlag(world, 1);
-    dWorldSetAutoDisableSteps(world, kAutoDisableSteps);
+    // A body rests once its idle count exceeds the step count; ODE 0.16 rests
+    // it as soon as the count reaches its setting, one step earlier.
+    dWorldSetAutoDisableSteps(world, kAutoDisableSteps + 1);
     dWorldSetAutoDisableLinearThreshold(world, speedThreshold);
     dWorldSetAutoDisableAngularThreshold(world, speedThreshold);
     dWorldSetQuickStepNumIterations(world, kSolverIterations);
