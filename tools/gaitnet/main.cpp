@@ -1,0 +1,279 @@
+// gaitnet: makes, inspects and breeds the lab program's network files.
+//
+// Exit status: 0 on success; 1 when a network file is damaged or has another
+// shape than the one expected (the network reader's own error exit, with its
+// message on standard output); 2 for a bad command line or a file that cannot
+// be opened (message on standard error).
+
+#include <CLI/CLI.hpp>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "brain/network_file.h"
+#include "brain/neuralnet.h"
+#include "brain/random_source.h"
+
+namespace {
+
+using gaitlab::NetworkShape;
+using gaitlab::NeuralNet;
+
+constexpr int kUsageError = 2;
+// The lab program builds every network with code 0; the file does not hold it.
+constexpr int kActivation = 0;
+
+// Thrown for a command-line value that parses but makes no sense; main turns
+// it into a message on standard error and status 2.
+struct UsageError {
+    std::string message;
+};
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+File openFile(const std::string& path, const char* mode) {
+    File file(std::fopen(path.c_str(), mode));
+    if (!file) {
+        throw UsageError{"cannot open " + path + ": " + std::strerror(errno)};
+    }
+    return file;
+}
+
+std::vector<int> parseIntList(const std::string& text, const std::string& what) {
+    std::vector<int> values;
+    std::stringstream stream(text);
+    std::string item;
+    while (std::getline(stream, item, ',')) {
+        try {
+            std::size_t used = 0;
+            values.push_back(std::stoi(item, &used));
+            if (used != item.size()) {
+                throw std::invalid_argument(item);
+            }
+        } catch (const std::exception&) {
+            throw UsageError{what + ": '" + item + "' is not an integer"};
+        }
+    }
+    if (values.empty() || text.back() == ',') {
+        throw UsageError{what + ": expected a comma-separated list of integers, got '" + text + "'"};
+    }
+    return values;
+}
+
+void requirePlausible(const NetworkShape& shape, const std::string& what) {
+    if (!gaitlab::isPlausibleShape(shape)) {
+        std::ostringstream message;
+        message << what << ": every count must be at least 1, at most " << gaitlab::kMaxLayerSize
+                << " neurons a layer, at most " << gaitlab::kMaxHiddenLayers << " hidden layers and at most "
+                << gaitlab::kMaxWeights << " weights in all";
+        throw UsageError{message.str()};
+    }
+}
+
+// --hidden N,S1,...,SN: the programs' hidden-layer table, count first.
+std::vector<int> parseHiddenSpec(const std::string& text) {
+    std::vector<int> spec = parseIntList(text, "--hidden");
+    if (spec[0] != static_cast<int>(spec.size()) - 1) {
+        throw UsageError{"--hidden: the first number is the count of hidden layers and must equal the number of "
+                         "sizes that follow"};
+    }
+    return spec;
+}
+
+// --expect I:H1,...,HN:O
+NetworkShape parseExpectedShape(const std::string& text) {
+    const std::size_t first = text.find(':');
+    const std::size_t last = text.rfind(':');
+    if (first == std::string::npos || first == last) {
+        throw UsageError{"--expect: expected INPUTS:HIDDEN1,...:OUTPUTS, got '" + text + "'"};
+    }
+    NetworkShape shape;
+    const std::vector<int> inputs = parseIntList(text.substr(0, first), "--expect inputs");
+    shape.hiddenSizes = parseIntList(text.substr(first + 1, last - first - 1), "--expect hidden sizes");
+    const std::vector<int> outputs = parseIntList(text.substr(last + 1), "--expect outputs");
+    if (inputs.size() != 1 || outputs.size() != 1) {
+        throw UsageError{"--expect: one input count and one output count, got '" + text + "'"};
+    }
+    shape.inputCount = inputs[0];
+    shape.outputCount = outputs[0];
+    requirePlausible(shape, "--expect");
+    return shape;
+}
+
+struct LoadedNetwork {
+    std::unique_ptr<NeuralNet> network;
+    float fileFitness;  // the loaded network itself starts at 0
+};
+
+// Reads with the expected shape when there is one, else with the file's own:
+// the header is peeked, the stream put back, and the file read again by the
+// network's own reader. Damage and mismatches take the reader's error exit.
+LoadedNetwork loadNetwork(std::FILE* stream, const std::optional<NetworkShape>& expected) {
+    gaitlab::NetworkFileContents header;
+    const gaitlab::NetworkFileStatus status = gaitlab::peekNetworkHeader(stream, &header);
+    if (!expected && status != gaitlab::NetworkFileStatus::Ok) {
+        gaitlab::quitOnNetworkFileError(status);
+    }
+    const NetworkShape& shape = expected ? *expected : header.shape;
+    const std::vector<int> spec = shape.hiddenSpec();
+    auto network = std::make_unique<NeuralNet>(shape.inputCount, spec.data(), shape.outputCount, stream, kActivation);
+    return {std::move(network), status == gaitlab::NetworkFileStatus::Ok ? header.fitness : 0.0f};
+}
+
+void writeGenome(const gaitlab::Genome& genome, std::FILE* stream) {
+    // A network built from the genome writes exactly its weights, fitness 0.
+    NeuralNet(&genome, kActivation).save(stream);
+}
+
+void closeOutput(File file, const std::string& path) {
+    if (std::fclose(file.release()) != 0) {
+        throw UsageError{"cannot write " + path + ": " + std::strerror(errno)};
+    }
+}
+
+void printShow(const LoadedNetwork& loaded, const std::string& path) {
+    const NeuralNet& net = *loaded.network;
+    const NetworkShape shape = net.getShape();
+    std::printf("file     %s\n", path.c_str());
+    std::printf("fitness  %f\n", loaded.fileFitness);
+    std::printf("inputs   %d\n", shape.inputCount);
+    std::printf("hidden  ");
+    for (int size : shape.hiddenSizes) {
+        std::printf(" %d", size);
+    }
+    std::printf("  (%d layer%s)\n", shape.hiddenLayerCount(), shape.hiddenLayerCount() == 1 ? "" : "s");
+    std::printf("outputs  %d\n", shape.outputCount);
+    std::printf("weights  %lld\n", shape.weightCount());
+    for (int layer = 1; layer <= shape.hiddenLayerCount() + 1; ++layer) {
+        std::printf("\n");
+        if (layer <= shape.hiddenLayerCount()) {
+            std::printf("hidden layer %d", layer);
+        } else {
+            std::printf("output layer");
+        }
+        std::printf(": %d neurons, %d weights each\n", shape.neuronCount(layer), shape.weightsPerNeuron(layer));
+        for (int j = 0; j < shape.neuronCount(layer); ++j) {
+            std::printf("  %4d:", j);
+            const float* weights = net.getNeuron(layer, j)->getWeights();
+            for (int i = 0; i < shape.weightsPerNeuron(layer); ++i) {
+                std::printf(" %10f", weights[i]);
+            }
+            std::printf("\n");
+        }
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{"Make, inspect and breed gaitlab network files (lab networks, activation code 0)."};
+    app.require_subcommand(1);
+    app.footer("Exit status: 0 success, 1 damaged file or unexpected shape, 2 bad usage or unopenable file.");
+
+    std::int64_t seed = 1;
+    const auto addSeed = [&seed](CLI::App* command, const std::string& help) {
+        command->add_option("--seed", seed, help)->check(CLI::Range(std::int64_t{0}, std::int64_t{UINT32_MAX}));
+    };
+    std::string expectText;
+    const auto addExpect = [&expectText](CLI::App* command) {
+        command->add_option("--expect", expectText,
+                            "Shape the file must have, INPUTS:HIDDEN1,...:OUTPUTS (e.g. 9:5:8); "
+                            "default: the file's own header");
+    };
+
+    CLI::App* makeNew = app.add_subcommand("new", "Write a random network file to standard output");
+    std::string hiddenText = "1,5";
+    int inputCount = 9;
+    int outputCount = 8;
+    makeNew->add_option("--hidden", hiddenText, "Hidden-layer table N,S1,...,SN (count, then sizes)")
+        ->capture_default_str();
+    makeNew->add_option("--inputs", inputCount, "Input count")
+        ->capture_default_str()
+        ->check(CLI::Range(1, gaitlab::kMaxLayerSize));
+    makeNew->add_option("--outputs", outputCount, "Output count")
+        ->capture_default_str()
+        ->check(CLI::Range(1, gaitlab::kMaxLayerSize));
+    addSeed(makeNew, "Generator state to draw the weights from (default 1, the state every run starts in)");
+
+    CLI::App* offspring = app.add_subcommand("offspring", "Write the network file of FILE's mutated offspring");
+    std::string offspringPath;
+    offspring->add_option("FILE", offspringPath, "Network file")->required();
+    addExpect(offspring);
+    addSeed(offspring, "Generator state before FILE is read, which draws the offspring (default 1)");
+
+    CLI::App* breedCommand = app.add_subcommand("breed", "Breed two networks of one shape into two child files");
+    std::string parentPathA, parentPathB, childPathA, childPathB;
+    breedCommand->add_option("A", parentPathA, "First parent network file")->required();
+    breedCommand->add_option("B", parentPathB, "Second parent network file, same shape as A")->required();
+    breedCommand->add_option("OUT_A", childPathA, "Child A's network file (written)")->required();
+    breedCommand->add_option("OUT_B", childPathB, "Child B's network file (written)")->required();
+    addExpect(breedCommand);
+    addSeed(breedCommand, "Generator state right before breeding (default 1)");
+
+    CLI::App* show = app.add_subcommand("show", "Print a network file's shape, fitness and weights");
+    std::string showPath;
+    show->add_option("FILE", showPath, "Network file")->required();
+    addExpect(show);
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::Success& help) {
+        return app.exit(help);
+    } catch (const CLI::ParseError& error) {
+        app.exit(error);
+        return kUsageError;
+    }
+
+    try {
+        const std::optional<NetworkShape> expected =
+            expectText.empty() ? std::nullopt : std::optional<NetworkShape>(parseExpectedShape(expectText));
+        gaitlab::resetRandom(static_cast<std::uint32_t>(seed));
+
+        if (makeNew->parsed()) {
+            const std::vector<int> spec = parseHiddenSpec(hiddenText);
+            requirePlausible(NetworkShape::fromSpec(inputCount, spec.data(), outputCount), "new");
+            NeuralNet(gaitlab::NetVariant::Lab, inputCount, spec.data(), outputCount, kActivation).save(stdout);
+        } else if (offspring->parsed()) {
+            File input = openFile(offspringPath, "r");
+            const LoadedNetwork loaded = loadNetwork(input.get(), expected);
+            writeGenome(*loaded.network->getOffspring(), stdout);
+        } else if (breedCommand->parsed()) {
+            File inputA = openFile(parentPathA, "r");
+            File inputB = openFile(parentPathB, "r");
+            const LoadedNetwork parentA = loadNetwork(inputA.get(), expected);
+            // B must have A's shape; breeding reads only A's.
+            const LoadedNetwork parentB = loadNetwork(inputB.get(), parentA.network->getShape());
+            // Opened only now, so that a damaged parent leaves them untouched.
+            File outputA = openFile(childPathA, "w");
+            File outputB = openFile(childPathB, "w");
+            gaitlab::resetRandom(static_cast<std::uint32_t>(seed));
+            gaitlab::Genome* rawChildA = nullptr;
+            gaitlab::Genome* rawChildB = nullptr;
+            gaitlab::breed(parentA.network.get(), parentB.network.get(), &rawChildA, &rawChildB);
+            const std::unique_ptr<gaitlab::Genome> childA(rawChildA);
+            const std::unique_ptr<gaitlab::Genome> childB(rawChildB);
+            writeGenome(*childA, outputA.get());
+            writeGenome(*childB, outputB.get());
+            closeOutput(std::move(outputA), childPathA);
+            closeOutput(std::move(outputB), childPathB);
+        } else if (show->parsed()) {
+            File input = openFile(showPath, "r");
+            printShow(loadNetwork(input.get(), expected), showPath);
+        }
+    } catch (const UsageError& error) {
+        std::cerr << "gaitnet: " << error.message << '\n';
+        return kUsageError;
+    }
+    return 0;
+}
