@@ -1,0 +1,120 @@
+#include <GL/freeglut_std.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "app/view.h"
+
+namespace gaitlab {
+namespace {
+
+TEST(ViewState, StartsWithTheInitialWindowAndNoDrag) {
+    const ViewState view;
+    EXPECT_EQ(view.windowWidth, 640);
+    EXPECT_EQ(view.windowHeight, 480);
+    EXPECT_EQ(view.aspect, 0.0f);
+    EXPECT_EQ(view.cameraPitch, 0.0f);
+    EXPECT_EQ(view.cameraYaw, 0.0f);
+    EXPECT_FALSE(view.leftDragging);
+    EXPECT_FALSE(view.rightHeld);
+    EXPECT_EQ(view.lastMouseX, -1);
+    EXPECT_EQ(view.lastMouseY, -1);
+}
+
+TEST(ViewReshape, SetsAspectAndTheHeightMouseYIsFlippedAgainst) {
+    ViewState view;
+    applyReshape(view, 800, 600);
+    EXPECT_EQ(view.aspect, static_cast<float>(4.0 / 3.0));
+    EXPECT_EQ(view.windowWidth, 800);
+    EXPECT_EQ(view.windowHeight, 600);
+    applyMouse(view, GLUT_LEFT_BUTTON, GLUT_DOWN, 10, 100);
+    EXPECT_EQ(view.lastMouseX, 10);
+    EXPECT_EQ(view.lastMouseY, 500);
+}
+
+TEST(ViewReshape, ZeroHeightKeepsAFiniteAspect) {
+    ViewState view;
+    applyReshape(view, 800, 600);
+    applyReshape(view, 800, 0);
+    EXPECT_TRUE(std::isfinite(view.aspect));
+    EXPECT_EQ(view.aspect, static_cast<float>(4.0 / 3.0));
+    EXPECT_EQ(view.windowHeight, 0);
+}
+
+TEST(ViewOrbit, LeftDragTurnsAFifthOfADegreePerPixel) {
+    ViewState view;  // 640 x 480
+    applyMouse(view, GLUT_LEFT_BUTTON, GLUT_DOWN, 100, 100);
+    EXPECT_TRUE(view.leftDragging);
+    EXPECT_EQ(view.lastMouseY, 380);
+    // Right 10 and up 10: dx = 10, dy = 10.
+    applyMotion(view, 110, 90);
+    EXPECT_EQ(view.cameraYaw, 2.0f);
+    EXPECT_EQ(view.cameraPitch, -2.0f);
+    EXPECT_EQ(view.lastMouseX, 110);
+    EXPECT_EQ(view.lastMouseY, 390);
+    // Left 3 and down 7: thirds and fifths of a degree, summed in double and stored as float.
+    applyMotion(view, 107, 97);
+    EXPECT_EQ(view.cameraYaw, static_cast<float>(2.0f + (-3) / 5.0));
+    EXPECT_EQ(view.cameraPitch, static_cast<float>(-2.0f - (-7) / 5.0));
+}
+
+TEST(ViewOrbit, RightButtonSuspendsTheOrbitButTracksTheMouse) {
+    ViewState view;
+    applyMouse(view, GLUT_LEFT_BUTTON, GLUT_DOWN, 100, 100);
+    applyMouse(view, GLUT_RIGHT_BUTTON, GLUT_DOWN, 120, 130);
+    EXPECT_TRUE(view.rightHeld);
+    EXPECT_EQ(view.lastMouseX, 120);
+    EXPECT_EQ(view.lastMouseY, 350);
+    applyMotion(view, 200, 50);
+    EXPECT_EQ(view.cameraYaw, 0.0f);
+    EXPECT_EQ(view.cameraPitch, 0.0f);
+    EXPECT_EQ(view.lastMouseX, 200);
+    EXPECT_EQ(view.lastMouseY, 430);
+    // Releasing the right button resumes from where the mouse is, without a jump.
+    applyMouse(view, GLUT_RIGHT_BUTTON, GLUT_UP, 200, 50);
+    EXPECT_FALSE(view.rightHeld);
+    applyMotion(view, 205, 50);
+    EXPECT_EQ(view.cameraYaw, 1.0f);
+    EXPECT_EQ(view.cameraPitch, 0.0f);
+}
+
+TEST(ViewOrbit, OtherButtonsNeverTurnTheCameraOnceLeftIsReleased) {
+    for (int button : {GLUT_MIDDLE_BUTTON, GLUT_RIGHT_BUTTON}) {
+        SCOPED_TRACE(button);
+        ViewState view;
+        applyMouse(view, GLUT_LEFT_BUTTON, GLUT_DOWN, 100, 100);
+        applyMouse(view, GLUT_LEFT_BUTTON, GLUT_UP, 100, 100);
+        EXPECT_FALSE(view.leftDragging);
+        applyMouse(view, button, GLUT_DOWN, 100, 100);
+        applyMotion(view, 150, 40);
+        applyMouse(view, button, GLUT_UP, 150, 40);
+        EXPECT_EQ(view.cameraYaw, 0.0f);
+        EXPECT_EQ(view.cameraPitch, 0.0f);
+        EXPECT_EQ(view.lastMouseX, 150);
+        EXPECT_EQ(view.lastMouseY, 440);
+    }
+}
+
+TEST(ViewOrbit, MiddleButtonChangesNoState) {
+    ViewState view;
+    applyMouse(view, GLUT_MIDDLE_BUTTON, GLUT_DOWN, 100, 100);
+    EXPECT_FALSE(view.leftDragging);
+    EXPECT_FALSE(view.rightHeld);
+    EXPECT_EQ(view.lastMouseX, -1);
+    EXPECT_EQ(view.lastMouseY, -1);
+}
+
+TEST(ViewOrbit, AnglesAreNeverWrapped) {
+    ViewState view;
+    applyMouse(view, GLUT_LEFT_BUTTON, GLUT_DOWN, 0, 240);
+    // Ten drags of 200 pixels right and 400 pixels down: 40 and 80 degrees each.
+    for (int i = 0; i < 10; ++i) {
+        applyMotion(view, 200, 640);
+        applyMouse(view, GLUT_LEFT_BUTTON, GLUT_DOWN, 0, 240);
+    }
+    EXPECT_EQ(view.cameraYaw, 400.0f);
+    EXPECT_EQ(view.cameraPitch, 800.0f);
+}
+
+}  // namespace
+}  // namespace gaitlab
