@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+#include <ode/ode.h>
+
+#include <array>
+#include <cmath>
+#include <memory>
+
+#include "brain/random_source.h"
+#include "humanoid_fixture.h"
+
+namespace gaitlab {
+namespace {
+
+using testing::expectedHingeTorques;
+using testing::hingesByBodies;
+using testing::HumanoidWorld;
+using testing::kScale;
+using testing::Program;
+using testing::ProgramCase;
+using testing::expectAccumulated;
+using testing::expectedSegmentTorques;
+
+struct TorqueRow {
+    const char* what;
+    std::array<float, 8> outputs;
+    std::array<float, 8> lab;
+    std::array<float, 8> bench;
+};
+
+// Output order: right/left shoulder, right/left elbow, right/left hip, right/left knee.
+const TorqueRow kTorqueRows[] = {
+    {"one half everywhere",
+     {0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f},
+     {500, 500, 500, 500, 2500, 2500, 1000, 1000},
+     {500, 500, 500, 500, 500, 500, 500, 500}},
+    {"a different value per channel, signs kept",
+     {0.125f, -0.25f, 0.375f, -0.5f, 0.625f, -0.75f, 0.875f, -1.0f},
+     {125, -250, 375, -500, 3125, -3750, 1750, -2000},
+     {125, -250, 375, -500, 625, -750, 875, -1000}},
+};
+
+class Channels : public HumanoidWorld {};
+
+TEST_F(Channels, OutputsBecomeHingeTorquesWithEachProgramsGains) {
+    Humanoid lab(world(), space(), kScale);
+    Humanoid bench(world(), space(), kScale, testing::kBenchHiddenSpec);
+    for (const TorqueRow& row : kTorqueRows) {
+        SCOPED_TRACE(row.what);
+        EXPECT_EQ(lab.torquesFor(row.outputs), row.lab);
+        EXPECT_EQ(bench.torquesFor(row.outputs), row.bench);
+    }
+}
+
+// Figures in a world without gravity, so that only their own torques move them.
+class Driven : public HumanoidWorld, public ::testing::WithParamInterface<ProgramCase> {
+protected:
+    Driven() : HumanoidWorld(*GetParam().world) {
+        withoutGravity();
+        resetRandom(7);
+        figure = build(GetParam().program);
+        if (GetParam().program == Program::Lab) {
+            // Sine neurons with continuous weights: no output channel is 0.
+            network = std::make_unique<NeuralNet>(NetVariant::Bench, 9, testing::kLabHiddenSpec, 8, 0);
+            figure->setNetwork(network.get());
+        }
+        // The lab figure's push is not part of what is checked here.
+        dBodySetForce(figure->getTorso().getBody(), 0, 0, 0);
+    }
+
+    std::unique_ptr<NeuralNet> network;  // outlives the figure, which only borrows it
+    std::unique_ptr<Humanoid> figure;
+};
+
+TEST_P(Driven, ControlStepTurnsBody1PlusAxisAndBody2MinusAxis) {
+    // A few driven steps bend the joints, so the angle inputs are not all 0.
+    for (int i = 0; i < 3; ++i) {
+        figure->controlStep();
+        step(1);
+    }
+    const std::array<dJointID, 8> hinges = hingesByBodies(*figure);
+    int bent = 0;
+    for (dJointID hinge : hinges) bent += std::fabs(dJointGetHingeAngle(hinge)) > 1e-3;
+    ASSERT_GE(bent, 4);
+    // The step consumed everything that was added before it.
+    expectAccumulated(*figure, {}, 0);
+
+    const std::array<double, 8> torques = expectedHingeTorques(*figure, GetParam().gains);
+    for (double t : torques) ASSERT_GT(std::fabs(t), 1.0);
+    figure->controlStep();
+    expectAccumulated(*figure, expectedSegmentTorques(*figure, torques), 1);
+}
+
+TEST_P(Driven, TorqueOfASkippedStepAddsToTheNextCycles) {
+    const std::array<double, 8> torques = expectedHingeTorques(*figure, GetParam().gains);
+    figure->controlStep();
+    // The world step is dropped; the figure is still enabled and in the same pose.
+    figure->controlStep();
+    expectAccumulated(*figure, expectedSegmentTorques(*figure, torques), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothPrograms, Driven,
+                         ::testing::Values(testing::kLabCase, testing::kBenchCase),
+                         testing::caseName);
+
+class LabControl : public HumanoidWorld {};
+
+TEST_F(LabControl, WithoutANetworkNothingIsReadOrApplied) {
+    resetRandom(1);
+    Humanoid figure(world(), space(), kScale);
+    const std::uint32_t state = randomState();
+    figure.controlStep();
+    for (SceneObject* segment : figure.segments()) {
+        const dReal* t = dBodyGetTorque(segment->getBody());
+        EXPECT_EQ(t[0] * t[0] + t[1] * t[1] + t[2] * t[2], 0.0);
+    }
+    EXPECT_EQ(randomState(), state);
+}
+
+TEST_F(LabControl, DestroyingAFigureLeavesItsNetworkAndTakesItsGeoms) {
+    resetRandom(1);
+    auto figure = std::make_unique<Humanoid>(world(), space(), kScale);
+    NeuralNet network(NetVariant::Lab, 9, testing::kLabHiddenSpec, 8, 0);
+    EXPECT_EQ(figure->setNetwork(&network), figure.get());
+    figure->controlStep();
+
+    const std::array<float, 9> inputs{1.0f, 0.5f, -0.5f, 0.25f, 0, 0, 1, -1, 0.75f};
+    std::array<float, 8> before{}, after{};
+    network.evaluate(inputs.data(), before.data());
+
+    figure.reset();
+    EXPECT_EQ(dSpaceGetNumGeoms(space()), 1);  // the slab alone
+    network.evaluate(inputs.data(), after.data());
+    EXPECT_EQ(before, after);
+}
+
+}  // namespace
+}  // namespace gaitlab

@@ -1,0 +1,136 @@
+#pragma once
+
+#include <gtest/gtest.h>
+#include <ode/ode.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "brain/neuralnet.h"
+#include "humanoid/odehuman.h"
+#include "support/world_fixture.h"
+
+namespace gaitlab::testing {
+
+inline constexpr float kScale = 1.3f;
+inline constexpr int kLabHiddenSpec[] = {1, 5};
+inline constexpr int kBenchHiddenSpec[] = {5, 10, 10, 10, 10, 10};
+
+// The generator written out from its formula, so that expected draws never
+// come from the code under test.
+struct FormulaDraws {
+    std::uint32_t state;
+    int next() {
+        state = state * 214013u + 2531011u;
+        return static_cast<int>((state >> 16) & 32767u);
+    }
+};
+
+// Torque gains per output channel (right/left shoulder, elbow, hip, knee).
+inline constexpr std::array<double, 8> kLabGains{1, 1, 1, 1, 5, 5, 2, 2};
+inline constexpr std::array<double, 8> kBenchGains{1, 1, 1, 1, 1, 1, 1, 1};
+
+// Both programs' figures, so that one test body covers each.
+enum class Program { Lab, Bench };
+
+struct ProgramCase {
+    const char* name;
+    Program program;
+    const WorldSettings* world;
+    std::array<double, 8> gains;
+};
+
+inline const ProgramCase kLabCase{"Lab", Program::Lab, &kLabWorld, kLabGains};
+inline const ProgramCase kBenchCase{"Bench", Program::Bench, &kBenchWorld, kBenchGains};
+
+inline void PrintTo(const ProgramCase& c, std::ostream* os) { *os << c.name; }
+
+inline std::string caseName(const ::testing::TestParamInfo<ProgramCase>& info) {
+    return info.param.name;
+}
+
+// A world with the slab in which either program's figure can be built.
+class HumanoidWorld : public WorldFixture {
+protected:
+    HumanoidWorld() = default;
+    explicit HumanoidWorld(const WorldSettings& settings) : WorldFixture(settings) {}
+
+    std::unique_ptr<Humanoid> build(Program program) {
+        if (program == Program::Lab) return std::make_unique<Humanoid>(world(), space(), kScale);
+        return std::make_unique<Humanoid>(world(), space(), kScale, kBenchHiddenSpec);
+    }
+
+    void withoutGravity() { dWorldSetGravity(world(), 0, 0, 0); }
+
+    // Contact joints of a collision pass are left for inspection; dropped here.
+    void TearDown() override { dJointGroupEmpty(sim.getContactGroup()); }
+};
+
+// The eight hinges in output order, found by the segments each one links, so
+// that the order is checked rather than taken from the code under test.
+inline std::array<dJointID, 8> hingesByBodies(const Humanoid& h) {
+    auto link = [](const SceneObject& a, const SceneObject& b) {
+        return dConnectingJoint(a.getBody(), b.getBody());
+    };
+    return {link(h.getTorso(), h.getRightUpperArm()),     link(h.getTorso(), h.getLeftUpperArm()),
+            link(h.getRightUpperArm(), h.getRightForearm()), link(h.getLeftUpperArm(), h.getLeftForearm()),
+            link(h.getTorso(), h.getRightThigh()),        link(h.getTorso(), h.getLeftThigh()),
+            link(h.getRightThigh(), h.getRightShin()),    link(h.getLeftThigh(), h.getLeftShin())};
+}
+
+// The hinge torques one control step of `h` must apply in its current pose:
+// its network evaluated on inputs sensed here from the bodies and joints
+// (head height over the right shin / 5, then the eight hinge angles), times
+// 1000 and the program's gains.
+inline std::array<double, 8> expectedHingeTorques(Humanoid& h, const std::array<double, 8>& gains) {
+    const double headY = static_cast<float>(dBodyGetPosition(h.getHead().getBody())[1]);
+    const double shinY = static_cast<float>(dBodyGetPosition(h.getRightShin().getBody())[1]);
+    std::array<float, 9> inputs{};
+    inputs[0] = static_cast<float>((headY - shinY) / 5);
+    const std::array<dJointID, 8> joints = hingesByBodies(h);
+    for (int i = 0; i < 8; ++i) inputs[i + 1] = static_cast<float>(dJointGetHingeAngle(joints[i]));
+    std::array<float, 8> outputs{};
+    h.getNetwork()->evaluate(inputs.data(), outputs.data());
+    std::array<double, 8> torques{};
+    for (int i = 0; i < 8; ++i) torques[i] = static_cast<float>(outputs[i] * 1000.0 * gains[i]);
+    return torques;
+}
+
+using Torque = std::array<double, 3>;
+
+// What one control step must add to each segment, in Humanoid::segments()
+// order, given the hinge torques in output order: +T along the hinge's
+// current axis on its body 1 and -T on its body 2, body order as tabled.
+inline std::array<Torque, 10> expectedSegmentTorques(const Humanoid& h,
+                                                     const std::array<double, 8>& t) {
+    enum { Torso, Head, RUpperArm, LUpperArm, RForearm, LForearm, RThigh, LThigh, RShin, LShin };
+    const int ends[8][2] = {{Torso, RUpperArm}, {Torso, LUpperArm}, {RUpperArm, RForearm},
+                            {LUpperArm, LForearm}, {Torso, RThigh},     {Torso, LThigh},
+                            {RThigh, RShin},       {LThigh, LShin}};
+    const std::array<dJointID, 8> hinges = hingesByBodies(h);
+    std::array<Torque, 10> expected{};  // the head gets nothing: the neck is never driven
+    for (int i = 0; i < 8; ++i) {
+        dVector3 axis;
+        dJointGetHingeAxis(hinges[i], axis);
+        for (int k = 0; k < 3; ++k) {
+            expected[ends[i][0]][k] += t[i] * axis[k];
+            expected[ends[i][1]][k] -= t[i] * axis[k];
+        }
+    }
+    return expected;
+}
+
+// Checks every segment's torque accumulator against `cycles` times `oneCycle`.
+inline void expectAccumulated(const Humanoid& h, const std::array<Torque, 10>& oneCycle,
+                              int cycles) {
+    const std::array<SceneObject*, 10> segments = h.segments();
+    for (int i = 0; i < 10; ++i) {
+        const dReal* t = dBodyGetTorque(segments[i]->getBody());
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_NEAR(t[k], cycles * oneCycle[i][k], 1e-3) << "segment " << i << " axis " << k;
+        }
+    }
+}
+
+}  // namespace gaitlab::testing
