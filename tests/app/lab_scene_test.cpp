@@ -1,10 +1,11 @@
+#include "app/lab/lab_scene.h"
+
 #include <gtest/gtest.h>
 #include <ode/ode.h>
 
 #include <cstdint>
 #include <sstream>
 
-#include "app/lab/lab_scene.h"
 #include "scene/static_box.h"
 
 namespace gaitlab {
@@ -21,9 +22,8 @@ TEST(LabKeys, OnlyLowerCaseHAndQAreCommands) {
 }
 
 class LabSceneTest : public ::testing::Test {
-protected:
-    LabSceneTest()
-        : scene(TimeSources{&out, [this] { return now; }, HighResCounter{}}) {}
+  protected:
+    LabSceneTest() : scene(TimeSources{&out, [this] { return now; }, HighResCounter{}}) {}
 
     std::ostringstream out;
     std::int64_t now = 0;

@@ -1,9 +1,9 @@
+#include "app/view.h"
+
 #include <GL/freeglut_std.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
-
-#include "app/view.h"
 
 namespace gaitlab {
 namespace {

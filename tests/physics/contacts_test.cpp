@@ -13,7 +13,7 @@ namespace {
 using testing::WorldFixture;
 
 class Contacts : public WorldFixture {
-protected:
+  protected:
     // A dynamic box of full edge lengths lx, ly, lz centred at (x, y, z).
     dBodyID box(dReal lx, dReal ly, dReal lz, dReal x, dReal y, dReal z) {
         dBodyID body = dBodyCreate(world());

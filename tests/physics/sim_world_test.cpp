@@ -1,3 +1,5 @@
+#include "physics/sim_world.h"
+
 #include <gtest/gtest.h>
 #include <ode/ode.h>
 
@@ -6,8 +8,6 @@
 #include <cstdint>
 #include <optional>
 #include <sstream>
-
-#include "physics/sim_world.h"
 
 namespace gaitlab {
 namespace {
@@ -71,15 +71,14 @@ TEST_P(WorldParametersTest, AreSetOnTheEngineWorld) {
     EXPECT_EQ(dSpaceGetNumGeoms(sim.getSpace()), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    BothPrograms, WorldParametersTest,
-    ::testing::Values(
-        // The lab program leaves the engine's default CFM.
-        WorldParameters{"lab", &kLabWorld, -39.24, 0.8, 1e-5,
-                        "Initializing Timer - CLOCKS_PER_SEC = 1000\n\n"},
-        // The bench program's timer says nothing.
-        WorldParameters{"bench", &kBenchWorld, -29.43, 0.6, 0.01, ""}),
-    [](const auto& info) { return std::string(info.param.program); });
+INSTANTIATE_TEST_SUITE_P(BothPrograms, WorldParametersTest,
+                         ::testing::Values(
+                             // The lab program leaves the engine's default CFM.
+                             WorldParameters{"lab", &kLabWorld, -39.24, 0.8, 1e-5,
+                                             "Initializing Timer - CLOCKS_PER_SEC = 1000\n\n"},
+                             // The bench program's timer says nothing.
+                             WorldParameters{"bench", &kBenchWorld, -29.43, 0.6, 0.01, ""}),
+                         [](const auto& info) { return std::string(info.param.program); });
 
 struct LabInterval {
     std::int64_t ms;
@@ -166,12 +165,9 @@ struct Drift {
 TEST(AutoDisable, BodyRestsAfterSixStepsWithBothSpeedsAtMostRootOfATenth) {
     // sqrt(0.1) = 0.31623
     const Drift cases[] = {
-        {"slow slide", 0.30, 0.0, true},
-        {"slow spin", 0.0, 0.30, true},
-        {"slow slide and spin", 0.30, 0.30, true},
-        {"slide just under", 0.316, 0.0, true},
-        {"slide just over", 0.317, 0.0, false},
-        {"spin just over", 0.0, 0.317, false},
+        {"slow slide", 0.30, 0.0, true},           {"slow spin", 0.0, 0.30, true},
+        {"slow slide and spin", 0.30, 0.30, true}, {"slide just under", 0.316, 0.0, true},
+        {"slide just over", 0.317, 0.0, false},    {"spin just over", 0.0, 0.317, false},
         {"fast spin, no slide", 0.0, 3.0, false},
     };
     WorldSettings weightless = kLabWorld;

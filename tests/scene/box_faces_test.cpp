@@ -1,9 +1,9 @@
+#include "scene/box_faces.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
 #include <map>
-
-#include "scene/box_faces.h"
 
 namespace gaitlab {
 namespace {
@@ -17,7 +17,8 @@ V cross(const V& a, const V& b) {
 float dot(const V& a, const V& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
 TEST(BoxFaces, SixFacesInDrawingOrder) {
-    const std::array<V, 6> normals = {{{-1, 0, 0}, {0, 0, -1}, {1, 0, 0}, {0, 0, 1}, {0, 1, 0}, {0, -1, 0}}};
+    const std::array<V, 6> normals = {
+        {{-1, 0, 0}, {0, 0, -1}, {1, 0, 0}, {0, 0, 1}, {0, 1, 0}, {0, -1, 0}}};
     const auto faces = boxFaces(1, 2, 0.5f);
     for (int f = 0; f < 6; ++f) EXPECT_EQ(faces[f].normal, normals[f]) << "face " << f + 1;
 }
@@ -26,8 +27,8 @@ TEST(BoxFaces, FacesLieOnTheBoxAndWindCounterClockwiseFromOutside) {
     const V half = {0.5f, 1.0f, 0.25f};  // of a 1 x 2 x 0.5 box
     std::map<V, int> corners;
     for (const BoxFace& face : boxFaces(1, 2, 0.5f)) {
-        SCOPED_TRACE(::testing::Message() << "normal " << face.normal[0] << "," << face.normal[1] << ","
-                                          << face.normal[2]);
+        SCOPED_TRACE(::testing::Message() << "normal " << face.normal[0] << "," << face.normal[1]
+                                          << "," << face.normal[2]);
         const V& n = face.normal;
         for (int i = 0; i < 4; ++i) {
             const V& v = face.vertices[i];

@@ -15,7 +15,7 @@ namespace {
 using testing::WorldFixture;
 
 class SceneObjects : public WorldFixture {
-protected:
+  protected:
     std::unique_ptr<BoxBody> box(float lx, float ly, float lz) {
         return std::make_unique<BoxBody>(world(), space(), lx, ly, lz);
     }
@@ -28,11 +28,14 @@ struct Kind {
 };
 
 const Kind kKinds[] = {
-    {"box", [](dWorldID w, dSpaceID s) { return std::make_unique<BoxBody>(w, s, 1.0f, 2.0f, 0.5f); },
+    {"box",
+     [](dWorldID w, dSpaceID s) { return std::make_unique<BoxBody>(w, s, 1.0f, 2.0f, 0.5f); },
      true},
     {"static box",
-     [](dWorldID w, dSpaceID s) { return std::make_unique<StaticBox>(w, s, 1.0f, 2.0f, 0.5f); }, false},
-    {"sphere", [](dWorldID w, dSpaceID s) { return std::make_unique<SphereBody>(w, s, 0.65f); }, true},
+     [](dWorldID w, dSpaceID s) { return std::make_unique<StaticBox>(w, s, 1.0f, 2.0f, 0.5f); },
+     false},
+    {"sphere", [](dWorldID w, dSpaceID s) { return std::make_unique<SphereBody>(w, s, 0.65f); },
+     true},
 };
 
 TEST_F(SceneObjects, EveryKindStartsAtTheOriginAndRoundsPositionsToFloat) {

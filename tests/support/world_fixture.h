@@ -21,7 +21,7 @@ inline TimeSources frozenTime(std::ostream& out) {
 // box geom at (0, -3, 0), its top face at y = -2.5. The slab is a plain geom so
 // that tests without the scene library can use it; the space destroys it.
 class WorldFixture : public ::testing::Test {
-protected:
+  protected:
     static constexpr dReal kSlabTop = -2.5;
     static constexpr dReal kStepSeconds = 0.016;
 
@@ -46,7 +46,7 @@ protected:
 
 // The same with the bench program's world.
 class BenchWorldFixture : public WorldFixture {
-protected:
+  protected:
     BenchWorldFixture() : WorldFixture(kBenchWorld) {}
 };
 
