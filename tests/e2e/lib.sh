@@ -1,0 +1,265 @@
+# Harness for the end-to-end scenarios: a private Xvfb, one program under
+# test, real input through XTEST and screenshots read back with ImageMagick.
+# Sourced by each scenario; scenarios share nothing and may run in parallel.
+#
+# Artefacts (stdout, stderr, screenshots) go to ./<scenario>/ under the
+# current directory, which ctest sets to the build tree, and stay there.
+set -euo pipefail
+
+E2E_NAME=""
+E2E_DIR=""
+XVFB_PID=""
+WATCHDOG_PID=""
+APP_PID=""
+APP_STATUS=""
+WIN=""
+LAST=""
+SHOT_SEQ=0
+
+e2e_begin() {
+    E2E_NAME=$1
+    E2E_DIR=$PWD/$E2E_NAME
+    rm -rf "$E2E_DIR"
+    mkdir -p "$E2E_DIR"
+    local tool
+    for tool in Xvfb xdotool xwininfo import convert compare; do
+        command -v "$tool" >/dev/null ||
+            { echo "FAIL $E2E_NAME: $tool is not installed (scripts/deps.sh installs it)"; exit 1; }
+    done
+    trap e2e_cleanup EXIT
+    trap 'exit 1' INT TERM
+}
+
+e2e_cleanup() {
+    local rc=$?
+    if [ -n "$APP_PID" ]; then kill -9 "$APP_PID" 2>/dev/null || true; fi
+    if [ -n "$WATCHDOG_PID" ]; then kill "$WATCHDOG_PID" 2>/dev/null || true; fi
+    # TERM, not KILL: Xvfb then removes its lock file and socket.
+    if [ -n "$XVFB_PID" ]; then kill "$XVFB_PID" 2>/dev/null || true; fi
+    if [ "$rc" -ne 0 ]; then
+        echo "artefacts kept in $E2E_DIR"
+        if [ -s "$E2E_DIR/stderr.txt" ]; then
+            echo "--- program stderr (last lines)"
+            tail -n 40 "$E2E_DIR/stderr.txt"
+        fi
+    fi
+    return "$rc"
+}
+
+fail() {
+    echo "FAIL $E2E_NAME: $*"
+    exit 1
+}
+
+pass() {
+    echo "PASS $E2E_NAME"
+}
+
+# Private server: -displayfd lets Xvfb pick a free display itself, so tests
+# running side by side never race for a number.
+x_start() {
+    local fdfile=$E2E_DIR/display
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fdfile" >"$E2E_DIR/xvfb.log" 2>&1 &
+    XVFB_PID=$!
+    local i
+    for i in $(seq 100); do
+        [ -s "$fdfile" ] && break
+        kill -0 "$XVFB_PID" 2>/dev/null || fail "Xvfb did not start (see xvfb.log)"
+        sleep 0.1
+    done
+    [ -s "$fdfile" ] || fail "Xvfb gave no display number within 10 s"
+    export DISPLAY=:$(head -n1 "$fdfile")
+    # If ctest kills this script on timeout the trap cannot run: a watchdog
+    # then takes the program and the server down.
+    local parent=$$ app_file=$E2E_DIR/app.pid xvfb=$XVFB_PID
+    (
+        trap - EXIT
+        while kill -0 "$parent" 2>/dev/null; do sleep 1; done
+        [ -s "$app_file" ] && kill -9 "$(cat "$app_file")"
+        kill "$xvfb"
+    ) >/dev/null 2>&1 &
+    WATCHDOG_PID=$!
+}
+
+# app_start PROGRAM: runs it in the background, stdout and stderr captured.
+app_start() {
+    [ -x "$1" ] || fail "program $1 is not built"
+    "$1" >"$E2E_DIR/stdout.txt" 2>"$E2E_DIR/stderr.txt" &
+    APP_PID=$!
+    echo "$APP_PID" >"$E2E_DIR/app.pid"
+}
+
+# True while the program runs; an exited child lingers as a zombie.
+app_running() {
+    [ -n "$APP_PID" ] && [ -e "/proc/$APP_PID" ] &&
+        [ "$(cut -d' ' -f3 "/proc/$APP_PID/stat" 2>/dev/null)" != Z ]
+}
+
+require_alive() {
+    app_running && return 0
+    APP_STATUS=0
+    wait "$APP_PID" 2>/dev/null || APP_STATUS=$?
+    APP_PID=""
+    fail "program is no longer running ($*; exit status $APP_STATUS)"
+}
+
+# Waits for the program's window by its title; WIN gets its id.
+find_window() {
+    local i
+    for i in $(seq 150); do
+        require_alive "waiting for its window"
+        WIN=$(xdotool search --onlyvisible --name '^Somaview$' 2>/dev/null | head -n1 || true)
+        [ -n "$WIN" ] && return 0
+        sleep 0.2
+    done
+    fail "no visible window titled Somaview within 30 s"
+}
+
+# shot NAME: screenshot of the window into NAME.png; prints the path.
+shot() {
+    local f=$E2E_DIR/$1.png
+    import -window "$WIN" "$f" 2>>"$E2E_DIR/import.log" || fail "could not take screenshot $1"
+    echo "$f"
+}
+
+# poll_shot NAME: numbered screenshot into LAST, so that every attempt of a
+# polling loop stays inspectable. Not for $(...): the count must persist.
+poll_shot() {
+    SHOT_SEQ=$((SHOT_SEQ + 1))
+    LAST=$(shot "$(printf '%s-%03d' "$1" "$SHOT_SEQ")")
+}
+
+# region_stats FILE WxH+X+Y: mean and standard deviation of the grey level
+# (0-255) over the region, as "mean sd".
+region_stats() {
+    convert "$1" -crop "$2" +repage -colorspace Gray \
+        -format '%[fx:round(255*mean)] %[fx:round(255*standard_deviation)]' info:
+}
+
+# count_pixels FILE AWK-CONDITION [WxH+X+Y]: number of pixels whose r, g, b
+# (0-255) satisfy the condition, counted from the colour histogram.
+count_pixels() {
+    local crop=()
+    if [ $# -ge 3 ]; then crop=(-crop "$3" +repage); fi
+    convert "$1" "${crop[@]}" -depth 8 -format %c histogram:info:- |
+        sed -E 's/^ *([0-9]+): *\( *([0-9.]+), *([0-9.]+), *([0-9.]+).*/\1 \2 \3 \4/' |
+        awk "{ r = \$2; g = \$3; b = \$4 } $2 { n += \$1 } END { print n + 0 }"
+}
+
+# diff_pixels A B: number of pixels that differ by more than a 3 % fuzz.
+diff_pixels() {
+    local out rc=0
+    out=$(compare -metric AE -fuzz 3% "$1" "$2" null: 2>&1) || rc=$?
+    [ "$rc" -le 1 ] || fail "compare failed on $1 and $2: $out"
+    echo "${out%% *}"
+}
+
+# wait_for WHAT SECONDS COMMAND...: polls the command until it succeeds;
+# llvmpipe on a loaded machine is slow, so conditions beat fixed sleeps.
+wait_for() {
+    local what=$1 secs=$2
+    shift 2
+    local end=$((SECONDS + secs))
+    while :; do
+        require_alive "waiting for $what"
+        "$@" && return 0
+        [ "$SECONDS" -lt "$end" ] || fail "timed out after $secs s waiting for $what"
+        sleep 0.2
+    done
+}
+
+# wait_changed BASE NAME SECONDS: polls screenshots until one differs from
+# BASE in more than 200 pixels; LAST is that screenshot.
+shot_differs() {
+    poll_shot "$2"
+    [ "$(diff_pixels "$1" "$LAST")" -gt 200 ]
+}
+wait_changed() { wait_for "the frame to change from $(basename "$1")" "$3" shot_differs "$1" "$2"; }
+
+# wait_same BASE NAME SECONDS: polls until a screenshot matches BASE.
+shot_matches() {
+    poll_shot "$2"
+    [ "$(diff_pixels "$1" "$LAST")" -le 20 ]
+}
+wait_same() { wait_for "the frame to match $(basename "$1") again" "$3" shot_matches "$1" "$2"; }
+
+# Real key presses through XTEST go to the focused window, so focus first.
+press() {
+    require_alive "before pressing $*"
+    xdotool windowfocus --sync "$WIN"
+    xdotool key --delay 40 "$@"
+}
+
+# drag X Y DX DY [BUTTON]: real left-button drag inside the window from
+# (X, Y) by (DX, DY) in 5-pixel steps, with BUTTON, if given, held down
+# around the whole drag.
+drag() {
+    local x=$1 y=$2 dx=$3 dy=$4 held=${5:-}
+    require_alive "before dragging"
+    local adx=${dx#-} ady=${dy#-}
+    local n=$(((adx > ady ? adx : ady) / 5))
+    [ "$n" -ge 1 ] || n=1
+    xdotool mousemove --window "$WIN" "$x" "$y"
+    if [ -n "$held" ]; then xdotool mousedown "$held"; fi
+    xdotool mousedown 1
+    local i
+    for i in $(seq "$n"); do
+        xdotool mousemove --window "$WIN" $((x + dx * i / n)) $((y + dy * i / n))
+        sleep 0.02
+    done
+    xdotool mouseup 1
+    if [ -n "$held" ]; then xdotool mouseup "$held"; fi
+}
+
+# app_wait_exit SECONDS: waits for the program to end; APP_STATUS gets its
+# exit status.
+app_wait_exit() {
+    local end=$((SECONDS + $1))
+    while app_running; do
+        [ "$SECONDS" -lt "$end" ] || fail "program still running $1 s after it was told to quit"
+        sleep 0.2
+    done
+    APP_STATUS=0
+    wait "$APP_PID" || APP_STATUS=$?
+    APP_PID=""
+}
+
+# quit_with KEY: presses the quit key and expects exit status 0.
+quit_with() {
+    press "$1"
+    app_wait_exit 20
+    [ "$APP_STATUS" -eq 0 ] || fail "'$1' ended the program with status $APP_STATUS, not 0"
+}
+
+# expect_still BASE WHAT: for a still scene only. Turns the view and back
+# with real drags, which proves that all input sent before has been handled
+# and drawn, then requires the frame to match BASE again.
+expect_still() {
+    drag 300 200 25 0
+    wait_changed "$1" turn 20
+    drag 325 200 -25 0
+    wait_for "$2" 20 shot_matches "$1" still
+}
+
+# wait_drawn NAME REGION "MEAN SD": waits for a frame whose REGION has that
+# grey level and standard deviation; FRAME is that screenshot.
+FRAME=""
+region_is() {
+    poll_shot "$1"
+    [ "$(region_stats "$LAST" "$2")" = "$3" ]
+}
+wait_drawn() {
+    wait_for "a first frame with grey '$3' in $2" 30 region_is "$1" "$2" "$3"
+    FRAME=$LAST
+}
+
+# expect_stdout TEXT WHEN: the program's standard output so far is exactly
+# TEXT (printf format).
+expect_stdout() {
+    printf "$1" >"$E2E_DIR/expected_stdout.txt"
+    cmp -s "$E2E_DIR/stdout.txt" "$E2E_DIR/expected_stdout.txt" ||
+        fail "stdout $2 is not exactly the expected text; it is: $(od -c "$E2E_DIR/stdout.txt" | head -n5)"
+}
+
+# All that gaitlab writes: the frame timer's start-up line and an empty line.
+LAB_TIMER_LINE='Initializing Timer - CLOCKS_PER_SEC = 1000\n\n'
