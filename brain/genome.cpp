@@ -47,12 +47,17 @@ Genome::Genome(int inputCount, int outputCount, int hiddenLayerCount, const int*
 }
 
 NetworkShape Genome::getShape() const {
-    return NetworkShape{inputCount, std::vector<int>(hiddenSizes.get(), hiddenSizes.get() + hiddenLayerCount),
+    return NetworkShape{inputCount,
+                        std::vector<int>(hiddenSizes.get(), hiddenSizes.get() + hiddenLayerCount),
                         outputCount};
 }
 
-int Genome::getNeuronCount(int layer) const { return layer < hiddenLayerCount ? hiddenSizes[layer] : outputCount; }
+int Genome::getNeuronCount(int layer) const {
+    return layer < hiddenLayerCount ? hiddenSizes[layer] : outputCount;
+}
 
-int Genome::getWeightCount(int layer) const { return layer == 0 ? inputCount : hiddenSizes[layer - 1]; }
+int Genome::getWeightCount(int layer) const {
+    return layer == 0 ? inputCount : hiddenSizes[layer - 1];
+}
 
 }  // namespace gaitlab

@@ -38,7 +38,8 @@ constexpr const NetVariantTraits& variantTraits(NetVariant variant) {
 }
 
 constexpr ActivationKind activationKind(NetVariant variant, int code) {
-    return code >= 0 && code < 3 ? variantTraits(variant).activations[code] : ActivationKind::Identity;
+    return code >= 0 && code < 3 ? variantTraits(variant).activations[code]
+                                 : ActivationKind::Identity;
 }
 
 }  // namespace gaitlab

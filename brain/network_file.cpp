@@ -53,7 +53,8 @@ bool readInt(std::FILE* stream, int* value) {
     char* end = nullptr;
     errno = 0;
     const long parsed = std::strtol(token.text, &end, 10);
-    if (end != token.text + token.length || errno == ERANGE || parsed < INT_MIN || parsed > INT_MAX) {
+    if (end != token.text + token.length || errno == ERANGE || parsed < INT_MIN ||
+        parsed > INT_MAX) {
         return false;
     }
     *value = static_cast<int>(parsed);
@@ -77,7 +78,8 @@ bool readFloat(std::FILE* stream, float* value) {
 
 }  // namespace
 
-NetworkFileStatus readNetworkHeader(std::FILE* stream, const NetworkShape& expected, NetworkFileContents* contents) {
+NetworkFileStatus readNetworkHeader(std::FILE* stream, const NetworkShape& expected,
+                                    NetworkFileContents* contents) {
     int inputCount = 0;
     int hiddenLayerCount = 0;
     int outputCount = 0;
@@ -92,7 +94,8 @@ NetworkFileStatus readNetworkHeader(std::FILE* stream, const NetworkShape& expec
             return NetworkFileStatus::ShapeMismatch;
         }
     }
-    if (!readInt(stream, &outputCount) || outputCount != expected.outputCount || hiddenSizes != expected.hiddenSizes) {
+    if (!readInt(stream, &outputCount) || outputCount != expected.outputCount ||
+        hiddenSizes != expected.hiddenSizes) {
         return NetworkFileStatus::ShapeMismatch;
     }
     contents->shape = expected;
@@ -134,18 +137,20 @@ NetworkFileStatus readNetworkWeights(std::FILE* stream, NetworkFileContents* con
     return NetworkFileStatus::Ok;
 }
 
-NetworkFileStatus readNetworkFile(std::FILE* stream, const NetworkShape& expected, NetworkFileContents* contents) {
+NetworkFileStatus readNetworkFile(std::FILE* stream, const NetworkShape& expected,
+                                  NetworkFileContents* contents) {
     const NetworkFileStatus status = readNetworkHeader(stream, expected, contents);
     return status == NetworkFileStatus::Ok ? readNetworkWeights(stream, contents) : status;
 }
 
 const char* networkFileMessage(NetworkFileStatus status) {
     switch (status) {
-    case NetworkFileStatus::ShapeMismatch:
-        return "Error: Input neural net file has an unexpected number of neurons.  Quitting...";
-    case NetworkFileStatus::BadWeight:
-        return "Error: Input neural net file has a missing or unreadable weight.  Quitting...";
-    case NetworkFileStatus::Ok: break;
+        case NetworkFileStatus::ShapeMismatch:
+            return "Error: Input neural net file has an unexpected number of neurons.  Quitting...";
+        case NetworkFileStatus::BadWeight:
+            return "Error: Input neural net file has a missing or unreadable weight.  Quitting...";
+        case NetworkFileStatus::Ok:
+            break;
     }
     return "";
 }

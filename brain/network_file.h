@@ -32,7 +32,8 @@ struct NetworkFileContents {
 // Reads the header, comparing each count with `expected` as soon as it is
 // read, the hidden sizes after the three counts. No count from the file sizes
 // an allocation.
-NetworkFileStatus readNetworkHeader(std::FILE* stream, const NetworkShape& expected, NetworkFileContents* contents);
+NetworkFileStatus readNetworkHeader(std::FILE* stream, const NetworkShape& expected,
+                                    NetworkFileContents* contents);
 
 // Reads the header with no expectation and puts the stream back where it
 // was, for callers that take the file's own shape. A shape that is not
@@ -43,7 +44,8 @@ NetworkFileStatus peekNetworkHeader(std::FILE* stream, NetworkFileContents* cont
 NetworkFileStatus readNetworkWeights(std::FILE* stream, NetworkFileContents* contents);
 
 // Header and weights; the stream is left just after the last weight.
-NetworkFileStatus readNetworkFile(std::FILE* stream, const NetworkShape& expected, NetworkFileContents* contents);
+NetworkFileStatus readNetworkFile(std::FILE* stream, const NetworkShape& expected,
+                                  NetworkFileContents* contents);
 
 // The one-line message for a failed read.
 const char* networkFileMessage(NetworkFileStatus status);

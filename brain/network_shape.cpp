@@ -3,7 +3,8 @@
 namespace gaitlab {
 
 NetworkShape NetworkShape::fromSpec(int inputCount, const int* hiddenSpec, int outputCount) {
-    return NetworkShape{inputCount, std::vector<int>(hiddenSpec + 1, hiddenSpec + 1 + hiddenSpec[0]), outputCount};
+    return NetworkShape{
+        inputCount, std::vector<int>(hiddenSpec + 1, hiddenSpec + 1 + hiddenSpec[0]), outputCount};
 }
 
 std::vector<int> NetworkShape::hiddenSpec() const {
@@ -19,7 +20,9 @@ int NetworkShape::neuronCount(int layer) const {
     return layer <= hiddenLayerCount() ? hiddenSizes[layer - 1] : outputCount;
 }
 
-int NetworkShape::weightsPerNeuron(int layer) const { return layer == 0 ? 0 : neuronCount(layer - 1); }
+int NetworkShape::weightsPerNeuron(int layer) const {
+    return layer == 0 ? 0 : neuronCount(layer - 1);
+}
 
 long long NetworkShape::weightCount() const {
     long long count = 0;
@@ -30,7 +33,8 @@ long long NetworkShape::weightCount() const {
 }
 
 bool NetworkShape::operator==(const NetworkShape& other) const {
-    return inputCount == other.inputCount && hiddenSizes == other.hiddenSizes && outputCount == other.outputCount;
+    return inputCount == other.inputCount && hiddenSizes == other.hiddenSizes &&
+           outputCount == other.outputCount;
 }
 
 bool isPlausibleShape(const NetworkShape& shape) {

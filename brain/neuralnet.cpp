@@ -37,7 +37,8 @@ NeuralNet::NeuralNet(NetVariant variant, const NetworkShape& shape, int activati
     std::copy(shape.hiddenSizes.begin(), shape.hiddenSizes.end(), hiddenSizes.get());
 }
 
-NeuralNet::NeuralNet(NetVariant variant, int inputCount, const int* hiddenSpec, int outputCount, int activation)
+NeuralNet::NeuralNet(NetVariant variant, int inputCount, const int* hiddenSpec, int outputCount,
+                     int activation)
     : NeuralNet(variant, NetworkShape::fromSpec(inputCount, hiddenSpec, outputCount), activation) {
     const WeightRule rule = variantTraits(variant).weightRule;
     buildLayers([rule](int, int, float* weights, int count) {
@@ -57,8 +58,10 @@ NeuralNet::NeuralNet(const Genome* genome, int activation)
     buildOffspring();
 }
 
-NeuralNet::NeuralNet(int inputCount, const int* hiddenSpec, int outputCount, std::FILE* stream, int activation)
-    : NeuralNet(NetVariant::Lab, NetworkShape::fromSpec(inputCount, hiddenSpec, outputCount), activation) {
+NeuralNet::NeuralNet(int inputCount, const int* hiddenSpec, int outputCount, std::FILE* stream,
+                     int activation)
+    : NeuralNet(NetVariant::Lab, NetworkShape::fromSpec(inputCount, hiddenSpec, outputCount),
+                activation) {
     // The whole file is read and checked before the first neuron exists; the
     // counts it holds are only ever compared with the caller's, never used to
     // size anything.
@@ -87,14 +90,16 @@ void NeuralNet::buildLayers(const WeightSource& source) {
         std::vector<float> weights(inputsPerNeuron);
         for (int j = 0; j < size; ++j) {
             source(k, j, weights.data(), inputsPerNeuron);
-            layers[k][j] = new Neuron(variant, inputsPerNeuron, layers[k - 1], weights.data(), activation);
+            layers[k][j] =
+                new Neuron(variant, inputsPerNeuron, layers[k - 1], weights.data(), activation);
         }
     }
 }
 
 void NeuralNet::buildOffspring() {
     if (variantTraits(variant).buildsOffspring) {
-        offspring.reset(new Genome(inputCount, outputCount, hiddenLayerCount, hiddenSizes.get(), layers.get()));
+        offspring.reset(
+            new Genome(inputCount, outputCount, hiddenLayerCount, hiddenSizes.get(), layers.get()));
     }
 }
 
@@ -137,7 +142,8 @@ void NeuralNet::printFirstOutputWeight() const {
 }
 
 NetworkShape NeuralNet::getShape() const {
-    return NetworkShape{inputCount, std::vector<int>(hiddenSizes.get(), hiddenSizes.get() + hiddenLayerCount),
+    return NetworkShape{inputCount,
+                        std::vector<int>(hiddenSizes.get(), hiddenSizes.get() + hiddenLayerCount),
                         outputCount};
 }
 

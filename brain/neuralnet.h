@@ -15,7 +15,7 @@ namespace gaitlab {
 // L < H and the output layer for L = H; weights(L, j)[i] is the weight that
 // neuron j of that layer gives to input i.
 class Genome {
-public:
+  public:
     // Copies, with mutation, the weights of the neurons in entries 1..H + 1 of
     // a layer table laid out like NeuralNet's (entry 0 is not read). The
     // caller keeps the table and the neurons. Draws two values per weight, in
@@ -36,7 +36,7 @@ public:
     int getWeightCount(int layer) const;  // per neuron
     const float* getWeights(int layer, int neuron) const { return weights[layer][neuron].get(); }
 
-private:
+  private:
     int inputCount;
     int outputCount;
     int hiddenLayerCount;
@@ -53,11 +53,12 @@ float mutatedWeight(float source);
 // layer, layers 1..H the hidden layers, H + 1 the output layer; every neuron
 // reads every neuron of the layer before it. Weights never change once built.
 class NeuralNet {
-public:
+  public:
     // Random weights, two draws each, by the variant's weight rule; then, for
     // the lab variant, the offspring genome with its own draws.
     // hiddenSpec is {H, size1, ..., sizeH}; the caller keeps it.
-    NeuralNet(NetVariant variant, int inputCount, const int* hiddenSpec, int outputCount, int activation);
+    NeuralNet(NetVariant variant, int inputCount, const int* hiddenSpec, int outputCount,
+              int activation);
 
     // Lab variant: the genome's shape and weights; the genome stays with the
     // caller.
@@ -67,7 +68,8 @@ public:
     // The file must have exactly the caller's shape; otherwise, or when a
     // weight is missing or not a number, prints one line on standard output
     // and ends the process with status 1. Loaded networks start at fitness 0.
-    NeuralNet(int inputCount, const int* hiddenSpec, int outputCount, std::FILE* stream, int activation);
+    NeuralNet(int inputCount, const int* hiddenSpec, int outputCount, std::FILE* stream,
+              int activation);
 
     ~NeuralNet();
 
@@ -104,7 +106,7 @@ public:
     // The H + 2 entry layer table in the layout Genome reads.
     const Neuron* const* const* getLayers() const { return layers.get(); }
 
-private:
+  private:
     // Fills `weights` with the `count` weights of neuron `neuron` of layer `layer`.
     using WeightSource = std::function<void(int layer, int neuron, float* weights, int count)>;
 

@@ -9,19 +9,26 @@ namespace {
 
 float (*functionFor(ActivationKind kind))(float) {
     switch (kind) {
-    case ActivationKind::BipolarSigmoid: return &Neuron::bipolarSigmoid;
-    case ActivationKind::Sine: return &Neuron::sine;
-    case ActivationKind::Sign: return &Neuron::sign;
-    case ActivationKind::Logistic: return &Neuron::logistic;
-    case ActivationKind::Step: return &Neuron::step;
-    case ActivationKind::Identity: break;
+        case ActivationKind::BipolarSigmoid:
+            return &Neuron::bipolarSigmoid;
+        case ActivationKind::Sine:
+            return &Neuron::sine;
+        case ActivationKind::Sign:
+            return &Neuron::sign;
+        case ActivationKind::Logistic:
+            return &Neuron::logistic;
+        case ActivationKind::Step:
+            return &Neuron::step;
+        case ActivationKind::Identity:
+            break;
     }
     return &Neuron::identity;
 }
 
 }  // namespace
 
-Neuron::Neuron(NetVariant variant, int inputCount, Neuron* const* inputs, const float* weights, int activation)
+Neuron::Neuron(NetVariant variant, int inputCount, Neuron* const* inputs, const float* weights,
+               int activation)
     : activation(activation),
       inputCount(inputCount),
       variant(variant),

@@ -10,11 +10,12 @@ namespace gaitlab {
 // sum of the outputs of the neurons that feed it (no bias). A neuron without
 // inputs is an input neuron whose output the network sets directly.
 class Neuron {
-public:
+  public:
     // Copies inputCount input pointers and weights; the caller keeps its
     // arrays. With inputCount 0 both arrays are ignored and may be null. The
     // variant decides what the activation code means.
-    Neuron(NetVariant variant, int inputCount, Neuron* const* inputs, const float* weights, int activation);
+    Neuron(NetVariant variant, int inputCount, Neuron* const* inputs, const float* weights,
+           int activation);
 
     Neuron(const Neuron&) = delete;
     Neuron& operator=(const Neuron&) = delete;
@@ -40,7 +41,7 @@ public:
     static float step(float sum);
     static float identity(float sum) { return sum; }
 
-private:
+  private:
     using Function = float (*)(float);
 
     int activation;

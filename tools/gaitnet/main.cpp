@@ -5,8 +5,9 @@
 // message on standard output); 2 for a bad command line or a file that cannot
 // be opened (message on standard error).
 
-#include <CLI/CLI.hpp>
+#include <sys/stat.h>
 
+#include <CLI/CLI.hpp>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -42,10 +43,24 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
-File openFile(const std::string& path, const char* mode) {
-    File file(std::fopen(path.c_str(), mode));
+File openOutput(const std::string& path) {
+    File file(std::fopen(path.c_str(), "w"));
     if (!file) {
         throw UsageError{"cannot open " + path + ": " + std::strerror(errno)};
+    }
+    return file;
+}
+
+// Network files are read twice from the start (header peek, then the read),
+// so they must be regular files; fopen alone would also open a directory.
+File openInput(const std::string& path) {
+    File file(std::fopen(path.c_str(), "r"));
+    if (!file) {
+        throw UsageError{"cannot open " + path + ": " + std::strerror(errno)};
+    }
+    struct stat status;
+    if (fstat(fileno(file.get()), &status) != 0 || !S_ISREG(status.st_mode)) {
+        throw UsageError{"cannot read " + path + ": not a regular file"};
     }
     return file;
 }
@@ -66,7 +81,8 @@ std::vector<int> parseIntList(const std::string& text, const std::string& what) 
         }
     }
     if (values.empty() || text.back() == ',') {
-        throw UsageError{what + ": expected a comma-separated list of integers, got '" + text + "'"};
+        throw UsageError{what + ": expected a comma-separated list of integers, got '" + text +
+                         "'"};
     }
     return values;
 }
@@ -75,8 +91,8 @@ void requirePlausible(const NetworkShape& shape, const std::string& what) {
     if (!gaitlab::isPlausibleShape(shape)) {
         std::ostringstream message;
         message << what << ": every count must be at least 1, at most " << gaitlab::kMaxLayerSize
-                << " neurons a layer, at most " << gaitlab::kMaxHiddenLayers << " hidden layers and at most "
-                << gaitlab::kMaxWeights << " weights in all";
+                << " neurons a layer, at most " << gaitlab::kMaxHiddenLayers
+                << " hidden layers and at most " << gaitlab::kMaxWeights << " weights in all";
         throw UsageError{message.str()};
     }
 }
@@ -85,8 +101,9 @@ void requirePlausible(const NetworkShape& shape, const std::string& what) {
 std::vector<int> parseHiddenSpec(const std::string& text) {
     std::vector<int> spec = parseIntList(text, "--hidden");
     if (spec[0] != static_cast<int>(spec.size()) - 1) {
-        throw UsageError{"--hidden: the first number is the count of hidden layers and must equal the number of "
-                         "sizes that follow"};
+        throw UsageError{
+            "--hidden: the first number is the count of hidden layers and must equal the number of "
+            "sizes that follow"};
     }
     return spec;
 }
@@ -100,7 +117,8 @@ NetworkShape parseExpectedShape(const std::string& text) {
     }
     NetworkShape shape;
     const std::vector<int> inputs = parseIntList(text.substr(0, first), "--expect inputs");
-    shape.hiddenSizes = parseIntList(text.substr(first + 1, last - first - 1), "--expect hidden sizes");
+    shape.hiddenSizes =
+        parseIntList(text.substr(first + 1, last - first - 1), "--expect hidden sizes");
     const std::vector<int> outputs = parseIntList(text.substr(last + 1), "--expect outputs");
     if (inputs.size() != 1 || outputs.size() != 1) {
         throw UsageError{"--expect: one input count and one output count, got '" + text + "'"};
@@ -127,7 +145,8 @@ LoadedNetwork loadNetwork(std::FILE* stream, const std::optional<NetworkShape>& 
     }
     const NetworkShape& shape = expected ? *expected : header.shape;
     const std::vector<int> spec = shape.hiddenSpec();
-    auto network = std::make_unique<NeuralNet>(shape.inputCount, spec.data(), shape.outputCount, stream, kActivation);
+    auto network = std::make_unique<NeuralNet>(shape.inputCount, spec.data(), shape.outputCount,
+                                               stream, kActivation);
     return {std::move(network), status == gaitlab::NetworkFileStatus::Ok ? header.fitness : 0.0f};
 }
 
@@ -152,7 +171,8 @@ void printShow(const LoadedNetwork& loaded, const std::string& path) {
     for (int size : shape.hiddenSizes) {
         std::printf(" %d", size);
     }
-    std::printf("  (%d layer%s)\n", shape.hiddenLayerCount(), shape.hiddenLayerCount() == 1 ? "" : "s");
+    std::printf("  (%d layer%s)\n", shape.hiddenLayerCount(),
+                shape.hiddenLayerCount() == 1 ? "" : "s");
     std::printf("outputs  %d\n", shape.outputCount);
     std::printf("weights  %lld\n", shape.weightCount());
     for (int layer = 1; layer <= shape.hiddenLayerCount() + 1; ++layer) {
@@ -162,7 +182,8 @@ void printShow(const LoadedNetwork& loaded, const std::string& path) {
         } else {
             std::printf("output layer");
         }
-        std::printf(": %d neurons, %d weights each\n", shape.neuronCount(layer), shape.weightsPerNeuron(layer));
+        std::printf(": %d neurons, %d weights each\n", shape.neuronCount(layer),
+                    shape.weightsPerNeuron(layer));
         for (int j = 0; j < shape.neuronCount(layer); ++j) {
             std::printf("  %4d:", j);
             const float* weights = net.getNeuron(layer, j)->getWeights();
@@ -177,13 +198,17 @@ void printShow(const LoadedNetwork& loaded, const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    CLI::App app{"Make, inspect and breed gaitlab network files (lab networks, activation code 0)."};
+    CLI::App app{
+        "Make, inspect and breed gaitlab network files (lab networks, activation code 0)."};
     app.require_subcommand(1);
-    app.footer("Exit status: 0 success, 1 damaged file or unexpected shape, 2 bad usage or unopenable file.");
+    app.footer(
+        "Exit status: 0 success, 1 damaged file or unexpected shape, 2 bad usage or unopenable "
+        "file.");
 
     std::int64_t seed = 1;
     const auto addSeed = [&seed](CLI::App* command, const std::string& help) {
-        command->add_option("--seed", seed, help)->check(CLI::Range(std::int64_t{0}, std::int64_t{UINT32_MAX}));
+        command->add_option("--seed", seed, help)
+            ->check(CLI::Range(std::int64_t{0}, std::int64_t{UINT32_MAX}));
     };
     std::string expectText;
     const auto addExpect = [&expectText](CLI::App* command) {
@@ -196,7 +221,8 @@ int main(int argc, char** argv) {
     std::string hiddenText = "1,5";
     int inputCount = 9;
     int outputCount = 8;
-    makeNew->add_option("--hidden", hiddenText, "Hidden-layer table N,S1,...,SN (count, then sizes)")
+    makeNew
+        ->add_option("--hidden", hiddenText, "Hidden-layer table N,S1,...,SN (count, then sizes)")
         ->capture_default_str();
     makeNew->add_option("--inputs", inputCount, "Input count")
         ->capture_default_str()
@@ -204,24 +230,30 @@ int main(int argc, char** argv) {
     makeNew->add_option("--outputs", outputCount, "Output count")
         ->capture_default_str()
         ->check(CLI::Range(1, gaitlab::kMaxLayerSize));
-    addSeed(makeNew, "Generator state to draw the weights from (default 1, the state every run starts in)");
+    addSeed(makeNew,
+            "Generator state to draw the weights from (default 1, the state every run starts in)");
 
-    CLI::App* offspring = app.add_subcommand("offspring", "Write the network file of FILE's mutated offspring");
+    CLI::App* offspring =
+        app.add_subcommand("offspring", "Write the network file of FILE's mutated offspring");
     std::string offspringPath;
     offspring->add_option("FILE", offspringPath, "Network file")->required();
     addExpect(offspring);
-    addSeed(offspring, "Generator state before FILE is read, which draws the offspring (default 1)");
+    addSeed(offspring,
+            "Generator state before FILE is read, which draws the offspring (default 1)");
 
-    CLI::App* breedCommand = app.add_subcommand("breed", "Breed two networks of one shape into two child files");
+    CLI::App* breedCommand =
+        app.add_subcommand("breed", "Breed two networks of one shape into two child files");
     std::string parentPathA, parentPathB, childPathA, childPathB;
     breedCommand->add_option("A", parentPathA, "First parent network file")->required();
-    breedCommand->add_option("B", parentPathB, "Second parent network file, same shape as A")->required();
+    breedCommand->add_option("B", parentPathB, "Second parent network file, same shape as A")
+        ->required();
     breedCommand->add_option("OUT_A", childPathA, "Child A's network file (written)")->required();
     breedCommand->add_option("OUT_B", childPathB, "Child B's network file (written)")->required();
     addExpect(breedCommand);
     addSeed(breedCommand, "Generator state right before breeding (default 1)");
 
-    CLI::App* show = app.add_subcommand("show", "Print a network file's shape, fitness and weights");
+    CLI::App* show =
+        app.add_subcommand("show", "Print a network file's shape, fitness and weights");
     std::string showPath;
     show->add_option("FILE", showPath, "Network file")->required();
     addExpect(show);
@@ -237,26 +269,28 @@ int main(int argc, char** argv) {
 
     try {
         const std::optional<NetworkShape> expected =
-            expectText.empty() ? std::nullopt : std::optional<NetworkShape>(parseExpectedShape(expectText));
+            expectText.empty() ? std::nullopt
+                               : std::optional<NetworkShape>(parseExpectedShape(expectText));
         gaitlab::resetRandom(static_cast<std::uint32_t>(seed));
 
         if (makeNew->parsed()) {
             const std::vector<int> spec = parseHiddenSpec(hiddenText);
             requirePlausible(NetworkShape::fromSpec(inputCount, spec.data(), outputCount), "new");
-            NeuralNet(gaitlab::NetVariant::Lab, inputCount, spec.data(), outputCount, kActivation).save(stdout);
+            NeuralNet(gaitlab::NetVariant::Lab, inputCount, spec.data(), outputCount, kActivation)
+                .save(stdout);
         } else if (offspring->parsed()) {
-            File input = openFile(offspringPath, "r");
+            File input = openInput(offspringPath);
             const LoadedNetwork loaded = loadNetwork(input.get(), expected);
             writeGenome(*loaded.network->getOffspring(), stdout);
         } else if (breedCommand->parsed()) {
-            File inputA = openFile(parentPathA, "r");
-            File inputB = openFile(parentPathB, "r");
+            File inputA = openInput(parentPathA);
+            File inputB = openInput(parentPathB);
             const LoadedNetwork parentA = loadNetwork(inputA.get(), expected);
             // B must have A's shape; breeding reads only A's.
             const LoadedNetwork parentB = loadNetwork(inputB.get(), parentA.network->getShape());
             // Opened only now, so that a damaged parent leaves them untouched.
-            File outputA = openFile(childPathA, "w");
-            File outputB = openFile(childPathB, "w");
+            File outputA = openOutput(childPathA);
+            File outputB = openOutput(childPathB);
             gaitlab::resetRandom(static_cast<std::uint32_t>(seed));
             gaitlab::Genome* rawChildA = nullptr;
             gaitlab::Genome* rawChildB = nullptr;
@@ -268,7 +302,7 @@ int main(int argc, char** argv) {
             closeOutput(std::move(outputA), childPathA);
             closeOutput(std::move(outputB), childPathB);
         } else if (show->parsed()) {
-            File input = openFile(showPath, "r");
+            File input = openInput(showPath);
             printShow(loadNetwork(input.get(), expected), showPath);
         }
     } catch (const UsageError& error) {

@@ -1,0 +1,51 @@
+#pragma once
+
+// Moving networks through real C streams: tmpfile() for the file format.
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "brain/neuralnet.h"
+
+namespace gaitlab::reference {
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+// A temporary stream holding `text`, positioned at its start.
+inline File streamWith(const std::string& text) {
+    File file(std::tmpfile());
+    std::fwrite(text.data(), 1, text.size(), file.get());
+    std::rewind(file.get());
+    return file;
+}
+
+inline std::string restOf(std::FILE* file) {
+    std::string text;
+    for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file)) {
+        text.push_back(static_cast<char>(c));
+    }
+    return text;
+}
+
+inline std::string savedText(const NeuralNet& net) {
+    File file(std::tmpfile());
+    net.save(file.get());
+    std::rewind(file.get());
+    return restOf(file.get());
+}
+
+// Through the real reader; a bad text ends the test process.
+inline std::unique_ptr<NeuralNet> netFromText(const std::string& text, const NetworkShape& shape,
+                                              int activation) {
+    const File file = streamWith(text);
+    const std::vector<int> spec = shape.hiddenSpec();
+    return std::make_unique<NeuralNet>(shape.inputCount, spec.data(), shape.outputCount, file.get(),
+                                       activation);
+}
+
+}  // namespace gaitlab::reference
