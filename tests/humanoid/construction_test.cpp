@@ -35,9 +35,9 @@ const SceneObject& leftShin(const Humanoid& h) { return h.getLeftShin(); }
 struct SegmentRow {
     const char* name;
     Segment segment;
-    std::array<double, 3> size;  // full edge lengths; a sphere's radius in size[0]
+    std::array<double, 3> size;    // full edge lengths; a sphere's radius in size[0]
     std::array<double, 3> centre;  // from the placement point
-    int joints;  // joints that hold it to its neighbours
+    int joints;                    // joints that hold it to its neighbours
 };
 
 // The segment table at s = 1.3; right is -x.
@@ -59,9 +59,9 @@ constexpr float kNoStop = std::numeric_limits<float>::infinity();
 
 struct JointRow {
     const char* name;
-    Segment body1, body2;  // attachment order fixes the torque's sign
+    Segment body1, body2;          // attachment order fixes the torque's sign
     std::array<double, 3> anchor;  // from the placement point, s = 1.3
-    float lo, hi;  // exactly as handed to the engine
+    float lo, hi;                  // exactly as handed to the engine
 };
 
 const JointRow kNeck{"neck", torso, head, {0, 1.3, 0}, -1.0472f, 1.0472f};
@@ -92,12 +92,12 @@ void expectAt(const dReal* actual, const std::array<double, 3>& origin,
 }
 
 class BuiltFigure : public HumanoidWorld, public ::testing::WithParamInterface<ProgramCase> {
-protected:
+  protected:
     BuiltFigure() : HumanoidWorld(*GetParam().world) {
         resetRandom(1);
         figure = build(GetParam().program);
-        placement = GetParam().program == Program::Lab ? labPlacement(1)
-                                                       : std::array<double, 3>{0, 3.5, 0};
+        placement =
+            GetParam().program == Program::Lab ? labPlacement(1) : std::array<double, 3>{0, 3.5, 0};
     }
 
     std::unique_ptr<Humanoid> figure;
@@ -146,7 +146,8 @@ TEST_P(BuiltFigure, SegmentsHaveTheTabledSizesAndCentresUnrotated) {
 TEST_P(BuiltFigure, HingesLinkTheTabledBodiesAboutXWithTheirStops) {
     for (const JointRow& row : kHinges) {
         SCOPED_TRACE(row.name);
-        dJointID joint = dConnectingJoint(row.body1(*figure).getBody(), row.body2(*figure).getBody());
+        dJointID joint =
+            dConnectingJoint(row.body1(*figure).getBody(), row.body2(*figure).getBody());
         ASSERT_NE(joint, nullptr);
         ASSERT_EQ(dJointGetType(joint), dJointTypeHinge);
         EXPECT_EQ(dJointGetBody(joint, 0), row.body1(*figure).getBody());
@@ -295,7 +296,7 @@ TEST_F(LabFigure, StartsLimpAndPositionFollowsTheTorsoOnceStepped) {
 }
 
 class BenchFigure : public HumanoidWorld {
-protected:
+  protected:
     BenchFigure() : HumanoidWorld(kBenchWorld) {}
 };
 

@@ -11,14 +11,14 @@
 namespace gaitlab {
 namespace {
 
+using testing::expectAccumulated;
 using testing::expectedHingeTorques;
+using testing::expectedSegmentTorques;
 using testing::hingesByBodies;
 using testing::HumanoidWorld;
 using testing::kScale;
 using testing::Program;
 using testing::ProgramCase;
-using testing::expectAccumulated;
-using testing::expectedSegmentTorques;
 
 struct TorqueRow {
     const char* what;
@@ -53,14 +53,15 @@ TEST_F(Channels, OutputsBecomeHingeTorquesWithEachProgramsGains) {
 
 // Figures in a world without gravity, so that only their own torques move them.
 class Driven : public HumanoidWorld, public ::testing::WithParamInterface<ProgramCase> {
-protected:
+  protected:
     Driven() : HumanoidWorld(*GetParam().world) {
         withoutGravity();
         resetRandom(7);
         figure = build(GetParam().program);
         if (GetParam().program == Program::Lab) {
             // Sine neurons with continuous weights: no output channel is 0.
-            network = std::make_unique<NeuralNet>(NetVariant::Bench, 9, testing::kLabHiddenSpec, 8, 0);
+            network =
+                std::make_unique<NeuralNet>(NetVariant::Bench, 9, testing::kLabHiddenSpec, 8, 0);
             figure->setNetwork(network.get());
         }
         // The lab figure's push is not part of what is checked here.
@@ -109,7 +110,7 @@ TEST_F(LabControl, WithoutANetworkNothingIsReadOrApplied) {
     Humanoid figure(world(), space(), kScale);
     const std::uint32_t state = randomState();
     figure.controlStep();
-    for (SceneObject* segment : figure.segments()) {
+    for (const SceneObject* segment : testing::namedSegments(figure)) {
         const dReal* t = dBodyGetTorque(segment->getBody());
         EXPECT_EQ(t[0] * t[0] + t[1] * t[1] + t[2] * t[2], 0.0);
     }

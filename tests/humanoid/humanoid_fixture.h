@@ -52,7 +52,7 @@ inline std::string caseName(const ::testing::TestParamInfo<ProgramCase>& info) {
 
 // A world with the slab in which either program's figure can be built.
 class HumanoidWorld : public WorldFixture {
-protected:
+  protected:
     HumanoidWorld() = default;
     explicit HumanoidWorld(const WorldSettings& settings) : WorldFixture(settings) {}
 
@@ -67,16 +67,44 @@ protected:
     void TearDown() override { dJointGroupEmpty(sim.getContactGroup()); }
 };
 
+// The segments through their named accessors, in creation order: torso,
+// head, right/left upper arm, right/left forearm, right/left thigh,
+// right/left shin.
+inline std::array<const SceneObject*, 10> namedSegments(const Humanoid& h) {
+    return {&h.getTorso(),        &h.getHead(),        &h.getRightUpperArm(), &h.getLeftUpperArm(),
+            &h.getRightForearm(), &h.getLeftForearm(), &h.getRightThigh(),    &h.getLeftThigh(),
+            &h.getRightShin(),    &h.getLeftShin()};
+}
+
+enum SegmentIndex {
+    Torso,
+    Head,
+    RUpperArm,
+    LUpperArm,
+    RForearm,
+    LForearm,
+    RThigh,
+    LThigh,
+    RShin,
+    LShin
+};
+
+// Body 1 and body 2 of each hinge, in output order: right/left shoulder,
+// elbow, hip, knee.
+inline constexpr int kHingeEnds[8][2] = {
+    {Torso, RUpperArm}, {Torso, LUpperArm}, {RUpperArm, RForearm}, {LUpperArm, LForearm},
+    {Torso, RThigh},    {Torso, LThigh},    {RThigh, RShin},       {LThigh, LShin}};
+
 // The eight hinges in output order, found by the segments each one links, so
 // that the order is checked rather than taken from the code under test.
 inline std::array<dJointID, 8> hingesByBodies(const Humanoid& h) {
-    auto link = [](const SceneObject& a, const SceneObject& b) {
-        return dConnectingJoint(a.getBody(), b.getBody());
-    };
-    return {link(h.getTorso(), h.getRightUpperArm()),     link(h.getTorso(), h.getLeftUpperArm()),
-            link(h.getRightUpperArm(), h.getRightForearm()), link(h.getLeftUpperArm(), h.getLeftForearm()),
-            link(h.getTorso(), h.getRightThigh()),        link(h.getTorso(), h.getLeftThigh()),
-            link(h.getRightThigh(), h.getRightShin()),    link(h.getLeftThigh(), h.getLeftShin())};
+    const std::array<const SceneObject*, 10> segments = namedSegments(h);
+    std::array<dJointID, 8> hinges{};
+    for (int i = 0; i < 8; ++i) {
+        hinges[i] = dConnectingJoint(segments[kHingeEnds[i][0]]->getBody(),
+                                     segments[kHingeEnds[i][1]]->getBody());
+    }
+    return hinges;
 }
 
 // The hinge torques one control step of `h` must apply in its current pose:
@@ -99,23 +127,19 @@ inline std::array<double, 8> expectedHingeTorques(Humanoid& h, const std::array<
 
 using Torque = std::array<double, 3>;
 
-// What one control step must add to each segment, in Humanoid::segments()
-// order, given the hinge torques in output order: +T along the hinge's
+// What one control step must add to each segment, in namedSegments order,
+// given the hinge torques in output order: +T along the hinge's
 // current axis on its body 1 and -T on its body 2, body order as tabled.
 inline std::array<Torque, 10> expectedSegmentTorques(const Humanoid& h,
                                                      const std::array<double, 8>& t) {
-    enum { Torso, Head, RUpperArm, LUpperArm, RForearm, LForearm, RThigh, LThigh, RShin, LShin };
-    const int ends[8][2] = {{Torso, RUpperArm}, {Torso, LUpperArm}, {RUpperArm, RForearm},
-                            {LUpperArm, LForearm}, {Torso, RThigh},     {Torso, LThigh},
-                            {RThigh, RShin},       {LThigh, LShin}};
     const std::array<dJointID, 8> hinges = hingesByBodies(h);
     std::array<Torque, 10> expected{};  // the head gets nothing: the neck is never driven
     for (int i = 0; i < 8; ++i) {
         dVector3 axis;
         dJointGetHingeAxis(hinges[i], axis);
         for (int k = 0; k < 3; ++k) {
-            expected[ends[i][0]][k] += t[i] * axis[k];
-            expected[ends[i][1]][k] -= t[i] * axis[k];
+            expected[kHingeEnds[i][0]][k] += t[i] * axis[k];
+            expected[kHingeEnds[i][1]][k] -= t[i] * axis[k];
         }
     }
     return expected;
@@ -124,7 +148,7 @@ inline std::array<Torque, 10> expectedSegmentTorques(const Humanoid& h,
 // Checks every segment's torque accumulator against `cycles` times `oneCycle`.
 inline void expectAccumulated(const Humanoid& h, const std::array<Torque, 10>& oneCycle,
                               int cycles) {
-    const std::array<SceneObject*, 10> segments = h.segments();
+    const std::array<const SceneObject*, 10> segments = namedSegments(h);
     for (int i = 0; i < 10; ++i) {
         const dReal* t = dBodyGetTorque(segments[i]->getBody());
         for (int k = 0; k < 3; ++k) {

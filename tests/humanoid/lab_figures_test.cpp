@@ -13,7 +13,7 @@ namespace {
 using testing::FormulaDraws;
 
 class LabFigures : public ::testing::Test {
-protected:
+  protected:
     std::ostringstream timerLine;
 };
 

@@ -12,16 +12,16 @@
 namespace gaitlab {
 namespace {
 
+using testing::expectAccumulated;
 using testing::expectedHingeTorques;
+using testing::expectedSegmentTorques;
 using testing::HumanoidWorld;
 using testing::kScale;
 using testing::Program;
 using testing::ProgramCase;
-using testing::expectAccumulated;
-using testing::expectedSegmentTorques;
 
 class EngineResting : public HumanoidWorld {
-protected:
+  protected:
     dBodyID boxOnSlab() {
         dBodyID body = dBodyCreate(world());
         dGeomSetBody(dCreateBox(space(), 1, 1, 1), body);
@@ -54,19 +54,20 @@ TEST_F(EngineResting, TorqueAddedToADisabledBodyPilesUpWhileAnEnabledOneConsumes
 }
 
 class Resting : public HumanoidWorld, public ::testing::WithParamInterface<ProgramCase> {
-protected:
+  protected:
     Resting() : HumanoidWorld(*GetParam().world) {
         resetRandom(1);
         figure = build(GetParam().program);
         // Without the push the lab figure drops straight onto the slab.
         dBodySetForce(figure->getTorso().getBody(), 0, 0, 0);
         if (GetParam().program == Program::Lab) {
-            network = std::make_unique<NeuralNet>(NetVariant::Lab, 9, testing::kLabHiddenSpec, 8, 0);
+            network =
+                std::make_unique<NeuralNet>(NetVariant::Lab, 9, testing::kLabHiddenSpec, 8, 0);
         }
     }
 
     bool allResting() const {
-        for (SceneObject* segment : figure->segments()) {
+        for (const SceneObject* segment : testing::namedSegments(*figure)) {
             if (dBodyIsEnabled(segment->getBody())) return false;
         }
         return true;
@@ -79,7 +80,8 @@ protected:
     void bringToRest() {
         for (int i = 0; i < 600 && !allResting(); ++i) step(1);
         if (GetParam().program == Program::Lab) {
-            for (SceneObject* segment : figure->segments()) dBodyDisable(segment->getBody());
+            for (const SceneObject* segment : testing::namedSegments(*figure))
+                dBodyDisable(segment->getBody());
         }
         step(1);
     }
@@ -102,7 +104,7 @@ TEST_P(Resting, DrivenRestingFigureHoldsAtMostOneCyclesTorque) {
         figure->controlStep();
         step(1);
     }
-    for (SceneObject* segment : figure->segments()) {
+    for (const SceneObject* segment : testing::namedSegments(*figure)) {
         EXPECT_FALSE(dBodyIsEnabled(segment->getBody()));
     }
     expectAccumulated(*figure, oneCycle, 1);

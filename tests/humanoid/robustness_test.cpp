@@ -40,8 +40,8 @@ TEST(LabFiguresOverTime, TwentyDrivenFiguresStayFiniteForAMinute) {
                 ASSERT_TRUE(std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]))
                     << "at " << cycle * kStep << " s";
                 largest = std::max({largest, std::fabs(p[0]), std::fabs(p[1]), std::fabs(p[2])});
-                farthest = std::max(farthest, std::hypot(p[0] - torso[0], p[1] - torso[1],
-                                                         p[2] - torso[2]));
+                farthest = std::max(farthest,
+                                    std::hypot(p[0] - torso[0], p[1] - torso[1], p[2] - torso[2]));
             }
         }
     }
