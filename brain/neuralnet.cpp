@@ -1,5 +1,6 @@
 #include "brain/neuralnet.h"
 
+#include <algorithm>
 #include <iostream>
 #include <vector>
 

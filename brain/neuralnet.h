@@ -101,7 +101,9 @@ class NeuralNet {
     const int* getHiddenSizes() const { return hiddenSizes.get(); }
     NetworkShape getShape() const;
 
+    // Layer 0 is the input layer, 1..H the hidden layers, H + 1 the output layer.
     int getLayerSize(int layer) const;
+    const Neuron* const* getLayer(int layer) const { return layers[layer]; }
     const Neuron* getNeuron(int layer, int index) const { return layers[layer][index]; }
     // The H + 2 entry layer table in the layout Genome reads.
     const Neuron* const* const* getLayers() const { return layers.get(); }
