@@ -263,3 +263,55 @@ expect_stdout() {
 
 # All that gaitlab writes: the frame timer's start-up line and an empty line.
 LAB_TIMER_LINE='Initializing Timer - CLOCKS_PER_SEC = 1000\n\n'
+
+# excess_mask FILE rg|gb ARGS...: white where red exceeds green (rg) or
+# green exceeds blue (gb) by more than 38 of 255, black elsewhere, then
+# ARGS. Lit dark red (0.5,0,0) passes rg, lit olive (0.5,0.5,0) passes gb,
+# and the greys of the slab and the background pass neither.
+excess_mask() {
+    local drop=2
+    [ "$2" = gb ] && drop=0
+    convert "$1" -separate -delete "$drop" -compose minus_src -composite -threshold 15% "${@:3}"
+}
+
+# excess_profile FILE rg|gb rows|cols: where those pixels are, as "COUNT
+# MEAN FIRST LAST": how many, their mean row (or column), and the first and
+# last row (or column) holding any.
+excess_profile() {
+    local size=1x480 len=640
+    if [ "$3" = cols ]; then size=640x1 len=480; fi
+    excess_mask "$1" "$2" -scale "$size!" -depth 16 txt:- |
+        awk -F'[,:() ]+' -v len="$len" -v cols="$([ "$3" = cols ] && echo 1 || echo 0)" '
+            NR > 1 { i = cols ? $1 : $2; n = $4 / 65535 * len
+                     if (n >= 0.5) { if (first == "") first = i; last = i }
+                     sum += n; moment += n * i }
+            END { if (sum < 0.5) print 0, -1, -1, -1
+                  else printf "%d %d %d %d\n", sum + 0.5, moment / sum, first, last }'
+}
+
+# excess_blobs FILE rg|gb: the separate patches of such pixels covering at
+# least 40 pixels, one "WxH+X+Y AREA" per line.
+excess_blobs() {
+    excess_mask "$1" "$2" -define connected-components:verbose=true \
+        -define connected-components:area-threshold=40 -connected-components 8 null: |
+        awk '$NF == "gray(255)" { print $2, $4 }'
+}
+
+# burst NAME COUNT KEYS...: screenshots NAME-01 ... NAME-COUNT taken back to
+# back while KEYS are pressed, for scenes that change faster than a polling
+# loop can look. Capture starts first, so no frame after the keys is lost.
+burst() {
+    local name=$1 count=$2 i
+    shift 2
+    require_alive "before pressing $*"
+    xdotool windowfocus --sync "$WIN"
+    (
+        for i in $(seq -w "$count"); do
+            import -window "$WIN" "$E2E_DIR/$name-$i.png" 2>>"$E2E_DIR/import.log"
+        done
+    ) &
+    local capture=$!
+    sleep 0.2
+    xdotool key --delay 20 "$@"
+    wait "$capture" || fail "screenshots of the burst $name failed"
+}

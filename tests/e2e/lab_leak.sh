@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# A full gaitlab run under AddressSanitizer (sanitizer build): spawn several
+# figures, quit, and LeakSanitizer must find nothing of ours left.
+. "$(dirname "$0")/lib.sh"
+e2e_begin lab_leak
+x_start
+
+# The driver is unloaded before the leak check runs, which would leave its
+# allocations nameless and impossible to suppress; preloading pins it.
+libglx=$(ldd "$1" | awk '$1 ~ /^libGLX\.so/ { print $3 }')
+driver=$(dirname "$(readlink -f "$libglx")")/dri/swrast_dri.so
+[ -f "$driver" ] || fail "Mesa's software driver not found at $driver"
+
+ASAN_OPTIONS=detect_leaks=1:verify_asan_link_order=0 \
+LSAN_OPTIONS=suppressions=$(dirname "$0")/lsan.supp \
+UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+LD_PRELOAD=$driver \
+    app_start "$1"
+find_window
+wait_drawn start 640x20+0+0 "204 0"
+
+# Four figures, driven and drawn for a while, then other keys and quit.
+figures_visible() {
+    poll_shot figures
+    [ "$(excess_profile "$LAST" rg rows | cut -d' ' -f1)" -gt 0 ]
+}
+press h h h h
+wait_for "the figures to be drawn" 30 figures_visible
+press x H
+press q
+app_wait_exit 60
+
+grep -q 'LeakSanitizer' "$E2E_DIR/stderr.txt" &&
+    fail "LeakSanitizer reported leaks: $(grep SUMMARY "$E2E_DIR/stderr.txt")"
+grep -q 'runtime error' "$E2E_DIR/stderr.txt" && fail "UndefinedBehaviorSanitizer reported an error (see stderr.txt)"
+[ "$APP_STATUS" -eq 0 ] || fail "q ended the program with status $APP_STATUS, not 0"
+pass
