@@ -6,19 +6,12 @@
 
 #include "app/bench/bench_scene.h"
 #include "brain/random_source.h"
+#include "support/reference_random.h"
 
 namespace gaitlab {
 namespace {
 
-// The generator's formula, written out again so expected draws do not come
-// from the code under test.
-struct ReferenceGenerator {
-    std::uint32_t state = 1;
-    int next() {
-        state = state * 214013u + 2531011u;
-        return static_cast<int>((state >> 16) & 0x7fff);
-    }
-};
+using reference::ReferenceRandom;
 
 // A counter that advances one 60th of a second per reading, so every idle
 // cycle steps the world by that much.
@@ -119,7 +112,7 @@ TEST_F(BenchSceneTest, KickLiftsTheNewestHumanoidsTorso) {
 }
 
 TEST_F(BenchSceneTest, HumanoidOwnsAFiveLayerSineNetworkAndDrawsOnlyItsWeights) {
-    ReferenceGenerator reference;
+    ReferenceRandom reference;
     const int a = reference.next();
     const int b = reference.next();
 
@@ -140,7 +133,7 @@ TEST_F(BenchSceneTest, HumanoidOwnsAFiveLayerSineNetworkAndDrawsOnlyItsWeights) 
     // No placement or push draws and no offspring: exactly two per weight.
     const int weights = 9 * 10 + 4 * 10 * 10 + 10 * 8;
     for (int i = 2; i < 2 * weights; ++i) reference.next();
-    EXPECT_EQ(randomState(), reference.state);
+    EXPECT_EQ(randomState(), reference.getState());
 }
 
 TEST_F(BenchSceneTest, HumanoidStandsOnTheFixedSpot) {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "brain/network_shape.h"
-#include "reference_random.h"
+#include "support/reference_random.h"
 
 namespace gaitlab {
 namespace {

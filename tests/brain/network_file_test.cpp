@@ -12,7 +12,7 @@
 #include "brain/neuralnet.h"
 #include "brain/random_source.h"
 #include "network_text.h"
-#include "reference_random.h"
+#include "support/reference_random.h"
 
 namespace gaitlab {
 namespace {

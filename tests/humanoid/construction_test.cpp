@@ -261,7 +261,7 @@ TEST_F(LabFigure, DrawsSpotThenPushFromTheSharedGenerator) {
         resetRandom(state);
         Humanoid figure(world(), space(), kScale);
         // Exactly four draws, so the network built next starts right after them.
-        EXPECT_EQ(randomState(), draws.state);
+        EXPECT_EQ(randomState(), draws.getState());
 
         const dReal* at = dBodyGetPosition(figure.getTorso().getBody());
         EXPECT_EQ(at[0], x);
@@ -317,7 +317,7 @@ TEST_F(BenchFigure, OwnsASineNetworkOfFiveHiddenTensAndDrawsOnlyItsWeights) {
     const int b = draws.next();
     EXPECT_EQ(net->getNeuron(1, 0)->getWeights()[0], static_cast<float>((a - b) / 32767.0));
     for (int i = 2; i < 2 * 570; ++i) draws.next();
-    EXPECT_EQ(randomState(), draws.state);
+    EXPECT_EQ(randomState(), draws.getState());
 
     const dReal* force = dBodyGetForce(figure.getTorso().getBody());
     EXPECT_EQ(force[0] * force[0] + force[1] * force[1] + force[2] * force[2], 0.0);

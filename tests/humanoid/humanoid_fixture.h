@@ -9,6 +9,7 @@
 
 #include "brain/neuralnet.h"
 #include "humanoid/odehuman.h"
+#include "support/reference_random.h"
 #include "support/world_fixture.h"
 
 namespace gaitlab::testing {
@@ -17,15 +18,7 @@ inline constexpr float kScale = 1.3f;
 inline constexpr int kLabHiddenSpec[] = {1, 5};
 inline constexpr int kBenchHiddenSpec[] = {5, 10, 10, 10, 10, 10};
 
-// The generator written out from its formula, so that expected draws never
-// come from the code under test.
-struct FormulaDraws {
-    std::uint32_t state;
-    int next() {
-        state = state * 214013u + 2531011u;
-        return static_cast<int>((state >> 16) & 32767u);
-    }
-};
+using FormulaDraws = reference::ReferenceRandom;
 
 // Torque gains per output channel (right/left shoulder, elbow, hip, knee).
 inline constexpr std::array<double, 8> kLabGains{1, 1, 1, 1, 5, 5, 2, 2};
