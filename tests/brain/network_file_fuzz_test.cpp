@@ -19,6 +19,7 @@
 namespace gaitlab {
 namespace {
 
+using reference::allWeights;
 using reference::File;
 using reference::streamWith;
 
@@ -103,18 +104,6 @@ class Damager {
 
     std::mt19937 random;
 };
-
-std::vector<float> allWeights(const NeuralNet& net) {
-    std::vector<float> weights;
-    for (int k = 1; k <= net.getHiddenLayerCount() + 1; ++k) {
-        for (int j = 0; j < net.getLayerSize(k); ++j) {
-            const Neuron* neuron = net.getNeuron(k, j);
-            weights.insert(weights.end(), neuron->getWeights(),
-                           neuron->getWeights() + neuron->getInputCount());
-        }
-    }
-    return weights;
-}
 
 TEST(NetworkFileFuzz, DamagedFilesAreReadOrRefusedNeverMisread) {
     const std::vector<Base> bases = validFiles();

@@ -17,6 +17,7 @@
 namespace gaitlab {
 namespace {
 
+using reference::allWeights;
 using reference::File;
 using reference::streamWith;
 
@@ -33,18 +34,6 @@ std::vector<std::string> linesOf(const std::string& text) {
         lines.push_back(line);
     }
     return lines;
-}
-
-std::vector<float> allWeights(const NeuralNet& net) {
-    std::vector<float> weights;
-    for (int k = 1; k <= net.getHiddenLayerCount() + 1; ++k) {
-        for (int j = 0; j < net.getLayerSize(k); ++j) {
-            const Neuron* neuron = net.getNeuron(k, j);
-            weights.insert(weights.end(), neuron->getWeights(),
-                           neuron->getWeights() + neuron->getInputCount());
-        }
-    }
-    return weights;
 }
 
 // "%f" of k / 10, spelled out by hand.

@@ -48,4 +48,17 @@ inline std::unique_ptr<NeuralNet> netFromText(const std::string& text, const Net
                                        activation);
 }
 
+// Every weight of the network, layer by layer, neuron by neuron, in input order.
+inline std::vector<float> allWeights(const NeuralNet& net) {
+    std::vector<float> weights;
+    for (int k = 1; k <= net.getHiddenLayerCount() + 1; ++k) {
+        for (int j = 0; j < net.getLayerSize(k); ++j) {
+            const Neuron* neuron = net.getNeuron(k, j);
+            weights.insert(weights.end(), neuron->getWeights(),
+                           neuron->getWeights() + neuron->getInputCount());
+        }
+    }
+    return weights;
+}
+
 }  // namespace gaitlab::reference
