@@ -16,8 +16,10 @@ struct ViewSettings {
     bool clearColourAtInit;
 };
 
-inline constexpr ViewSettings kLabView{3.0f, {0.8f, 0.8f, 0.8f, 1.0f}, {0.0f, 0.0f, -30.0f}, true, true};
-inline constexpr ViewSettings kBenchView{0.1f, {0.0f, 0.0f, 0.0f, 1.0f}, {0.0f, -5.0f, -30.0f}, false, false};
+inline constexpr ViewSettings kLabView{
+    3.0f, {0.8f, 0.8f, 0.8f, 1.0f}, {0.0f, 0.0f, -30.0f}, true, true};
+inline constexpr ViewSettings kBenchView{
+    0.1f, {0.0f, 0.0f, 0.0f, 1.0f}, {0.0f, -5.0f, -30.0f}, false, false};
 
 inline constexpr float kFieldOfViewDegrees = 40.0f;
 inline constexpr float kFarPlane = 500.0f;

@@ -26,11 +26,12 @@ constexpr Extent kShin{0.5, 1.7, 0.5};
 
 std::unique_ptr<BoxBody> makeBox(dWorldID world, dSpaceID space, float scale, Extent e) {
     return std::make_unique<BoxBody>(world, space, static_cast<float>(scale * e.x),
-                                     static_cast<float>(scale * e.y), static_cast<float>(scale * e.z));
+                                     static_cast<float>(scale * e.y),
+                                     static_cast<float>(scale * e.z));
 }
 
-dJointID makeHinge(dWorldID world, BoxBody& body1, SceneObject& body2, Vec3d anchor, float lo, float hi,
-                   bool hasStops) {
+dJointID makeHinge(dWorldID world, BoxBody& body1, SceneObject& body2, Vec3d anchor, float lo,
+                   float hi, bool hasStops) {
     dJointID joint = dJointCreateHinge(world, nullptr);
     dJointAttach(joint, body1.getBody(), body2.getBody());
     dJointSetHingeAnchor(joint, static_cast<float>(anchor.x), static_cast<float>(anchor.y),
@@ -43,7 +44,9 @@ dJointID makeHinge(dWorldID world, BoxBody& body1, SceneObject& body2, Vec3d anc
     return joint;
 }
 
-Vec3d offset(Vec3d p, double dx, double dy, double dz) { return Vec3d{p.x + dx, p.y + dy, p.z + dz}; }
+Vec3d offset(Vec3d p, double dx, double dy, double dz) {
+    return Vec3d{p.x + dx, p.y + dy, p.z + dz};
+}
 
 void setMaterial(const std::array<float, 4>& colour) {
     glMaterialfv(GL_FRONT, GL_AMBIENT_AND_DIFFUSE, colour.data());
@@ -51,7 +54,8 @@ void setMaterial(const std::array<float, 4>& colour) {
 
 }  // namespace
 
-Humanoid::Humanoid(dWorldID world, dSpaceID space, float scale) : Humanoid(world, space, scale, kLabHumanoid) {}
+Humanoid::Humanoid(dWorldID world, dSpaceID space, float scale)
+    : Humanoid(world, space, scale, kLabHumanoid) {}
 
 Humanoid::Humanoid(dWorldID world, dSpaceID space, float scale, const int* hiddenSpec)
     : Humanoid(world, space, scale, kBenchHumanoid) {
@@ -81,8 +85,8 @@ Humanoid::Humanoid(dWorldID world, dSpaceID space, float scale, const HumanoidSe
 }
 
 Humanoid::~Humanoid() {
-    for (dJointID joint : {rightElbow, leftElbow, rightShoulder, leftShoulder, neck, rightHip, leftHip,
-                           rightKnee, leftKnee}) {
+    for (dJointID joint : {rightElbow, leftElbow, rightShoulder, leftShoulder, neck, rightHip,
+                           leftHip, rightKnee, leftKnee}) {
         if (joint) dJointDestroy(joint);
     }
     head.reset();
@@ -156,33 +160,40 @@ void Humanoid::buildJoints(dWorldID world) {
     dJointSetUniversalParam(neck, dParamHiStop2, kNeckLimit);
 
     // The shoulders have no stops: the arms swing full circle.
-    rightShoulder = makeHinge(world, *torso, *rightUpperArm, offset(torsoAt, -torsoHalfX, torsoHalfY, 0), 0, 0,
-                              false);
-    leftShoulder = makeHinge(world, *torso, *leftUpperArm, offset(torsoAt, torsoHalfX, torsoHalfY, 0), 0, 0,
-                             false);
+    rightShoulder = makeHinge(world, *torso, *rightUpperArm,
+                              offset(torsoAt, -torsoHalfX, torsoHalfY, 0), 0, 0, false);
+    leftShoulder = makeHinge(world, *torso, *leftUpperArm,
+                             offset(torsoAt, torsoHalfX, torsoHalfY, 0), 0, 0, false);
 
     auto lowerFront = [](BoxBody& segment) {
-        return offset(segment.getPosition(), 0, -segment.getLengthY() / 2.0, segment.getLengthZ() / 2.0);
+        return offset(segment.getPosition(), 0, -segment.getLengthY() / 2.0,
+                      segment.getLengthZ() / 2.0);
     };
-    auto top = [](BoxBody& segment) { return offset(segment.getPosition(), 0, segment.getLengthY() / 2.0, 0); };
+    auto top = [](BoxBody& segment) {
+        return offset(segment.getPosition(), 0, segment.getLengthY() / 2.0, 0);
+    };
 
-    rightElbow = makeHinge(world, *rightUpperArm, *rightForearm, lowerFront(*rightUpperArm), kElbowLo, kElbowHi,
-                           true);
-    leftElbow = makeHinge(world, *leftUpperArm, *leftForearm, lowerFront(*leftUpperArm), kElbowLo, kElbowHi, true);
+    rightElbow = makeHinge(world, *rightUpperArm, *rightForearm, lowerFront(*rightUpperArm),
+                           kElbowLo, kElbowHi, true);
+    leftElbow = makeHinge(world, *leftUpperArm, *leftForearm, lowerFront(*leftUpperArm), kElbowLo,
+                          kElbowHi, true);
     rightHip = makeHinge(world, *torso, *rightThigh, top(*rightThigh), kHipLo, kHipHi, true);
     leftHip = makeHinge(world, *torso, *leftThigh, top(*leftThigh), kHipLo, kHipHi, true);
-    rightKnee = makeHinge(world, *rightThigh, *rightShin, lowerFront(*rightThigh), kKneeLo, kKneeHi, true);
-    leftKnee = makeHinge(world, *leftThigh, *leftShin, lowerFront(*leftThigh), kKneeLo, kKneeHi, true);
+    rightKnee =
+        makeHinge(world, *rightThigh, *rightShin, lowerFront(*rightThigh), kKneeLo, kKneeHi, true);
+    leftKnee =
+        makeHinge(world, *leftThigh, *leftShin, lowerFront(*leftThigh), kKneeLo, kKneeHi, true);
 }
 
 std::array<SceneObject*, 10> Humanoid::segments() const {
-    return {torso.get(),        head.get(),         rightUpperArm.get(), leftUpperArm.get(),
-            rightForearm.get(), leftForearm.get(),  rightThigh.get(),    leftThigh.get(),
+    return {torso.get(),        head.get(),        rightUpperArm.get(), leftUpperArm.get(),
+            rightForearm.get(), leftForearm.get(), rightThigh.get(),    leftThigh.get(),
             rightShin.get(),    leftShin.get()};
 }
 
 std::array<dJointID, 8> Humanoid::hinges() const {
-    return {rightShoulder, leftShoulder, rightElbow, leftElbow, rightHip, leftHip, rightKnee, leftKnee};
+    return {rightShoulder, leftShoulder, rightElbow, leftElbow,
+            rightHip,      leftHip,      rightKnee,  leftKnee};
 }
 
 Humanoid* Humanoid::setNetwork(NeuralNet* net) {
@@ -200,10 +211,12 @@ std::array<float, kHumanoidInputs> Humanoid::senseInputs() {
     return inputs;
 }
 
-std::array<float, kHumanoidOutputs> Humanoid::torquesFor(const std::array<float, kHumanoidOutputs>& outputs) const {
+std::array<float, kHumanoidOutputs> Humanoid::torquesFor(
+    const std::array<float, kHumanoidOutputs>& outputs) const {
     std::array<float, kHumanoidOutputs> torques{};
     for (int i = 0; i < kHumanoidOutputs; ++i) {
-        torques[i] = static_cast<float>(static_cast<double>(outputs[i]) * kTorquePerOutput * settings.gains[i]);
+        torques[i] = static_cast<float>(static_cast<double>(outputs[i]) * kTorquePerOutput *
+                                        settings.gains[i]);
     }
     return torques;
 }

@@ -17,7 +17,7 @@ namespace gaitlab {
 // network that turns its posture into hinge torques. Built upright along +y,
 // facing +z; its right side is -x. Its body is the torso's.
 class Humanoid : public SceneObject {
-public:
+  public:
     // The lab figure: random spot and push (four draws: x, z, fz, fx); limp
     // until a network is attached.
     Humanoid(dWorldID world, dSpaceID space, float scale);
@@ -49,7 +49,8 @@ public:
     // The nine network inputs of the current posture.
     std::array<float, kHumanoidInputs> senseInputs();
     // Torque for each hinge, in output order, from the network's outputs.
-    std::array<float, kHumanoidOutputs> torquesFor(const std::array<float, kHumanoidOutputs>& outputs) const;
+    std::array<float, kHumanoidOutputs> torquesFor(
+        const std::array<float, kHumanoidOutputs>& outputs) const;
 
     // Segments in creation order: torso, head, upper arms, forearms, thighs, shins.
     std::array<SceneObject*, 10> segments() const;
@@ -68,7 +69,7 @@ public:
     BoxBody& getLeftShin() const { return *leftShin; }
     dJointID getNeck() const { return neck; }
 
-private:
+  private:
     Humanoid(dWorldID world, dSpaceID space, float scale, const HumanoidSettings& settings);
     void buildSegments(dWorldID world, dSpaceID space, float scale);
     void placeAt(double x, double y, double z);

@@ -14,7 +14,8 @@ MillisecondClock realTimeMilliseconds() {
     };
 }
 
-FrameTimer::FrameTimer(std::ostream& out, MillisecondClock clockSource) : clock(std::move(clockSource)) {
+FrameTimer::FrameTimer(std::ostream& out, MillisecondClock clockSource)
+    : clock(std::move(clockSource)) {
     out << "Initializing Timer - CLOCKS_PER_SEC = " << kTicksPerSecond << std::endl << std::endl;
     restart();
 }

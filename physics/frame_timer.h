@@ -13,7 +13,7 @@ MillisecondClock realTimeMilliseconds();
 // Measures the real time between world steps in whole milliseconds. Each
 // reading consumes the interval: nothing accumulates between calls.
 class FrameTimer {
-public:
+  public:
     // Writes the start-up line to `out`, then restarts.
     explicit FrameTimer(std::ostream& out, MillisecondClock clock = realTimeMilliseconds());
 
@@ -23,7 +23,7 @@ public:
 
     static constexpr int kTicksPerSecond = 1000;
 
-private:
+  private:
     MillisecondClock clock;
     std::int64_t lastTicks = 0;
 };

@@ -16,7 +16,7 @@ HighResCounter monotonicCounter();
 
 // Measures the time between world steps from a high-resolution counter.
 class HighResTimer {
-public:
+  public:
     explicit HighResTimer(HighResCounter counter = monotonicCounter());
 
     // Reads the frequency and the start count; false when there is no counter.
@@ -24,7 +24,7 @@ public:
     // Seconds since the previous reading (the first: since start), single precision.
     float elapsedSeconds();
 
-private:
+  private:
     HighResCounter counter;
     std::int64_t startCount = 0;
     std::int64_t countsPerSecond = 0;

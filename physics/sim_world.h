@@ -22,7 +22,7 @@ struct TimeSources {
 // The one physics world of a process: ODE world, simple collision space, the
 // contact joints of one step, and the timer that sizes each step.
 class SimWorld {
-public:
+  public:
     explicit SimWorld(const WorldSettings& settings, TimeSources time = {});
     ~SimWorld();
     SimWorld(const SimWorld&) = delete;
@@ -42,7 +42,7 @@ public:
     // `dt` must be positive.
     void stepBy(dReal dt);
 
-private:
+  private:
     float elapsedSeconds();
 
     // The timer is constructed first so that the lab program's start-up line

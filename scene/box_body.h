@@ -7,7 +7,7 @@ namespace gaitlab {
 // A dynamic box: a body of the engine's default unit mass and identity
 // inertia, whatever its size, with a box geom that follows it.
 class BoxBody : public SceneObject {
-public:
+  public:
     // Full edge lengths along the body's local axes. The box starts at the
     // origin, axis-aligned, until its creator moves it.
     BoxBody(dWorldID world, dSpaceID space, float lx, float ly, float lz);
@@ -19,7 +19,7 @@ public:
     float getLengthY() const { return ly; }
     float getLengthZ() const { return lz; }
 
-private:
+  private:
     float lx, ly, lz;
 };
 

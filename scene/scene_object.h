@@ -9,7 +9,7 @@ namespace gaitlab {
 // Everything simulated and drawn: at most one rigid body and one collision
 // geom, plus a cached copy of the position last set or read.
 class SceneObject {
-public:
+  public:
     // The world and space belong to the SimWorld and must outlive the object.
     SceneObject(dWorldID world, dSpaceID space);
     virtual ~SceneObject();
@@ -29,7 +29,7 @@ public:
     dBodyID getBody() const { return body; }
     dGeomID getGeom() const { return geom; }
 
-protected:
+  protected:
     // Reads the body's position in single precision and caches it.
     void refreshFromBody();
 

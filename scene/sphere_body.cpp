@@ -6,7 +6,8 @@
 
 namespace gaitlab {
 
-SphereBody::SphereBody(dWorldID world, dSpaceID space, float r) : SceneObject(world, space), radius(r) {
+SphereBody::SphereBody(dWorldID world, dSpaceID space, float r)
+    : SceneObject(world, space), radius(r) {
     body = dBodyCreate(world);
     // Made outside every space and added only once it follows its body.
     geom = dCreateSphere(nullptr, static_cast<float>(radius));

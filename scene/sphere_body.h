@@ -6,7 +6,7 @@ namespace gaitlab {
 
 // A dynamic sphere of unit mass and identity inertia; the humanoid's head.
 class SphereBody : public SceneObject {
-public:
+  public:
     SphereBody(dWorldID world, dSpaceID space, float radius);
     ~SphereBody() override;
 
@@ -15,7 +15,7 @@ public:
     // The single-precision radius given at construction, widened.
     double getRadius() const { return radius; }
 
-private:
+  private:
     double radius;
 };
 

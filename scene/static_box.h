@@ -6,7 +6,7 @@ namespace gaitlab {
 
 // An immovable box: a geom without a body, never rotated. The ground slab.
 class StaticBox : public SceneObject {
-public:
+  public:
     StaticBox(dWorldID world, dSpaceID space, float lx, float ly, float lz);
     ~StaticBox() override;
 
@@ -17,7 +17,7 @@ public:
     float getLengthY() const { return ly; }
     float getLengthZ() const { return lz; }
 
-private:
+  private:
     float lx, ly, lz;
 };
 

@@ -14,11 +14,16 @@ constexpr dReal kKickForce = 14715;  // upward, for one step
 
 BenchCommand benchCommandForKey(unsigned char key) {
     switch (key) {
-        case ' ': return BenchCommand::SpawnHumanoid;
-        case 'b': return BenchCommand::SpawnBox;
-        case 'f': return BenchCommand::Kick;
-        case 'q': return BenchCommand::Quit;
-        default: return BenchCommand::None;
+        case ' ':
+            return BenchCommand::SpawnHumanoid;
+        case 'b':
+            return BenchCommand::SpawnBox;
+        case 'f':
+            return BenchCommand::Kick;
+        case 'q':
+            return BenchCommand::Quit;
+        default:
+            return BenchCommand::None;
     }
 }
 
@@ -38,8 +43,8 @@ BenchScene::~BenchScene() {
 Humanoid& BenchScene::spawnHumanoid() {
     // Every figure stands on the same spot, so a second one is built into
     // whatever is left of the first there.
-    auto humanoid =
-        std::make_unique<Humanoid>(simWorld->getWorld(), simWorld->getSpace(), kHumanoidScale, kHiddenSpec);
+    auto humanoid = std::make_unique<Humanoid>(simWorld->getWorld(), simWorld->getSpace(),
+                                               kHumanoidScale, kHiddenSpec);
     Humanoid& added = *humanoid;
     currentObject = &added;
     drivenHumanoid = &added;

@@ -15,7 +15,7 @@ BenchCommand benchCommandForKey(unsigned char key);
 
 // The bench program's world and its one registry, apart from the window.
 class BenchScene {
-public:
+  public:
     // Creates the world (silently) and the ground slab.
     explicit BenchScene(TimeSources time = {});
     // Destroys the objects newest first, then the world. The quit command
@@ -47,9 +47,10 @@ public:
     Humanoid* getDrivenHumanoid() const { return drivenHumanoid; }
     const std::vector<std::unique_ptr<SceneObject>>& objects() const { return sceneObjects; }
 
-private:
+  private:
     std::unique_ptr<SimWorld> simWorld;
-    std::vector<std::unique_ptr<SceneObject>> sceneObjects;  // slab, humanoids, boxes in creation order
+    std::vector<std::unique_ptr<SceneObject>>
+        sceneObjects;                      // slab, humanoids, boxes in creation order
     SceneObject* currentObject = nullptr;  // the latest humanoid or box; borrowed
     // The latest humanoid stays driven while a box is the current object, so a
     // box can be dropped on a figure that keeps moving.

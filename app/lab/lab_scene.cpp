@@ -12,13 +12,17 @@ constexpr int kActivation = 0;         // bipolar sigmoid
 
 LabCommand labCommandForKey(unsigned char key) {
     switch (key) {
-        case 'h': return LabCommand::SpawnHumanoid;
-        case 'q': return LabCommand::Quit;
-        default: return LabCommand::None;
+        case 'h':
+            return LabCommand::SpawnHumanoid;
+        case 'q':
+            return LabCommand::Quit;
+        default:
+            return LabCommand::None;
     }
 }
 
-LabScene::LabScene(TimeSources time) : simWorld(std::make_unique<SimWorld>(kLabWorld, std::move(time))) {
+LabScene::LabScene(TimeSources time)
+    : simWorld(std::make_unique<SimWorld>(kLabWorld, std::move(time))) {
     sceneObjects.push_back(makeGroundSlab(*simWorld));
 }
 
@@ -26,7 +30,8 @@ LabScene::~LabScene() { teardown(); }
 
 Humanoid& LabScene::spawnHumanoid() {
     // The figure draws its four placement values before the network draws its weights.
-    auto humanoid = std::make_unique<Humanoid>(simWorld->getWorld(), simWorld->getSpace(), kHumanoidScale);
+    auto humanoid =
+        std::make_unique<Humanoid>(simWorld->getWorld(), simWorld->getSpace(), kHumanoidScale);
     auto network = std::make_unique<NeuralNet>(NetVariant::Lab, kHumanoidInputs, kHiddenSpec,
                                                kHumanoidOutputs, kActivation);
     humanoid->setNetwork(network.get());

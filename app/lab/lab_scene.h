@@ -17,7 +17,7 @@ LabCommand labCommandForKey(unsigned char key);
 // The lab program's world and registries, apart from the window, so that the
 // cycles can be driven and checked without a display.
 class LabScene {
-public:
+  public:
     // Creates the world (which prints the timer line) and the ground slab.
     explicit LabScene(TimeSources time = {});
     ~LabScene();
@@ -40,7 +40,7 @@ public:
     const std::vector<std::unique_ptr<Humanoid>>& getHumanoids() const { return humanoids; }
     const std::vector<std::unique_ptr<NeuralNet>>& getNetworks() const { return networks; }
 
-private:
+  private:
     std::unique_ptr<SimWorld> simWorld;
     std::vector<std::unique_ptr<SceneObject>> sceneObjects;  // the ground slab
     // A humanoid borrows its network; the networks list owns them, so the two

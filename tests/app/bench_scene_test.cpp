@@ -1,10 +1,11 @@
+#include "app/bench/bench_scene.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
 #include <sstream>
 
-#include "app/bench/bench_scene.h"
 #include "brain/random_source.h"
 #include "support/reference_random.h"
 
@@ -23,14 +24,16 @@ TimeSources sixtyHertz(std::ostream& out) {
 }
 
 class BenchSceneTest : public ::testing::Test {
-protected:
+  protected:
     BenchSceneTest() : scene(sixtyHertz(out)) { resetRandom(); }
 
     void cycles(int n) {
         for (int i = 0; i < n; ++i) scene.idle();
     }
 
-    static double magnitude(const dReal* v) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
+    static double magnitude(const dReal* v) {
+        return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    }
 
     std::ostringstream out;
     BenchScene scene;
