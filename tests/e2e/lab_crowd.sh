@@ -33,10 +33,10 @@ expected=$(awk 'function rnd() { s = (s * 214013 + 2531011) % 4294967296; return
 # Within about a second the figures flail out of view: take a burst, then
 # look for a frame with the three figures apart, one at each spawn column
 # (20 pixels of slack for how far they have moved since).
-burst crowd 15 h H h H h
+burst crowd 2 key --delay 20 h H h H h
 found="" seen=""
 for shot_file in "$E2E_DIR"/crowd-*.png; do
-    blobs=$(excess_blobs "$shot_file" rg)
+    blobs=$(blobs "$shot_file" rg)
     [ "$(grep -c . <<<"$blobs")" -eq 3 ] || continue
     seen="$seen $(basename "$shot_file"): $(cut -d' ' -f1 <<<"$blobs" | tr '\n' ' ')"
     if awk -v cols="$expected" '{ split($1, g, /[x+]/); n = 0

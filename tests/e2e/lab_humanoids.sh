@@ -10,13 +10,13 @@ wait_drawn start 640x20+0+0 "204 0"
 
 # The figure falls for 0.6 s and then tends to flail out of view within a
 # second: take a burst of screenshots first, judge them afterwards.
-burst fall 15 h
+burst fall 2 key h
 seen=()
 for shot_file in "$E2E_DIR"/fall-*.png; do
-    read -r n mean _ <<<"$(excess_profile "$shot_file" rg rows)"
+    read -r n mean _ <<<"$(profile "$shot_file" rg rows)"
     if [ "$n" -ge 300 ]; then seen+=("$shot_file $n $mean"); fi
 done
-[ "${#seen[@]}" -ge 2 ] || fail "a red figure was seen in ${#seen[@]} of 15 screenshots after h, expected at least 2"
+[ "${#seen[@]}" -ge 2 ] || fail "a red figure was seen in ${#seen[@]} screenshots after h, expected at least 2"
 read -r first area first_mean <<<"${seen[0]}"
 
 # Material (0.5,0,0) under the scene's light: red 0.2 to 0.6 (51 to 153)
@@ -31,7 +31,7 @@ too_bright=$(count_pixels "$first" 'g == 0 && b == 0 && r > 160')
 
 # The generator's first two draws, 41 and 18467, put the first figure at
 # x = -9, z = -3: left of the centre, around column 140.
-read -r _ _ _ right <<<"$(excess_profile "$first" rg cols)"
+read -r _ _ _ right <<<"$(profile "$first" rg cols)"
 [ "$right" -lt 320 ] ||
     fail "first figure reaches column $right in $(basename "$first"), expected it in the left half (spawn x = -9)"
 

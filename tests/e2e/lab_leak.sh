@@ -22,7 +22,7 @@ wait_drawn start 640x20+0+0 "204 0"
 # Four figures, driven and drawn for a while, then other keys and quit.
 figures_visible() {
     poll_shot figures
-    [ "$(excess_profile "$LAST" rg rows | cut -d' ' -f1)" -gt 0 ]
+    [ "$(profile "$LAST" rg rows | cut -d' ' -f1)" -gt 0 ]
 }
 press h h h h
 wait_for "the figures to be drawn" 30 figures_visible

@@ -118,7 +118,7 @@ find_window() {
 # shot NAME: screenshot of the window into NAME.png; prints the path.
 shot() {
     local f=$E2E_DIR/$1.png
-    import -window "$WIN" "$f" 2>>"$E2E_DIR/import.log" || fail "could not take screenshot $1"
+    import -silent -window "$WIN" "$f" 2>>"$E2E_DIR/import.log" || fail "could not take screenshot $1"
     echo "$f"
 }
 
@@ -264,24 +264,32 @@ expect_stdout() {
 # All that gaitlab writes: the frame timer's start-up line and an empty line.
 LAB_TIMER_LINE='Initializing Timer - CLOCKS_PER_SEC = 1000\n\n'
 
-# excess_mask FILE rg|gb ARGS...: white where red exceeds green (rg) or
-# green exceeds blue (gb) by more than 38 of 255, black elsewhere, then
-# ARGS. Lit dark red (0.5,0,0) passes rg, lit olive (0.5,0.5,0) passes gb,
-# and the greys of the slab and the background pass neither.
-excess_mask() {
-    local drop=2
-    [ "$2" = gb ] && drop=0
-    convert "$1" -separate -delete "$drop" -compose minus_src -composite -threshold 15% "${@:3}"
+# mask FILE KIND ARGS...: a black image, white where the pixel is of KIND,
+# then ARGS. Kinds: rg, red exceeds green by more than 38 of 255 (lit dark
+# red (0.5,0,0) does, the greys and olive do not); gb, green exceeds blue
+# as much (lit olive (0.5,0.5,0) does, red and the greys do not); grey:V,
+# exactly (V,V,V).
+mask() {
+    local file=$1 kind=$2
+    shift 2
+    case $kind in
+        rg) convert "$file" -separate -delete 2 -compose minus_src -composite -threshold 15% "$@" ;;
+        gb) convert "$file" -separate -delete 0 -compose minus_src -composite -threshold 15% "$@" ;;
+        grey:*)
+            local c="rgb(${kind#grey:},${kind#grey:},${kind#grey:})"
+            convert "$file" -fill black +opaque "$c" -fill white -opaque "$c" -colorspace Gray "$@" ;;
+        *) fail "unknown mask kind $kind" ;;
+    esac
 }
 
-# excess_profile FILE rg|gb rows|cols: where those pixels are, as "COUNT
-# MEAN FIRST LAST": how many, their mean row (or column), and the first and
-# last row (or column) holding any.
-excess_profile() {
-    local size=1x480 len=640
-    if [ "$3" = cols ]; then size=640x1 len=480; fi
-    excess_mask "$1" "$2" -scale "$size!" -depth 16 txt:- |
-        awk -F'[,:() ]+' -v len="$len" -v cols="$([ "$3" = cols ] && echo 1 || echo 0)" '
+# profile FILE KIND rows|cols: where the KIND pixels are, as "COUNT MEAN
+# FIRST LAST": how many, their mean row (or column), and the first and last
+# row (or column) holding any; "0 -1 -1 -1" when there are none.
+profile() {
+    local size=1x480 len=640 cols=0
+    if [ "$3" = cols ]; then size=640x1 len=480 cols=1; fi
+    mask "$1" "$2" -scale "$size!" -depth 16 txt:- |
+        awk -F'[,:() ]+' -v len="$len" -v cols="$cols" '
             NR > 1 { i = cols ? $1 : $2; n = $4 / 65535 * len
                      if (n >= 0.5) { if (first == "") first = i; last = i }
                      sum += n; moment += n * i }
@@ -289,29 +297,37 @@ excess_profile() {
                   else printf "%d %d %d %d\n", sum + 0.5, moment / sum, first, last }'
 }
 
-# excess_blobs FILE rg|gb: the separate patches of such pixels covering at
-# least 40 pixels, one "WxH+X+Y AREA" per line.
-excess_blobs() {
-    excess_mask "$1" "$2" -define connected-components:verbose=true \
+# blobs FILE KIND: the separate patches of KIND pixels covering at least 40
+# pixels, one "WxH+X+Y AREA" per line.
+blobs() {
+    mask "$1" "$2" -define connected-components:verbose=true \
         -define connected-components:area-threshold=40 -connected-components 8 null: |
         awk '$NF == "gray(255)" { print $2, $4 }'
 }
 
-# burst NAME COUNT KEYS...: screenshots NAME-01 ... NAME-COUNT taken back to
-# back while KEYS are pressed, for scenes that change faster than a polling
-# loop can look. Capture starts first, so no frame after the keys is lost.
+# burst NAME SECONDS XDOTOOL-ARGS...: screenshots NAME-001, NAME-002, ...
+# taken back to back from just before xdotool runs the given input (e.g.
+# key h) until SECONDS after it, for scenes that change faster than a
+# polling loop can look. One import at a time: grabbing faster starves the
+# program's own drawing and so slows the simulation being watched.
 burst() {
-    local name=$1 count=$2 i
+    local name=$1 secs=$2
     shift 2
-    require_alive "before pressing $*"
+    require_alive "before $*"
     xdotool windowfocus --sync "$WIN"
+    local stop=$E2E_DIR/$name.stop
+    rm -f "$stop"
     (
-        for i in $(seq -w "$count"); do
-            import -window "$WIN" "$E2E_DIR/$name-$i.png" 2>>"$E2E_DIR/import.log"
+        i=0
+        while [ ! -e "$stop" ]; do
+            i=$((i + 1))
+            import -silent -window "$WIN" "$E2E_DIR/$(printf '%s-%03d' "$name" "$i").png" 2>>"$E2E_DIR/import.log" || exit 1
         done
     ) &
     local capture=$!
     sleep 0.2
-    xdotool key --delay 20 "$@"
+    xdotool "$@"
+    sleep "$secs"
+    touch "$stop"
     wait "$capture" || fail "screenshots of the burst $name failed"
 }
