@@ -176,12 +176,11 @@ shot_differs() {
 }
 wait_changed() { wait_for "the frame to change from $(basename "$1")" "$3" shot_differs "$1" "$2"; }
 
-# wait_same BASE NAME SECONDS: polls until a screenshot matches BASE.
+# shot_matches BASE NAME: a new screenshot matches BASE (up to 20 pixels).
 shot_matches() {
     poll_shot "$2"
     [ "$(diff_pixels "$1" "$LAST")" -le 20 ]
 }
-wait_same() { wait_for "the frame to match $(basename "$1") again" "$3" shot_matches "$1" "$2"; }
 
 # Real key presses through XTEST go to the focused window, so focus first.
 press() {
