@@ -257,7 +257,7 @@ wait_drawn() {
 expect_stdout() {
     printf "$1" >"$E2E_DIR/expected_stdout.txt"
     cmp -s "$E2E_DIR/stdout.txt" "$E2E_DIR/expected_stdout.txt" ||
-        fail "stdout $2 is not exactly the expected text; it is: $(od -c "$E2E_DIR/stdout.txt" | head -n5)"
+        fail "stdout $2 is not exactly '$1'; it is: $(if [ -s "$E2E_DIR/stdout.txt" ]; then od -c "$E2E_DIR/stdout.txt" | head -n5; else echo '(nothing)'; fi)"
 }
 
 # All that gaitlab writes: the frame timer's start-up line and an empty line.
