@@ -8,7 +8,7 @@
 namespace gaitlab {
 
 BoxBody::BoxBody(dWorldID world, dSpaceID space, float lx_, float ly_, float lz_)
-    : SceneObject(world, space), lx(lx_), ly(ly_), lz(lz_) {
+    : SceneObject(world, space), BoxLengths(lx_, ly_, lz_) {
     body = dBodyCreate(world);
     geom = dCreateBox(space, lx, ly, lz);
     dGeomSetBody(geom, body);

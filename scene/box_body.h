@@ -1,12 +1,13 @@
 #pragma once
 
+#include "scene/box_lengths.h"
 #include "scene/scene_object.h"
 
 namespace gaitlab {
 
 // A dynamic box: a body of the engine's default unit mass and identity
 // inertia, whatever its size, with a box geom that follows it.
-class BoxBody : public SceneObject {
+class BoxBody : public SceneObject, public BoxLengths {
   public:
     // Full edge lengths along the body's local axes. The box starts at the
     // origin, axis-aligned, until its creator moves it.
@@ -14,13 +15,6 @@ class BoxBody : public SceneObject {
     ~BoxBody() override;
 
     void draw() override;
-
-    float getLengthX() const { return lx; }
-    float getLengthY() const { return ly; }
-    float getLengthZ() const { return lz; }
-
-  private:
-    float lx, ly, lz;
 };
 
 }  // namespace gaitlab

@@ -7,7 +7,7 @@
 namespace gaitlab {
 
 StaticBox::StaticBox(dWorldID world, dSpaceID space, float lx_, float ly_, float lz_)
-    : SceneObject(world, space), lx(lx_), ly(ly_), lz(lz_) {
+    : SceneObject(world, space), BoxLengths(lx_, ly_, lz_) {
     geom = dCreateBox(space, lx, ly, lz);
     dGeomSetBody(geom, nullptr);
 }

@@ -1,24 +1,18 @@
 #pragma once
 
+#include "scene/box_lengths.h"
 #include "scene/scene_object.h"
 
 namespace gaitlab {
 
 // An immovable box: a geom without a body, never rotated. The ground slab.
-class StaticBox : public SceneObject {
+class StaticBox : public SceneObject, public BoxLengths {
   public:
     StaticBox(dWorldID world, dSpaceID space, float lx, float ly, float lz);
     ~StaticBox() override;
 
     // Sets the grey material and leaves it in force for what is drawn next.
     void draw() override;
-
-    float getLengthX() const { return lx; }
-    float getLengthY() const { return ly; }
-    float getLengthZ() const { return lz; }
-
-  private:
-    float lx, ly, lz;
 };
 
 }  // namespace gaitlab

@@ -8,11 +8,7 @@ app_start "$1"
 find_window
 expect_stdout '' "when the window appears"
 
-geometry=$(xwininfo -id "$WIN")
-size=$(awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }' <<<"$geometry")
-[ "$size" = 640x480 ] || fail "window is $size, not 640x480"
-place=$(awk '/Absolute upper-left X:/ { x = $4 } /Absolute upper-left Y:/ { y = $4 } END { print x "," y }' <<<"$geometry")
-[ "$place" = 250,150 ] || fail "window is at $place, not 250,150"
+expect_window_geometry
 
 # The view is lowered by 5, so the eye is 7.5 above the slab's top face:
 # its far edge lies at row 350 and the face (lit grey 100, as in gaitlab)

@@ -10,11 +10,7 @@ find_window
 # Written and flushed before the window is created, so already in the file.
 expect_stdout "$LAB_TIMER_LINE" "when the window appears"
 
-geometry=$(xwininfo -id "$WIN")
-size=$(awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }' <<<"$geometry")
-[ "$size" = 640x480 ] || fail "window is $size, not 640x480"
-place=$(awk '/Absolute upper-left X:/ { x = $4 } /Absolute upper-left Y:/ { y = $4 } END { print x "," y }' <<<"$geometry")
-[ "$place" = 250,150 ] || fail "window is at $place, not 250,150"
+expect_window_geometry
 
 # Expected greys, by hand from the lighting set-up: global ambient 0.2 (the GL
 # default) and light ambient 0.2 on material 0.5 give 0.2; diffuse 0.8 on 0.5

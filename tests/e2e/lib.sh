@@ -116,6 +116,16 @@ find_window() {
 }
 
 # shot NAME: screenshot of the window into NAME.png; prints the path.
+# Both programs open their window 640 x 480 at (250, 150).
+expect_window_geometry() {
+    local geometry size place
+    geometry=$(xwininfo -id "$WIN")
+    size=$(awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }' <<<"$geometry")
+    [ "$size" = 640x480 ] || fail "window is $size, not 640x480"
+    place=$(awk '/Absolute upper-left X:/ { x = $4 } /Absolute upper-left Y:/ { y = $4 } END { print x "," y }' <<<"$geometry")
+    [ "$place" = 250,150 ] || fail "window is at $place, not 250,150"
+}
+
 shot() {
     local f=$E2E_DIR/$1.png
     import -silent -window "$WIN" "$f" 2>>"$E2E_DIR/import.log" || fail "could not take screenshot $1"
