@@ -4,43 +4,68 @@
 
 #include <cstdlib>
 
+#include "app/gl_renderer.h"
+
 namespace gaitlab {
 
 namespace {
 
-// GLUT callbacks take no user data, so the shell's state is process-wide.
-const ViewSettings* gSettings = nullptr;
-ShellHooks gHooks{};
-ViewState gView;
-int gWindowId = 0;
+// Everything the callbacks share. GLUT callbacks take no user data, so the
+// context rides on the window (freeglut's window data).
+struct ShellContext {
+    const ViewSettings& settings;
+    std::unique_ptr<Scene> scene;
+    ViewState view;
+    GlRenderer renderer;
+    int windowId = 0;
+};
+
+ShellContext& context() { return *static_cast<ShellContext*>(glutGetWindowData()); }
 
 void onDisplay() {
-    beginFrame(*gSettings, gView);
-    gHooks.drawScene();
+    ShellContext& c = context();
+    beginFrame(c.settings, c.view);
+    c.scene->draw(c.renderer);
     glutSwapBuffers();
 }
 
-void onReshape(int width, int height) { reshapeView(*gSettings, gView, width, height); }
-void onMouse(int button, int state, int x, int y) { applyMouse(gView, button, state, x, y); }
-void onMotion(int x, int y) { applyMotion(gView, x, y); }
-void onKeyboard(unsigned char key, int, int) { gHooks.keyPressed(key); }
+void onReshape(int width, int height) {
+    ShellContext& c = context();
+    reshapeView(c.settings, c.view, width, height);
+}
+void onMouse(int button, int state, int x, int y) {
+    applyMouse(context().view, button, state, x, y);
+}
+void onMotion(int x, int y) { applyMotion(context().view, x, y); }
+
+void onKeyboard(unsigned char key, int, int) {
+    ShellContext& c = context();
+    if (c.scene->key(key) == KeyResult::Quit) {
+        c.scene.reset();  // the scene tears down its objects, then its world
+        std::exit(0);
+    }
+}
 
 void onIdle() {
-    gHooks.idleWork();
-    if (glutGetWindow() != gWindowId) glutSetWindow(gWindowId);
+    // The program's only window stays current between callbacks.
+    if (glutGetWindow() == 0) return;
+    ShellContext& c = context();
+    c.scene->stepByClock();
+    if (glutGetWindow() != c.windowId) glutSetWindow(c.windowId);
     glutPostRedisplay();
 }
 
 }  // namespace
 
-void runGlutShell(int& argc, char** argv, const ViewSettings& view, ShellHooks hooks) {
-    gSettings = &view;
-    gHooks = hooks;
+void runGlutShell(int& argc, char** argv, const ViewSettings& view, std::unique_ptr<Scene> scene) {
+    // Lives on this frame, which the main loop never leaves.
+    ShellContext shell{view, std::move(scene), ViewState{}, GlRenderer{}};
     glutInit(&argc, argv);
     glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
-    glutInitWindowSize(gView.windowWidth, gView.windowHeight);
+    glutInitWindowSize(shell.view.windowWidth, shell.view.windowHeight);
     glutInitWindowPosition(kWindowX, kWindowY);
-    gWindowId = glutCreateWindow(kWindowTitle);
+    shell.windowId = glutCreateWindow(kWindowTitle);
+    glutSetWindowData(&shell);
     glutDisplayFunc(onDisplay);
     glutReshapeFunc(onReshape);
     glutMouseFunc(onMouse);

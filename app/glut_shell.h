@@ -1,20 +1,18 @@
 #pragma once
 
+#include <memory>
+
+#include "app/scene.h"
 #include "app/view.h"
 
 namespace gaitlab {
 
-// What a program adds to the shared window: drawing the scene (the view is
-// already applied), its keys, and its simulation work of one idle cycle.
-struct ShellHooks {
-    void (*drawScene)();
-    void (*keyPressed)(unsigned char key);
-    void (*idleWork)();
-};
-
 // Opens the "Somaview" window with the program's view, installs the display,
 // reshape, mouse, motion, keyboard and idle callbacks, sets up lighting and
-// enters the GLUT main loop, which does not return.
-[[noreturn]] void runGlutShell(int& argc, char** argv, const ViewSettings& view, ShellHooks hooks);
+// enters the GLUT main loop. Every idle cycle steps the scene by the clock;
+// a key the scene answers with Quit destroys the scene and ends the process
+// with status 0. Does not return.
+[[noreturn]] void runGlutShell(int& argc, char** argv, const ViewSettings& view,
+                               std::unique_ptr<Scene> scene);
 
 }  // namespace gaitlab

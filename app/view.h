@@ -2,24 +2,9 @@
 
 #include <array>
 
+#include "scene/view_settings.h"
+
 namespace gaitlab {
-
-// Everything in which the two programs' views differ, side by side.
-struct ViewSettings {
-    float nearPlane;
-    std::array<float, 4> clearColour;
-    std::array<float, 3> cameraTranslation;
-    // The lab program reloads its projection every frame; the bench program
-    // keeps the one the last reshape set.
-    bool reloadProjectionEachFrame;
-    // The lab program also sets its clear colour once at start-up.
-    bool clearColourAtInit;
-};
-
-inline constexpr ViewSettings kLabView{
-    3.0f, {0.8f, 0.8f, 0.8f, 1.0f}, {0.0f, 0.0f, -30.0f}, true, true};
-inline constexpr ViewSettings kBenchView{
-    0.1f, {0.0f, 0.0f, 0.0f, 1.0f}, {0.0f, -5.0f, -30.0f}, false, false};
 
 inline constexpr float kFieldOfViewDegrees = 40.0f;
 inline constexpr float kFarPlane = 500.0f;

@@ -162,21 +162,17 @@ void quitOnNetworkFileError(NetworkFileStatus status) {
 }
 
 void NeuralNet::save(std::FILE* stream) const {
+    const NetworkShape& shape = getShape();
     std::fprintf(stream, "%f\n", fitness);
-    std::fprintf(stream, "%d\n", inputCount);
-    std::fprintf(stream, "%d ", hiddenLayerCount);
-    for (int k = 0; k < hiddenLayerCount; ++k) {
-        std::fprintf(stream, "%d ", hiddenSizes[k]);
+    std::fprintf(stream, "%d\n", shape.inputCount);
+    std::fprintf(stream, "%d ", shape.hiddenLayerCount());
+    for (int size : shape.hiddenSizes) {
+        std::fprintf(stream, "%d ", size);
     }
     std::fprintf(stream, "\n");
-    std::fprintf(stream, "%d\n", outputCount);
-    for (int k = 1; k <= hiddenLayerCount + 1; ++k) {
-        for (int j = 0; j < getLayerSize(k); ++j) {
-            const float* weights = layers[k][j]->getWeights();
-            for (int i = 0; i < getLayerSize(k - 1); ++i) {
-                std::fprintf(stream, "%f\n", weights[i]);
-            }
-        }
+    std::fprintf(stream, "%d\n", shape.outputCount);
+    for (float weight : weights) {
+        std::fprintf(stream, "%f\n", weight);
     }
 }
 

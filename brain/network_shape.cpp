@@ -32,6 +32,14 @@ long long NetworkShape::weightCount() const {
     return count;
 }
 
+long long NetworkShape::weightOffset(int layer, int neuron) const {
+    long long offset = 0;
+    for (int k = 1; k < layer; ++k) {
+        offset += static_cast<long long>(neuronCount(k)) * weightsPerNeuron(k);
+    }
+    return offset + static_cast<long long>(neuron) * weightsPerNeuron(layer);
+}
+
 bool NetworkShape::operator==(const NetworkShape& other) const {
     return inputCount == other.inputCount && hiddenSizes == other.hiddenSizes &&
            outputCount == other.outputCount;

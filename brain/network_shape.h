@@ -20,6 +20,9 @@ struct NetworkShape {
     int neuronCount(int layer) const;
     int weightsPerNeuron(int layer) const;
     long long weightCount() const;
+    // Where neuron `neuron` of layer `layer` (1..H + 1) starts in the weights
+    // laid out in file order: layer by layer, neuron by neuron.
+    long long weightOffset(int layer, int neuron) const;
 
     bool operator==(const NetworkShape& other) const;
     bool operator!=(const NetworkShape& other) const { return !(*this == other); }

@@ -1,23 +1,19 @@
 #include "brain/neuralnet.h"
 
-#include <algorithm>
 #include <iostream>
-#include <vector>
+#include <stdexcept>
 
 #include "brain/network_file.h"
-#include "brain/random_source.h"
 
 namespace gaitlab {
 
 namespace {
 
-// Two draws, a first. Tenths: 10 (a - b) / 32767 is an integer only for
-// a - b in {0, +-32767} and otherwise at least 1/32767 away from one, so
-// truncating it in double precision cannot land on the wrong tenth.
-float randomWeight(WeightRule rule) {
-    const int a = nextRandom();
-    const int b = nextRandom();
-    const double v = (a - b) / static_cast<double>(kRandomMax);
+// Tenths: 10 (a - b) / 32767 is an integer only for a - b in {0, +-32767} and
+// otherwise at least 1/32767 away from one, so truncating it in double
+// precision cannot land on the wrong tenth.
+float randomWeight(WeightRule rule, RandomSource& random) {
+    const double v = random.symmetric();
     if (rule == WeightRule::Continuous) {
         return static_cast<float>(v);
     }
@@ -25,134 +21,121 @@ float randomWeight(WeightRule rule) {
     return static_cast<float>(tenths / 10.0);
 }
 
-}  // namespace
-
-NeuralNet::NeuralNet(NetVariant variant, const NetworkShape& shape, int activation)
-    : activation(activation),
-      hiddenLayerCount(shape.hiddenLayerCount()),
-      hiddenSizes(new int[shape.hiddenLayerCount()]),
-      inputCount(shape.inputCount),
-      outputCount(shape.outputCount),
-      layers(new Neuron**[shape.hiddenLayerCount() + 2]()),
-      variant(variant) {
-    std::copy(shape.hiddenSizes.begin(), shape.hiddenSizes.end(), hiddenSizes.get());
+std::vector<float> randomWeights(const NetDefinition& definition, RandomSource& random) {
+    std::vector<float> weights(static_cast<std::size_t>(definition.shape.weightCount()));
+    for (float& weight : weights) {
+        weight = randomWeight(definition.weightRule, random);
+    }
+    return weights;
 }
 
-NeuralNet::NeuralNet(NetVariant variant, int inputCount, const int* hiddenSpec, int outputCount,
-                     int activation)
-    : NeuralNet(variant, NetworkShape::fromSpec(inputCount, hiddenSpec, outputCount), activation) {
-    const WeightRule rule = variantTraits(variant).weightRule;
-    buildLayers([rule](int, int, float* weights, int count) {
-        for (int i = 0; i < count; ++i) {
-            weights[i] = randomWeight(rule);
-        }
-    });
-    buildOffspring();
-}
-
-NeuralNet::NeuralNet(const Genome* genome, int activation)
-    : NeuralNet(NetVariant::Lab, genome->getShape(), activation) {
-    buildLayers([genome](int layer, int neuron, float* weights, int count) {
-        const float* source = genome->getWeights(layer - 1, neuron);
-        std::copy(source, source + count, weights);
-    });
-    buildOffspring();
-}
-
-NeuralNet::NeuralNet(int inputCount, const int* hiddenSpec, int outputCount, std::FILE* stream,
-                     int activation)
-    : NeuralNet(NetVariant::Lab, NetworkShape::fromSpec(inputCount, hiddenSpec, outputCount),
-                activation) {
+std::vector<float> fileWeights(const NetDefinition& definition, std::FILE* stream) {
     // The whole file is read and checked before the first neuron exists; the
-    // counts it holds are only ever compared with the caller's, never used to
-    // size anything.
+    // counts it holds are only ever compared with the definition's, never
+    // used to size anything.
     NetworkFileContents file;
-    const NetworkFileStatus status = readNetworkFile(stream, getShape(), &file);
+    const NetworkFileStatus status = readNetworkFile(stream, definition.shape, &file);
     if (status != NetworkFileStatus::Ok) {
         quitOnNetworkFileError(status);
     }
-    const float* next = file.weights.data();
-    buildLayers([&next](int, int, float* weights, int count) {
-        std::copy(next, next + count, weights);
-        next += count;
-    });
-    buildOffspring();
+    return std::move(file.weights);
 }
 
-void NeuralNet::buildLayers(const WeightSource& source) {
-    layers[0] = new Neuron*[inputCount]();
-    for (int j = 0; j < inputCount; ++j) {
-        layers[0][j] = new Neuron(variant, 0, nullptr, nullptr, activation);
+std::vector<float> checkedWeights(const NetworkShape& shape, std::vector<float> weights) {
+    if (static_cast<long long>(weights.size()) != shape.weightCount()) {
+        throw std::invalid_argument("a network of this shape takes " +
+                                    std::to_string(shape.weightCount()) + " weights, not " +
+                                    std::to_string(weights.size()));
     }
-    for (int k = 1; k <= hiddenLayerCount + 1; ++k) {
-        const int size = getLayerSize(k);
-        const int inputsPerNeuron = getLayerSize(k - 1);
-        layers[k] = new Neuron*[size]();
-        std::vector<float> weights(inputsPerNeuron);
-        for (int j = 0; j < size; ++j) {
-            source(k, j, weights.data(), inputsPerNeuron);
-            layers[k][j] =
-                new Neuron(variant, inputsPerNeuron, layers[k - 1], weights.data(), activation);
+    return weights;
+}
+
+}  // namespace
+
+NeuralNet::NeuralNet(const NetDefinition& definition, RandomSource& random)
+    : NeuralNet(definition, definition.shape, randomWeights(definition, random), random) {}
+
+NeuralNet::NeuralNet(const NetDefinition& definition, const Genome& genome, RandomSource& random)
+    : NeuralNet(definition, genome.getShape(), genome.allWeights(), random) {}
+
+NeuralNet::NeuralNet(const NetDefinition& definition, std::FILE* stream, RandomSource& random)
+    : NeuralNet(definition, definition.shape, fileWeights(definition, stream), random) {}
+
+NeuralNet::NeuralNet(const NetDefinition& definition, std::vector<float> weights,
+                     RandomSource& random)
+    : NeuralNet(definition, definition.shape, checkedWeights(definition.shape, std::move(weights)),
+                random) {}
+
+NeuralNet::NeuralNet(const NetDefinition& def, const NetworkShape& shape,
+                     std::vector<float> allWeights, RandomSource& random)
+    : definition(def), weights(std::move(allWeights)) {
+    definition.shape = shape;
+    const int layerCount = shape.hiddenLayerCount() + 2;
+    layerStart.resize(layerCount + 1);
+    for (int k = 0; k < layerCount; ++k) {
+        layerStart[k + 1] = layerStart[k] + shape.neuronCount(k);
+    }
+    // Reserved up front: every neuron points into this array at the layer
+    // before its own, so it must never reallocate.
+    neurons.reserve(layerStart[layerCount]);
+    for (int j = 0; j < shape.inputCount; ++j) {
+        neurons.emplace_back(def.activation, 0, nullptr, nullptr);
+    }
+    const float* next = weights.data();
+    for (int k = 1; k < layerCount; ++k) {
+        const int inputs = shape.neuronCount(k - 1);
+        const Neuron* inputLayer = &neurons[layerStart[k - 1]];
+        for (int j = 0; j < shape.neuronCount(k); ++j) {
+            neurons.emplace_back(def.activation, inputs, inputLayer, next);
+            next += inputs;
         }
     }
-}
-
-void NeuralNet::buildOffspring() {
-    if (variantTraits(variant).buildsOffspring) {
-        offspring.reset(
-            new Genome(inputCount, outputCount, hiddenLayerCount, hiddenSizes.get(), layers.get()));
-    }
-}
-
-NeuralNet::~NeuralNet() {
-    // Layer by layer from the input side, each layer's neurons before its
-    // array; then the table, the sizes and the offspring. A layer array is
-    // null when construction stopped early.
-    for (int k = 0; k < hiddenLayerCount + 2; ++k) {
-        if (layers[k] != nullptr) {
-            for (int j = 0; j < getLayerSize(k); ++j) {
-                delete layers[k][j];
-            }
-            delete[] layers[k];
+    if (definition.buildsOffspring) {
+        std::vector<const float*> neuronWeights;
+        for (int n = shape.inputCount; n < layerStart[layerCount]; ++n) {
+            neuronWeights.push_back(neurons[n].getWeights());
         }
+        offspring = std::make_unique<Genome>(shape, neuronWeights, random);
     }
-    layers.reset();
-    hiddenSizes.reset();
-    offspring.reset();
 }
 
 void NeuralNet::evaluate(const float* inputs, float* outputs) {
+    const int inputCount = getInputCount();
     for (int i = 0; i < inputCount; ++i) {
-        layers[0][i]->setOutput(inputs[i]);
+        neurons[i].setOutput(inputs[i]);
     }
-    for (int k = 1; k <= hiddenLayerCount; ++k) {
-        Neuron* const* layer = layers[k];
-        for (int j = 0; j < hiddenSizes[k - 1]; ++j) {
-            layer[j]->fire();
-        }
+    const int total = static_cast<int>(neurons.size());
+    for (int n = inputCount; n < total; ++n) {
+        neurons[n].fire();
     }
-    Neuron* const* outputLayer = layers[hiddenLayerCount + 1];
-    for (int i = 0; i < outputCount; ++i) {
-        outputLayer[i]->fire();
-        outputs[i] = outputLayer[i]->getOutput();
+    const int firstOutput = total - getOutputCount();
+    for (int i = 0; i < getOutputCount(); ++i) {
+        outputs[i] = neurons[firstOutput + i].getOutput();
     }
 }
 
 void NeuralNet::printFirstOutputWeight() const {
-    std::cout << layers[hiddenLayerCount + 1][0]->getWeights()[0] << std::endl;
+    std::cout << getNeuron(getHiddenLayerCount() + 1, 0)->getWeights()[0] << std::endl;
 }
 
-NetworkShape NeuralNet::getShape() const {
-    return NetworkShape{inputCount,
-                        std::vector<int>(hiddenSizes.get(), hiddenSizes.get() + hiddenLayerCount),
-                        outputCount};
-}
-
-int NeuralNet::getLayerSize(int layer) const {
-    if (layer == 0) {
-        return inputCount;
+BredChildren breed(const NeuralNet& parentA, const NeuralNet& parentB, RandomSource& random) {
+    // Clusters around 0.5; one fraction serves every layer.
+    const float x = static_cast<float>((random.symmetric() + 1.0) / 2.0);
+    const NetworkShape& shape = parentA.getShape();
+    std::vector<const float*> neuronsA;
+    std::vector<const float*> neuronsB;
+    for (int k = 1; k <= shape.hiddenLayerCount() + 1; ++k) {
+        const int n = shape.neuronCount(k);
+        for (int j = 0; j < n; ++j) {
+            const bool childAFromA = static_cast<double>(x) * n > j;
+            neuronsA.push_back((childAFromA ? parentA : parentB).getNeuron(k, j)->getWeights());
+            neuronsB.push_back((childAFromA ? parentB : parentA).getNeuron(k, j)->getWeights());
+        }
     }
-    return layer <= hiddenLayerCount ? hiddenSizes[layer - 1] : outputCount;
+    BredChildren children;
+    children.childA = std::make_unique<Genome>(shape, neuronsA, random);
+    children.childB = std::make_unique<Genome>(shape, neuronsB, random);
+    return children;
 }
 
 }  // namespace gaitlab

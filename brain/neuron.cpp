@@ -1,25 +1,24 @@
 #include "brain/neuron.h"
 
-#include <algorithm>
 #include <cmath>
 
 namespace gaitlab {
 
 namespace {
 
-float (*functionFor(ActivationKind kind))(float) {
-    switch (kind) {
-        case ActivationKind::BipolarSigmoid:
+float (*functionFor(Activation activation))(float) {
+    switch (activation) {
+        case Activation::BipolarSigmoid:
             return &Neuron::bipolarSigmoid;
-        case ActivationKind::Sine:
+        case Activation::Sine:
             return &Neuron::sine;
-        case ActivationKind::Sign:
+        case Activation::Sign:
             return &Neuron::sign;
-        case ActivationKind::Logistic:
+        case Activation::Logistic:
             return &Neuron::logistic;
-        case ActivationKind::Step:
+        case Activation::Step:
             return &Neuron::step;
-        case ActivationKind::Identity:
+        case Activation::Identity:
             break;
     }
     return &Neuron::identity;
@@ -27,19 +26,12 @@ float (*functionFor(ActivationKind kind))(float) {
 
 }  // namespace
 
-Neuron::Neuron(NetVariant variant, int inputCount, Neuron* const* inputs, const float* weights,
-               int activation)
+Neuron::Neuron(Activation activation, int inputCount, const Neuron* inputs, const float* weights)
     : activation(activation),
       inputCount(inputCount),
-      variant(variant),
-      function(functionFor(activationKind(variant, activation))) {
-    if (inputCount > 0) {
-        this->inputs.reset(new Neuron*[inputCount]);
-        this->weights.reset(new float[inputCount]);
-        std::copy(inputs, inputs + inputCount, this->inputs.get());
-        std::copy(weights, weights + inputCount, this->weights.get());
-    }
-}
+      inputs(inputCount > 0 ? inputs : nullptr),
+      weights(inputCount > 0 ? weights : nullptr),
+      function(functionFor(activation)) {}
 
 void Neuron::fire() {
     if (inputCount == 0) {
@@ -49,7 +41,7 @@ void Neuron::fire() {
     // build keeps the compiler from fusing the multiply and the add.
     float sum = 0.0f;
     for (int i = 0; i < inputCount; ++i) {
-        sum = inputs[i]->getOutput() * weights[i] + sum;
+        sum = inputs[i].output * weights[i] + sum;
     }
     output = function(sum);
 }

@@ -1,8 +1,6 @@
 #pragma once
 
-#include <memory>
-
-#include "brain/net_variant.h"
+#include "brain/activation.h"
 
 namespace gaitlab {
 
@@ -11,24 +9,19 @@ namespace gaitlab {
 // inputs is an input neuron whose output the network sets directly.
 class Neuron {
   public:
-    // Copies inputCount input pointers and weights; the caller keeps its
-    // arrays. With inputCount 0 both arrays are ignored and may be null. The
-    // variant decides what the activation code means.
-    Neuron(NetVariant variant, int inputCount, Neuron* const* inputs, const float* weights,
-           int activation);
-
-    Neuron(const Neuron&) = delete;
-    Neuron& operator=(const Neuron&) = delete;
+    // `inputs` points at inputCount consecutive neurons (a whole layer) and
+    // `weights` at inputCount weights; both belong to the network, which keeps
+    // them in place for the neuron's life. With inputCount 0 both may be null.
+    Neuron(Activation activation, int inputCount, const Neuron* inputs, const float* weights);
 
     float getOutput() const { return output; }
     void setOutput(float value) { output = value; }
 
     // inputCount weights in input order; null for an input neuron.
-    const float* getWeights() const { return weights.get(); }
+    const float* getWeights() const { return weights; }
     int getInputCount() const { return inputCount; }
-    const Neuron* getInput(int index) const { return inputs[index]; }
-    int getActivation() const { return activation; }
-    NetVariant getVariant() const { return variant; }
+    const Neuron* getInput(int index) const { return inputs + index; }
+    Activation getActivation() const { return activation; }
 
     void fire();
 
@@ -44,13 +37,12 @@ class Neuron {
   private:
     using Function = float (*)(float);
 
-    int activation;
+    Activation activation;
     int inputCount;
-    std::unique_ptr<Neuron*[]> inputs;  // not owned: the network owns every neuron
-    std::unique_ptr<float[]> weights;
+    const Neuron* inputs;
+    const float* weights;
     float output = 0.0f;
-    NetVariant variant;
-    Function function;  // resolved once from variant and activation
+    Function function;  // resolved once from the activation
 };
 
 }  // namespace gaitlab

@@ -6,11 +6,6 @@ namespace gaitlab {
 
 namespace {
 
-// The engine hands nearCallback only the two geoms, so the callback reaches the
-// world and the contact group through these; the one SimWorld sets them.
-dWorldID gContactWorld = nullptr;
-dJointGroupID gContactGroup = nullptr;
-
 std::variant<FrameTimer, HighResTimer> makeTimer(const WorldSettings& s, TimeSources& time) {
     if (s.timer == StepTimerKind::FrameTimer) {
         return std::variant<FrameTimer, HighResTimer>(std::in_place_type<FrameTimer>, *time.out,
@@ -20,52 +15,92 @@ std::variant<FrameTimer, HighResTimer> makeTimer(const WorldSettings& s, TimeSou
                                                   std::move(time.counter));
 }
 
+// The collision callback's data: the world whose pass it is.
+struct CollisionPass {
+    dWorldID world;
+    dJointGroupID contacts;
+    const ContactSurface* surface;
+};
+
+void nearCallback(void* data, dGeomID o1, dGeomID o2) {
+    if (dGeomIsSpace(o1) || dGeomIsSpace(o2)) {
+        dSpaceCollide2(o1, o2, data, &nearCallback);
+        if (dGeomIsSpace(o1)) dSpaceCollide(reinterpret_cast<dSpaceID>(o1), data, &nearCallback);
+        if (dGeomIsSpace(o2)) dSpaceCollide(reinterpret_cast<dSpaceID>(o2), data, &nearCallback);
+        return;
+    }
+    dBodyID b1 = dGeomGetBody(o1);
+    dBodyID b2 = dGeomGetBody(o2);
+    // Neighbouring segments of a figure overlap at their joints by design.
+    // Tested before the narrow phase: the same contacts result, and a joined
+    // pair costs no box-box test.
+    if (b1 && b2 && dAreConnectedExcluding(b1, b2, dJointTypeContact)) return;
+
+    dContactGeom points[kMaxContactsPerPair];
+    const int n = dCollide(o1, o2, kMaxContactsPerPair, points, sizeof(dContactGeom));
+    const CollisionPass& pass = *static_cast<const CollisionPass*>(data);
+    for (int i = 0; i < n; ++i) {
+        dContact contact{};
+        contact.surface.mode = dContactBounce;
+        contact.surface.mu = pass.surface->friction;
+        contact.surface.mu2 = 0;
+        contact.surface.bounce = pass.surface->bounce;
+        contact.surface.bounce_vel = pass.surface->bounceVelocity;
+        contact.geom = points[i];
+        dJointID joint = dJointCreateContact(pass.world, pass.contacts, &contact);
+        dJointAttach(joint, b1, b2);
+    }
+}
+
 }  // namespace
+
+SimWorld::SimWorld(const WorldSettings& s) : settings(s) { createEngineWorld(); }
 
 SimWorld::SimWorld(const WorldSettings& s, TimeSources time)
     : timer(makeTimer(s, time)), settings(s) {
+    createEngineWorld();
+    // The first interval is measured from the end of construction.
+    if (auto* frame = std::get_if<FrameTimer>(&*timer)) {
+        frame->restart();
+    } else {
+        std::get<HighResTimer>(*timer).start();
+    }
+}
+
+void SimWorld::createEngineWorld() {
+    const WorldSettings& s = settings;
+    // ODE counts its initialisations, so every world may init and close it.
     dInitODE2(0);
     world = dWorldCreate();
     dWorldSetGravity(world, 0, s.gravity, 0);
     space = dSimpleSpaceCreate(nullptr);
     contactGroup = dJointGroupCreate(0);
-    gContactWorld = world;
-    gContactGroup = contactGroup;
     dWorldSetERP(world, s.erp);
-    if (s.setCfm) dWorldSetCFM(world, s.cfm);
+    dWorldSetCFM(world, s.cfm);
 
-    // ODE 0.16 squares its thresholds itself, so a squared-speed limit of 0.1
-    // is set as a speed of sqrt(0.1).
-    const dReal speedThreshold = static_cast<dReal>(std::sqrt(kAutoDisableSquaredSpeed));
-    dWorldSetAutoDisableFlag(world, 1);
-    // A body rests once its idle count exceeds the step count; ODE 0.16 rests
-    // it as soon as the count reaches its setting, one step earlier.
-    dWorldSetAutoDisableSteps(world, kAutoDisableSteps + 1);
-    dWorldSetAutoDisableLinearThreshold(world, speedThreshold);
-    dWorldSetAutoDisableAngularThreshold(world, speedThreshold);
-    dWorldSetQuickStepNumIterations(world, kSolverIterations);
-
-    // The first interval is measured from the end of construction.
-    if (auto* frame = std::get_if<FrameTimer>(&timer)) {
-        frame->restart();
-    } else {
-        std::get<HighResTimer>(timer).start();
+    if (s.autoDisable) {
+        // ODE 0.16 squares its thresholds itself, so a squared-speed limit of
+        // 0.1 is set as a speed of sqrt(0.1).
+        const dReal speedThreshold = static_cast<dReal>(std::sqrt(kAutoDisableSquaredSpeed));
+        dWorldSetAutoDisableFlag(world, 1);
+        // A body rests once its idle count exceeds the step count; ODE 0.16
+        // rests it as soon as the count reaches its setting, one step earlier.
+        dWorldSetAutoDisableSteps(world, kAutoDisableSteps + 1);
+        dWorldSetAutoDisableLinearThreshold(world, speedThreshold);
+        dWorldSetAutoDisableAngularThreshold(world, speedThreshold);
     }
+    dWorldSetQuickStepNumIterations(world, s.iterations);
 }
 
 SimWorld::~SimWorld() {
     dSpaceDestroy(space);
     dWorldDestroy(world);
     dJointGroupDestroy(contactGroup);
-    if (gContactWorld == world) {
-        gContactWorld = nullptr;
-        gContactGroup = nullptr;
-    }
     dCloseODE();
 }
 
 float SimWorld::elapsedSeconds() {
-    return std::visit([](auto& t) { return t.elapsedSeconds(); }, timer);
+    return std::visit([](auto& t) { return t.elapsedSeconds(); }, *timer);
 }
 
 bool SimWorld::stepWorld() {
@@ -84,38 +119,21 @@ bool SimWorld::stepWorld() {
     return true;
 }
 
-void SimWorld::stepBy(dReal dt) {
-    dSpaceCollide(space, nullptr, &nearCallback);
-    dWorldQuickStep(world, dt);
-    dJointGroupEmpty(contactGroup);
+void SimWorld::collide() {
+    CollisionPass pass{world, contactGroup, &settings.contact};
+    dSpaceCollide(space, &pass, &nearCallback);
 }
 
-void nearCallback(void* data, dGeomID o1, dGeomID o2) {
-    if (dGeomIsSpace(o1) || dGeomIsSpace(o2)) {
-        dSpaceCollide2(o1, o2, data, &nearCallback);
-        if (dGeomIsSpace(o1)) dSpaceCollide(reinterpret_cast<dSpaceID>(o1), data, &nearCallback);
-        if (dGeomIsSpace(o2)) dSpaceCollide(reinterpret_cast<dSpaceID>(o2), data, &nearCallback);
-        return;
+void SimWorld::stepBy(dReal dt) {
+    collide();
+    dRandSetSeed(solverSeed);
+    if (settings.solver == Solver::Exact) {
+        dWorldStep(world, dt);
+    } else {
+        dWorldQuickStep(world, dt);
     }
-
-    dContactGeom points[kMaxContactsPerPair];
-    const int n = dCollide(o1, o2, kMaxContactsPerPair, points, sizeof(dContactGeom));
-    dBodyID b1 = dGeomGetBody(o1);
-    dBodyID b2 = dGeomGetBody(o2);
-    // Neighbouring segments of a figure overlap at their joints by design.
-    if (b1 && b2 && n > 0 && dAreConnectedExcluding(b1, b2, dJointTypeContact)) return;
-
-    for (int i = 0; i < n; ++i) {
-        dContact contact{};
-        contact.surface.mode = dContactBounce;
-        contact.surface.mu = dInfinity;  // contacts never slide
-        contact.surface.mu2 = 0;
-        contact.surface.bounce = static_cast<dReal>(0.1f);
-        contact.surface.bounce_vel = static_cast<dReal>(0.1f);
-        contact.geom = points[i];
-        dJointID joint = dJointCreateContact(gContactWorld, gContactGroup, &contact);
-        dJointAttach(joint, b1, b2);
-    }
+    solverSeed = dRandGetSeed();
+    dJointGroupEmpty(contactGroup);
 }
 
 }  // namespace gaitlab

@@ -3,6 +3,7 @@
 #include <ode/ode.h>
 
 #include <iostream>
+#include <optional>
 #include <variant>
 
 #include "physics/frame_timer.h"
@@ -19,11 +20,17 @@ struct TimeSources {
     HighResCounter counter = monotonicCounter();
 };
 
-// The one physics world of a process: ODE world, simple collision space, the
-// contact joints of one step, and the timer that sizes each step.
+// A physics world: ODE world, simple collision space, the contact joints of
+// one step and, for a world that follows real time, the timer that sizes each
+// step. Every world keeps all of its state, so any number of them live and
+// step in one process, in any interleaving, each exactly as it would alone.
 class SimWorld {
   public:
-    explicit SimWorld(const WorldSettings& settings, TimeSources time = {});
+    // A world without a clock: it steps only the intervals it is given and
+    // prints nothing.
+    explicit SimWorld(const WorldSettings& settings);
+    // A world that can also step by its clock (the settings' timer kind).
+    SimWorld(const WorldSettings& settings, TimeSources time);
     ~SimWorld();
     SimWorld(const SimWorld&) = delete;
     SimWorld& operator=(const SimWorld&) = delete;
@@ -32,30 +39,35 @@ class SimWorld {
     dSpaceID getSpace() const { return space; }
     dJointGroupID getContactGroup() const { return contactGroup; }
     const WorldSettings& getSettings() const { return settings; }
+    bool hasClock() const { return timer.has_value(); }
 
     // One collision pass and one world step sized by the time since the previous
-    // call. Returns whether the world stepped (lab intervals outside (0, 0.1] s
-    // are dropped).
+    // call. Returns whether the world stepped (bounded worlds drop intervals
+    // outside (0, 0.1] s). Needs a clock.
     bool stepWorld();
 
     // One collision pass, one step of `dt` seconds and the contacts discarded.
     // `dt` must be positive.
     void stepBy(dReal dt);
 
+    // The collision pass alone: contact joints for every touching pair, left
+    // in the contact group until the next step empties it.
+    void collide();
+
   private:
+    void createEngineWorld();
     float elapsedSeconds();
 
     // The timer is constructed first so that the lab program's start-up line
     // appears before the engine's world exists.
-    std::variant<FrameTimer, HighResTimer> timer;
+    std::optional<std::variant<FrameTimer, HighResTimer>> timer;
     WorldSettings settings;
     dWorldID world = nullptr;
     dSpaceID space = nullptr;
     dJointGroupID contactGroup = nullptr;
+    // ODE draws from one process-wide seed when QuickStep reorders its
+    // constraints; each world carries its own across steps.
+    unsigned long solverSeed = 0;
 };
-
-// The collision callback handed to dSpaceCollide: contact joints for up to four
-// points per touching pair, none between bodies already joined.
-void nearCallback(void* data, dGeomID o1, dGeomID o2);
 
 }  // namespace gaitlab

@@ -1,34 +1,57 @@
 #pragma once
 
+#include <limits>
+
 namespace gaitlab {
 
-// Which clock sizes a world step.
+// Which clock sizes a world step when the world steps by the clock.
 enum class StepTimerKind {
     FrameTimer,    // real-time milliseconds; announces itself on standard output
     HighResTimer,  // monotonic high-resolution counter; silent
 };
 
-// Everything in which the two programs' physics worlds differ, side by side.
+enum class Solver {
+    QuickStep,  // iterative; `iterations` sweeps
+    Exact,      // ODE's dWorldStep: a direct solve, no iteration count
+};
+
+// How two touching geoms push on each other.
+struct ContactSurface {
+    double friction;  // Coulomb mu; infinite means contacts never slide
+    double bounce;
+    double bounceVelocity;  // slower impacts do not bounce
+};
+
+// Everything in which the programs' physics worlds differ, side by side.
 struct WorldSettings {
     float gravity;  // along y, world units per second squared
     float erp;      // the solver's error reduction
-    bool setCfm;    // false leaves the engine's default CFM
-    float cfm;      // constraint force mixing when setCfm is true
+    float cfm;      // constraint force mixing
     StepTimerKind timer;
-    bool boundedStep;  // drop intervals outside (0, 0.1] s instead of stepping them
+    bool boundedStep;  // drop clock intervals outside (0, 0.1] s instead of stepping them
+    Solver solver;
+    int iterations;    // QuickStep sweeps
+    bool autoDisable;  // bodies that stay slow for a few steps rest until touched
+    ContactSurface contact;
 };
+
+// Both programs' contacts: no sliding, a little bounce. Written as floats on
+// purpose, the values the single-precision engine of the original lab took.
+inline constexpr ContactSurface kStickyContact{std::numeric_limits<double>::infinity(),
+                                               static_cast<float>(0.1), static_cast<float>(0.1)};
 
 // The lab program keeps the single-precision engine's default CFM of 1e-5; a
 // double-precision engine defaults to 1e-10, so the value is set explicitly.
-inline constexpr WorldSettings kLabWorld{-39.24f, 0.8f, true, 1e-5f, StepTimerKind::FrameTimer,
-                                         true};
-inline constexpr WorldSettings kBenchWorld{-29.43f, 0.6f, true, 0.01f, StepTimerKind::HighResTimer,
-                                           false};
+inline constexpr WorldSettings kLabWorld{
+    -39.24f, 0.8f, 1e-5f,         StepTimerKind::FrameTimer, true, Solver::QuickStep,
+    5,       true, kStickyContact};
+inline constexpr WorldSettings kBenchWorld{
+    -29.43f, 0.6f, 0.01f,         StepTimerKind::HighResTimer, false, Solver::QuickStep,
+    5,       true, kStickyContact};
 
-// Shared by both programs.
-inline constexpr int kSolverIterations = 5;
+// Bodies rest after this many slow steps, when their squared linear and
+// angular speeds stay at or below the threshold.
 inline constexpr int kAutoDisableSteps = 5;
-// Bodies rest when their squared linear and angular speeds stay at or below this.
 inline constexpr double kAutoDisableSquaredSpeed = 0.1;
 inline constexpr int kMaxContactsPerPair = 4;
 

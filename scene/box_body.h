@@ -14,7 +14,7 @@ class BoxBody : public SceneObject, public BoxLengths {
     BoxBody(dWorldID world, dSpaceID space, float lx, float ly, float lz);
     ~BoxBody() override;
 
-    void draw() override;
+    void draw(Renderer& renderer) override;
 };
 
 }  // namespace gaitlab

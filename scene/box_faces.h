@@ -10,11 +10,7 @@ struct BoxFace {
 };
 
 // The six faces of a box of full edge lengths lx, ly, lz centred on the origin,
-// in drawing order. Kept apart from the GL calls so the geometry can be checked
-// without a display.
+// in drawing order.
 std::array<BoxFace, 6> boxFaces(float lx, float ly, float lz);
-
-// Issues the six faces as one GL_QUADS block: a normal and four vertices each.
-void drawBoxFaces(float lx, float ly, float lz);
 
 }  // namespace gaitlab

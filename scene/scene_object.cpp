@@ -8,8 +8,6 @@ Vec3d roundedToFloat(const dReal* p) {
 }
 }  // namespace
 
-SceneObject::SceneObject(dWorldID, dSpaceID) {}
-
 SceneObject::~SceneObject() = default;
 
 void SceneObject::setPosition(Vec3d p) {
@@ -30,5 +28,12 @@ Vec3d SceneObject::getPosition() {
 }
 
 void SceneObject::refreshFromBody() { position = roundedToFloat(dBodyGetPosition(body)); }
+
+DrawPose SceneObject::bodyPose() {
+    refreshFromBody();
+    return DrawPose{{static_cast<float>(position.x), static_cast<float>(position.y),
+                     static_cast<float>(position.z)},
+                    dBodyGetRotation(body)};
+}
 
 }  // namespace gaitlab

@@ -2,6 +2,7 @@
 
 #include <ode/ode.h>
 
+#include "scene/renderer.h"
 #include "scene/vec3d.h"
 
 namespace gaitlab {
@@ -10,15 +11,13 @@ namespace gaitlab {
 // geom, plus a cached copy of the position last set or read.
 class SceneObject {
   public:
-    // The world and space belong to the SimWorld and must outlive the object.
-    SceneObject(dWorldID world, dSpaceID space);
+    SceneObject() = default;
     virtual ~SceneObject();
     SceneObject(const SceneObject&) = delete;
     SceneObject& operator=(const SceneObject&) = delete;
 
-    // Draws with the modelview matrix current and the camera applied, and
-    // leaves the matrix stack as it found it.
-    virtual void draw() = 0;
+    // Draws through the renderer in world coordinates.
+    virtual void draw(Renderer& renderer) = 0;
 
     // Moves the body (or a bodiless geom); orientation, velocities and forces
     // stay. Coordinates reach the engine in single precision.
@@ -32,6 +31,8 @@ class SceneObject {
   protected:
     // Reads the body's position in single precision and caches it.
     void refreshFromBody();
+    // The body's cached position and its rotation, for drawing; refreshes first.
+    DrawPose bodyPose();
 
     Vec3d position{0.0, 0.0, 0.0};
     dBodyID body = nullptr;

@@ -1,13 +1,8 @@
 #include "scene/sphere_body.h"
 
-#include <GL/freeglut.h>
-
-#include "scene/body_transform.h"
-
 namespace gaitlab {
 
-SphereBody::SphereBody(dWorldID world, dSpaceID space, float r)
-    : SceneObject(world, space), radius(r) {
+SphereBody::SphereBody(dWorldID world, dSpaceID space, float r) : radius(r) {
     body = dBodyCreate(world);
     // Made outside every space and added only once it follows its body.
     geom = dCreateSphere(nullptr, static_cast<float>(radius));
@@ -20,12 +15,9 @@ SphereBody::~SphereBody() {
     dGeomDestroy(geom);
 }
 
-void SphereBody::draw() {
-    refreshFromBody();
-    // The rotation is applied too, so the slices and stacks turn with the body.
-    pushBodyTransform(body);
-    glutSolidSphere(radius, 20, 20);
-    glPopMatrix();
+void SphereBody::draw(Renderer& renderer) {
+    // The rotation goes along too, so a tessellated sphere turns with the body.
+    renderer.drawSphere(bodyPose(), radius);
 }
 
 }  // namespace gaitlab

@@ -10,7 +10,7 @@ class SphereBody : public SceneObject {
     SphereBody(dWorldID world, dSpaceID space, float radius);
     ~SphereBody() override;
 
-    void draw() override;
+    void draw(Renderer& renderer) override;
 
     // The single-precision radius given at construction, widened.
     double getRadius() const { return radius; }

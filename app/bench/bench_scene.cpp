@@ -1,15 +1,17 @@
 #include "app/bench/bench_scene.h"
 
 #include "app/scene_setup.h"
-#include "scene/box_body.h"
 
 namespace gaitlab {
 
 namespace {
-constexpr float kHumanoidScale = 1.3f;
-constexpr int kHiddenSpec[] = {5, 10, 10, 10, 10, 10};  // five hidden layers of ten
 constexpr float kBoxLengths[3] = {2.0f, 5.0f, 3.0f};
 constexpr dReal kKickForce = 14715;  // upward, for one step
+
+std::unique_ptr<SimWorld> makeWorld(std::optional<TimeSources> time) {
+    if (!time) return std::make_unique<SimWorld>(kBenchProgram.world);
+    return std::make_unique<SimWorld>(kBenchProgram.world, std::move(*time));
+}
 }  // namespace
 
 BenchCommand benchCommandForKey(unsigned char key) {
@@ -27,15 +29,14 @@ BenchCommand benchCommandForKey(unsigned char key) {
     }
 }
 
-BenchScene::BenchScene(TimeSources time)
-    : simWorld(std::make_unique<SimWorld>(kBenchWorld, std::move(time))) {
+BenchScene::BenchScene(std::optional<TimeSources> time) : simWorld(makeWorld(std::move(time))) {
     sceneObjects.push_back(makeGroundSlab(*simWorld));
 }
 
 BenchScene::~BenchScene() {
-    if (!simWorld) return;  // released by the quit command
     currentObject = nullptr;
     drivenHumanoid = nullptr;
+    // Every object holds handles in the world, so all of them go first.
     while (!sceneObjects.empty()) sceneObjects.pop_back();
     simWorld.reset();
 }
@@ -43,8 +44,9 @@ BenchScene::~BenchScene() {
 Humanoid& BenchScene::spawnHumanoid() {
     // Every figure stands on the same spot, so a second one is built into
     // whatever is left of the first there.
-    auto humanoid = std::make_unique<Humanoid>(simWorld->getWorld(), simWorld->getSpace(),
-                                               kHumanoidScale, kHiddenSpec);
+    const Placement placement = placementFor(kBenchProgram.figure, randomSource);
+    auto humanoid = std::make_unique<Humanoid>(*simWorld, kBenchProgram, placement, nullptr);
+    humanoid->adoptNetwork(std::make_unique<NeuralNet>(kBenchProgram.network, randomSource));
     Humanoid& added = *humanoid;
     currentObject = &added;
     drivenHumanoid = &added;
@@ -71,25 +73,43 @@ bool BenchScene::kick() {
     return true;
 }
 
-bool BenchScene::idle() {
-    const bool stepped = simWorld->stepWorld();
+void BenchScene::driveNewest() {
     // The torques act in the next cycle's world step.
     if (drivenHumanoid) drivenHumanoid->controlStep();
+}
+
+bool BenchScene::stepByClock() {
+    const bool stepped = simWorld->stepWorld();
+    driveNewest();
     return stepped;
 }
 
-void BenchScene::draw() {
-    for (auto& object : sceneObjects) object->draw();
+void BenchScene::stepFixed(dReal dt) {
+    simWorld->stepBy(dt);
+    driveNewest();
 }
 
-void BenchScene::quitAndReleaseWorld() {
-    simWorld.reset();
-    currentObject = nullptr;
-    drivenHumanoid = nullptr;
-    // Their engine handles died with the world; running their destructors
-    // now would release them a second time. The process is about to end.
-    for (auto& object : sceneObjects) static_cast<void>(object.release());
-    sceneObjects.clear();
+void BenchScene::draw(Renderer& renderer) {
+    for (auto& object : sceneObjects) object->draw(renderer);
+}
+
+KeyResult BenchScene::key(unsigned char key) {
+    switch (benchCommandForKey(key)) {
+        case BenchCommand::SpawnHumanoid:
+            spawnHumanoid();
+            return KeyResult::Handled;
+        case BenchCommand::SpawnBox:
+            spawnBox();
+            return KeyResult::Handled;
+        case BenchCommand::Kick:
+            kick();
+            return KeyResult::Handled;
+        case BenchCommand::Quit:
+            return KeyResult::Quit;
+        case BenchCommand::None:
+            break;
+    }
+    return KeyResult::Ignored;
 }
 
 }  // namespace gaitlab

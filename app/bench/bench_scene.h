@@ -1,10 +1,13 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <vector>
 
-#include "humanoid/odehuman.h"
+#include "app/scene.h"
+#include "humanoid/humanoid.h"
 #include "physics/sim_world.h"
+#include "scene/box_body.h"
 #include "scene/scene_object.h"
 
 namespace gaitlab {
@@ -13,14 +16,15 @@ namespace gaitlab {
 enum class BenchCommand { None, SpawnHumanoid, SpawnBox, Kick, Quit };
 BenchCommand benchCommandForKey(unsigned char key);
 
-// The bench program's world and its one registry, apart from the window.
-class BenchScene {
+// The bench program's world, random source and its one registry, apart from
+// the window.
+class BenchScene : public Scene {
   public:
-    // Creates the world (silently) and the ground slab.
-    explicit BenchScene(TimeSources time = {});
-    // Destroys the objects newest first, then the world. The quit command
-    // takes the faster route of quitAndReleaseWorld instead.
-    ~BenchScene();
+    // Creates the world (silently) and the ground slab; without a clock the
+    // world steps only fixed intervals.
+    explicit BenchScene(std::optional<TimeSources> time = TimeSources{});
+    // Destroys the objects newest first, then the world.
+    ~BenchScene() override;
     BenchScene(const BenchScene&) = delete;
     BenchScene& operator=(const BenchScene&) = delete;
 
@@ -33,24 +37,26 @@ class BenchScene {
     // there was an object to push.
     bool kick();
 
-    // One idle cycle: the world step, then the driven humanoid's control step.
-    // Returns whether the world stepped.
-    bool idle();
-    void draw();
-
-    // Destroys the world with every object still in it; the objects are not
-    // destroyed one by one (the engine's teardown took their bodies and geoms).
-    void quitAndReleaseWorld();
+    // The world step, then the driven humanoid's control step. Returns
+    // whether the world stepped.
+    bool stepByClock() override;
+    void stepFixed(dReal dt) override;
+    void draw(Renderer& renderer) override;
+    KeyResult key(unsigned char key) override;
 
     SimWorld& world() { return *simWorld; }
+    RandomSource& random() { return randomSource; }
     SceneObject* getCurrentObject() const { return currentObject; }
     Humanoid* getDrivenHumanoid() const { return drivenHumanoid; }
     const std::vector<std::unique_ptr<SceneObject>>& objects() const { return sceneObjects; }
 
   private:
+    void driveNewest();
+
+    RandomSource randomSource;
     std::unique_ptr<SimWorld> simWorld;
-    std::vector<std::unique_ptr<SceneObject>>
-        sceneObjects;                      // slab, humanoids, boxes in creation order
+    // Slab, humanoids, boxes in creation order.
+    std::vector<std::unique_ptr<SceneObject>> sceneObjects;
     SceneObject* currentObject = nullptr;  // the latest humanoid or box; borrowed
     // The latest humanoid stays driven while a box is the current object, so a
     // box can be dropped on a figure that keeps moving.

@@ -4,12 +4,6 @@
 
 namespace gaitlab {
 
-namespace {
-constexpr float kHumanoidScale = 1.3f;
-constexpr int kHiddenSpec[] = {1, 5};  // one hidden layer of five
-constexpr int kActivation = 0;         // bipolar sigmoid
-}  // namespace
-
 LabCommand labCommandForKey(unsigned char key) {
     switch (key) {
         case 'h':
@@ -21,34 +15,60 @@ LabCommand labCommandForKey(unsigned char key) {
     }
 }
 
-LabScene::LabScene(TimeSources time)
-    : simWorld(std::make_unique<SimWorld>(kLabWorld, std::move(time))) {
+namespace {
+std::unique_ptr<SimWorld> makeWorld(std::optional<TimeSources> time) {
+    if (!time) return std::make_unique<SimWorld>(kLabProgram.world);
+    return std::make_unique<SimWorld>(kLabProgram.world, std::move(*time));
+}
+}  // namespace
+
+LabScene::LabScene(std::optional<TimeSources> time) : simWorld(makeWorld(std::move(time))) {
     sceneObjects.push_back(makeGroundSlab(*simWorld));
 }
 
 LabScene::~LabScene() { teardown(); }
 
 Humanoid& LabScene::spawnHumanoid() {
-    // The figure draws its four placement values before the network draws its weights.
-    auto humanoid =
-        std::make_unique<Humanoid>(simWorld->getWorld(), simWorld->getSpace(), kHumanoidScale);
-    auto network = std::make_unique<NeuralNet>(NetVariant::Lab, kHumanoidInputs, kHiddenSpec,
-                                               kHumanoidOutputs, kActivation);
-    humanoid->setNetwork(network.get());
-    humanoids.push_back(std::move(humanoid));
+    // The figure's four placement values are drawn before the network's weights.
+    const Placement placement = placementFor(kLabProgram.figure, randomSource);
+    auto network = std::make_unique<NeuralNet>(kLabProgram.network, randomSource);
+    humanoids.push_back(
+        std::make_unique<Humanoid>(*simWorld, kLabProgram, placement, network.get()));
     networks.push_back(std::move(network));
     return *humanoids.back();
 }
 
-bool LabScene::idle() {
+void LabScene::controlFigures() {
     // Torques applied here act in the world step that follows.
     for (auto& humanoid : humanoids) humanoid->controlStep();
+}
+
+bool LabScene::stepByClock() {
+    controlFigures();
     return simWorld->stepWorld();
 }
 
-void LabScene::draw() {
-    for (auto& object : sceneObjects) object->draw();
-    for (auto& humanoid : humanoids) humanoid->draw();
+void LabScene::stepFixed(dReal dt) {
+    controlFigures();
+    simWorld->stepBy(dt);
+}
+
+void LabScene::draw(Renderer& renderer) {
+    for (auto& object : sceneObjects) object->draw(renderer);
+    for (auto& humanoid : humanoids) humanoid->draw(renderer);
+}
+
+KeyResult LabScene::key(unsigned char key) {
+    switch (labCommandForKey(key)) {
+        case LabCommand::SpawnHumanoid:
+            spawnHumanoid();
+            return KeyResult::Handled;
+        case LabCommand::Quit:
+            return KeyResult::Quit;
+        case LabCommand::None:
+            break;
+    }
+    return KeyResult::Ignored;
 }
 
 void LabScene::teardown() {

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include "app/scene.h"
 #include "brain/neuralnet.h"
-#include "humanoid/odehuman.h"
+#include "humanoid/humanoid.h"
 #include "physics/sim_world.h"
 #include "scene/scene_object.h"
 
@@ -14,33 +16,41 @@ namespace gaitlab {
 enum class LabCommand { None, SpawnHumanoid, Quit };
 LabCommand labCommandForKey(unsigned char key);
 
-// The lab program's world and registries, apart from the window, so that the
-// cycles can be driven and checked without a display.
-class LabScene {
+// The lab program's world, random source and registries, apart from the
+// window, so that the cycles can be driven and checked without a display.
+class LabScene : public Scene {
   public:
-    // Creates the world (which prints the timer line) and the ground slab.
-    explicit LabScene(TimeSources time = {});
-    ~LabScene();
+    // Creates the world and the ground slab. With a clock the world prints the
+    // timer line and can step by real time; without one it steps only fixed
+    // intervals and prints nothing.
+    explicit LabScene(std::optional<TimeSources> time = TimeSources{});
+    ~LabScene() override;
     LabScene(const LabScene&) = delete;
     LabScene& operator=(const LabScene&) = delete;
 
     // Adds a humanoid at a random spot with a new random network of its own.
     Humanoid& spawnHumanoid();
-    // One idle cycle's simulation: every humanoid's control step, oldest
-    // first, then the world step. Returns whether the world stepped.
-    bool idle();
+    // Every humanoid's control step, oldest first, then the world step by the
+    // clock. Returns whether the world stepped.
+    bool stepByClock() override;
+    void stepFixed(dReal dt) override;
     // Draws the scene objects, then the humanoids, each in creation order.
-    void draw();
+    void draw(Renderer& renderer) override;
+    KeyResult key(unsigned char key) override;
     // Destroys the scene objects, the humanoids, then the networks, each
     // newest first, then the world.
     void teardown();
 
     SimWorld& world() { return *simWorld; }
+    RandomSource& random() { return randomSource; }
     const std::vector<std::unique_ptr<SceneObject>>& objects() const { return sceneObjects; }
     const std::vector<std::unique_ptr<Humanoid>>& getHumanoids() const { return humanoids; }
     const std::vector<std::unique_ptr<NeuralNet>>& getNetworks() const { return networks; }
 
   private:
+    void controlFigures();
+
+    RandomSource randomSource;
     std::unique_ptr<SimWorld> simWorld;
     std::vector<std::unique_ptr<SceneObject>> sceneObjects;  // the ground slab
     // A humanoid borrows its network; the networks list owns them, so the two

@@ -25,10 +25,10 @@ TimeSources sixtyHertz(std::ostream& out) {
 
 class BenchSceneTest : public ::testing::Test {
   protected:
-    BenchSceneTest() : scene(sixtyHertz(out)) { resetRandom(); }
+    BenchSceneTest() : scene(sixtyHertz(out)) {}
 
     void cycles(int n) {
-        for (int i = 0; i < n; ++i) scene.idle();
+        for (int i = 0; i < n; ++i) scene.stepByClock();
     }
 
     static double magnitude(const dReal* v) {
@@ -122,12 +122,11 @@ TEST_F(BenchSceneTest, HumanoidOwnsAFiveLayerSineNetworkAndDrawsOnlyItsWeights) 
     Humanoid& figure = scene.spawnHumanoid();
     const NeuralNet* net = figure.getNetwork();
     ASSERT_NE(net, nullptr);
-    EXPECT_EQ(net->getVariant(), NetVariant::Bench);
-    EXPECT_EQ(net->getActivation(), 0);
+    EXPECT_EQ(net->getActivation(), Activation::Sine);
     EXPECT_EQ(net->getInputCount(), 9);
     EXPECT_EQ(net->getOutputCount(), 8);
     ASSERT_EQ(net->getHiddenLayerCount(), 5);
-    for (int k = 0; k < 5; ++k) EXPECT_EQ(net->getHiddenSizes()[k], 10);
+    for (int k = 0; k < 5; ++k) EXPECT_EQ(net->getShape().hiddenSizes[k], 10);
     EXPECT_EQ(net->getOffspring(), nullptr);
 
     // Continuous weights, not tenths: the first is (a - b) / 32767 as it is.
@@ -136,7 +135,7 @@ TEST_F(BenchSceneTest, HumanoidOwnsAFiveLayerSineNetworkAndDrawsOnlyItsWeights) 
     // No placement or push draws and no offspring: exactly two per weight.
     const int weights = 9 * 10 + 4 * 10 * 10 + 10 * 8;
     for (int i = 2; i < 2 * weights; ++i) reference.next();
-    EXPECT_EQ(randomState(), reference.getState());
+    EXPECT_EQ(scene.random().getState(), reference.getState());
 }
 
 TEST_F(BenchSceneTest, HumanoidStandsOnTheFixedSpot) {

@@ -53,11 +53,11 @@ TEST_F(LabSceneTest, IdleStepsOnlyIntervalsUnderATenthOfASecond) {
     dBodyID body = dBodyCreate(scene.world().getWorld());
     dBodySetPosition(body, 0, 100, 0);
     now += 16;
-    EXPECT_TRUE(scene.idle());
+    EXPECT_TRUE(scene.stepByClock());
     EXPECT_NEAR(dBodyGetLinearVel(body)[1], -39.24 * 0.016, 1e-5);
-    EXPECT_FALSE(scene.idle());  // same millisecond
+    EXPECT_FALSE(scene.stepByClock());  // same millisecond
     now += 100;
-    EXPECT_FALSE(scene.idle());
+    EXPECT_FALSE(scene.stepByClock());
     EXPECT_NEAR(dBodyGetLinearVel(body)[1], -39.24 * 0.016, 1e-5);
 }
 

@@ -6,6 +6,7 @@
 
 #include "brain/neuralnet.h"
 #include "brain/random_source.h"
+#include "net_rows.h"
 #include "network_text.h"
 #include "support/reference_random.h"
 
@@ -55,13 +56,13 @@ TEST(MutatedWeight, StepsByATenthAndClampsToPlusMinusOne) {
     };
     for (const MutationCase& c : cases) {
         const std::uint32_t state = reference::findState(c.draws);
-        resetRandom(state);
-        EXPECT_EQ(mutatedWeight(c.source), c.expected) << c.name;
+        RandomSource generator(state);
+        EXPECT_EQ(mutatedWeight(c.source, generator), c.expected) << c.name;
         ReferenceRandom fourDraws(state);
         for (int i = 0; i < 4; ++i) {
             fourDraws.next();
         }
-        EXPECT_EQ(randomState(), fourDraws.getState()) << c.name;
+        EXPECT_EQ(generator.getState(), fourDraws.getState()) << c.name;
     }
 }
 
@@ -81,8 +82,8 @@ TEST(MutatedWeight, MutatesFromADifferenceOfMinus16384Down) {
         ReferenceRandom check(state);
         ASSERT_EQ(check.next(), c.a);
         ASSERT_EQ(check.next(), c.b);
-        resetRandom(state);
-        const float result = mutatedWeight(0.5f);
+        RandomSource generator(state);
+        const float result = mutatedWeight(0.5f, generator);
         if (c.mutates) {
             check.next();
             check.next();
@@ -90,7 +91,7 @@ TEST(MutatedWeight, MutatesFromADifferenceOfMinus16384Down) {
         } else {
             EXPECT_EQ(result, 0.5f) << c.a << " - " << c.b;
         }
-        EXPECT_EQ(randomState(), check.getState()) << c.a << " - " << c.b;
+        EXPECT_EQ(generator.getState(), check.getState()) << c.a << " - " << c.b;
     }
 }
 
@@ -99,41 +100,36 @@ TEST(MutatedWeight, AgreesWithTheIntegerRuleOverManyStates) {
     int mutatedCount = 0;
     for (std::uint32_t state = 1; state <= 200000; ++state) {
         const float source = reference::kTenths[state % 21];
-        resetRandom(state);
-        const float result = mutatedWeight(source);
+        RandomSource generator(state);
+        const float result = mutatedWeight(source, generator);
         ReferenceRandom random(state);
         ASSERT_EQ(result, reference::mutated(source, random)) << "state " << state;
-        ASSERT_EQ(randomState(), random.getState()) << "state " << state;
+        ASSERT_EQ(generator.getState(), random.getState()) << "state " << state;
         ReferenceRandom twoDraws(state);
         twoDraws.next();
         twoDraws.next();
-        mutatedCount += randomState() != twoDraws.getState();
+        mutatedCount += generator.getState() != twoDraws.getState();
     }
     // About one weight in eight.
     EXPECT_GT(mutatedCount, 200000 / 9);
     EXPECT_LT(mutatedCount, 200000 / 7);
 }
 
-// A layer table made by hand; entry 0 is null because Genome must not read it.
-TEST(Genome, CopiesEveryWeightThroughTheMutationInTableOrder) {
-    Neuron in0(NetVariant::Lab, 0, nullptr, nullptr, 0);
-    Neuron in1(NetVariant::Lab, 0, nullptr, nullptr, 0);
-    Neuron* inputs[] = {&in0, &in1};
-    const float hiddenWeights[2][2] = {{1.0f, -1.0f}, {0.95f, 0.0f}};
-    Neuron hidden0(NetVariant::Lab, 2, inputs, hiddenWeights[0], 0);
-    Neuron hidden1(NetVariant::Lab, 2, inputs, hiddenWeights[1], 0);
-    Neuron* hiddenLayer[] = {&hidden0, &hidden1};
-    const float outputWeights[] = {-0.95f, 0.3f};
-    Neuron output(NetVariant::Lab, 2, hiddenLayer, outputWeights, 0);
-    const Neuron* const hiddenRow[] = {&hidden0, &hidden1};
-    const Neuron* const outputRow[] = {&output};
-    const Neuron* const* const table[] = {nullptr, hiddenRow, outputRow};
-    int hiddenSizes[] = {2};
+// Weights laid out by hand, one pointer per neuron; the genome copies both
+// them and the shape.
+TEST(Genome, CopiesEveryWeightThroughTheMutationInNeuronOrder) {
+    float hiddenWeights[2][2] = {{1.0f, -1.0f}, {0.95f, 0.0f}};
+    float outputWeights[] = {-0.95f, 0.3f};
+    const std::vector<const float*> neuronWeights{hiddenWeights[0], hiddenWeights[1],
+                                                  outputWeights};
+    NetworkShape shape{2, {2}, 1};
 
     const std::uint32_t state = 77;
-    resetRandom(state);
-    Genome genome(2, 1, 1, hiddenSizes, table);
-    hiddenSizes[0] = 99;  // the genome keeps its own copy
+    RandomSource generator(state);
+    const Genome genome(shape, neuronWeights, generator);
+    shape.hiddenSizes[0] = 99;  // the genome keeps its own copy
+    hiddenWeights[0][0] = 0.5f;
+    outputWeights[1] = 0.5f;
 
     ReferenceRandom random(state);
     const float expectedHidden[2][2] = {
@@ -141,14 +137,21 @@ TEST(Genome, CopiesEveryWeightThroughTheMutationInTableOrder) {
         {reference::mutated(0.95f, random), reference::mutated(0.0f, random)}};
     const float expectedOutput[2] = {reference::mutated(-0.95f, random),
                                      reference::mutated(0.3f, random)};
-    EXPECT_EQ(randomState(), random.getState());
+    EXPECT_EQ(generator.getState(), random.getState());
     EXPECT_EQ(genome.getShape(), (NetworkShape{2, {2}, 1}));
+    EXPECT_EQ(genome.getNeuronCount(0), 2);
+    EXPECT_EQ(genome.getWeightCount(0), 2);
+    EXPECT_EQ(genome.getNeuronCount(1), 1);
+    EXPECT_EQ(genome.getWeightCount(1), 2);
     for (int j = 0; j < 2; ++j) {
         for (int i = 0; i < 2; ++i) {
             EXPECT_EQ(genome.getWeights(0, j)[i], expectedHidden[j][i]);
         }
         EXPECT_EQ(genome.getWeights(1, 0)[j], expectedOutput[j]);
     }
+    EXPECT_EQ(genome.allWeights(),
+              (std::vector<float>{expectedHidden[0][0], expectedHidden[0][1], expectedHidden[1][0],
+                                  expectedHidden[1][1], expectedOutput[0], expectedOutput[1]}));
 }
 
 struct BreedCase {
@@ -170,30 +173,28 @@ class Breeding : public ::testing::TestWithParam<BreedCase> {};
 // among the first `fromA` of that layer; child B is the mirror image.
 TEST_P(Breeding, SplitsEveryLayerAtOneFractionThenMutatesChildAThenChildB) {
     const BreedCase& c = GetParam();
-    const std::vector<int> spec = c.shape.hiddenSpec();
-    resetRandom(1);
-    const NeuralNet parentA(NetVariant::Lab, c.shape.inputCount, spec.data(), c.shape.outputCount,
-                            0);
-    resetRandom(1000);
-    const NeuralNet otherParent(NetVariant::Lab, c.shape.inputCount, spec.data(),
-                                c.shape.outputCount, 0);
+    const NetDefinition definition = reference::labNet(c.shape);
+    RandomSource generatorA(1);
+    const NeuralNet parentA(definition, generatorA);
+    RandomSource generatorB(1000);
+    const NeuralNet otherParent(definition, generatorB);
     const NeuralNet& parentB = c.selfBreed ? parentA : otherParent;
     const std::string textA = reference::savedText(parentA);
     const std::string textB = reference::savedText(parentB);
 
     const std::uint32_t state = reference::stateBeforeDraws(c.firstDraw, c.secondDraw);
-    resetRandom(state);
-    Genome* rawChildA = nullptr;
-    Genome* rawChildB = nullptr;
-    breed(&parentA, &parentB, &rawChildA, &rawChildB);
-    const std::unique_ptr<Genome> childA(rawChildA);
-    const std::unique_ptr<Genome> childB(rawChildB);
+    RandomSource generator(state);
+    const BredChildren children = breed(parentA, parentB, generator);
+    ASSERT_NE(children.childA, nullptr);
+    ASSERT_NE(children.childB, nullptr);
+    const Genome& childA = *children.childA;
+    const Genome& childB = *children.childB;
 
     ReferenceRandom random(state);
     ASSERT_EQ(random.next(), c.firstDraw);
     ASSERT_EQ(random.next(), c.secondDraw);
     for (int child = 0; child < 2; ++child) {
-        const Genome& genome = child == 0 ? *childA : *childB;
+        const Genome& genome = child == 0 ? childA : childB;
         ASSERT_EQ(genome.getShape(), c.shape);
         for (int layer = 0; layer <= 1; ++layer) {
             const int fromA = layer == 0 ? c.hiddenFromA : c.outputsFromA;
@@ -210,7 +211,7 @@ TEST_P(Breeding, SplitsEveryLayerAtOneFractionThenMutatesChildAThenChildB) {
             }
         }
     }
-    EXPECT_EQ(randomState(), random.getState());
+    EXPECT_EQ(generator.getState(), random.getState());
     EXPECT_EQ(reference::savedText(parentA), textA);
     EXPECT_EQ(reference::savedText(parentB), textB);
 }

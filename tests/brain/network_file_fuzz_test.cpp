@@ -14,6 +14,8 @@
 
 #include "brain/network_file.h"
 #include "brain/neuralnet.h"
+#include "brain/random_source.h"
+#include "net_rows.h"
 #include "network_text.h"
 
 namespace gaitlab {
@@ -30,10 +32,10 @@ struct Base {
 
 std::vector<Base> validFiles() {
     std::vector<Base> bases;
+    RandomSource generator;
     for (const NetworkShape& shape :
          {NetworkShape{9, {5}, 8}, NetworkShape{2, {2}, 1}, NetworkShape{3, {2, 3, 4}, 2}}) {
-        const std::vector<int> spec = shape.hiddenSpec();
-        NeuralNet net(NetVariant::Lab, shape.inputCount, spec.data(), shape.outputCount, 0);
+        NeuralNet net(reference::labNet(shape), generator);
         net.setFitness(1.25f);
         bases.push_back({shape, reference::savedText(net)});
     }
@@ -124,7 +126,7 @@ TEST(NetworkFileFuzz, DamagedFilesAreReadOrRefusedNeverMisread) {
                 ASSERT_TRUE(std::isfinite(weight));
             }
             // The real reader builds exactly what the checked read found.
-            const auto net = reference::netFromText(text, base.shape, 0);
+            const auto net = reference::netFromText(text, reference::labNet(base.shape));
             ASSERT_EQ(allWeights(*net), contents.weights);
         } else {
             ++refused;
@@ -163,7 +165,7 @@ TEST(NetworkFileFuzzDeathTest, RefusedFilesEndTheProcessWithStatusOne) {
         EXPECT_EXIT(
             {
                 std::freopen("/dev/null", "w", stdout);
-                reference::netFromText(text, base.shape, 0);
+                reference::netFromText(text, reference::labNet(base.shape));
             },
             ::testing::ExitedWithCode(1), "");
     }

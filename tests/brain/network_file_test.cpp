@@ -11,6 +11,7 @@
 
 #include "brain/neuralnet.h"
 #include "brain/random_source.h"
+#include "net_rows.h"
 #include "network_text.h"
 #include "support/reference_random.h"
 
@@ -19,9 +20,10 @@ namespace {
 
 using reference::allWeights;
 using reference::File;
+using reference::kLabNet;
+using reference::labNet;
 using reference::streamWith;
 
-const int kLabSpec[] = {1, 5};
 const char kMismatchMessage[] =
     "Error: Input neural net file has an unexpected number of neurons.  Quitting...";
 const char kBadWeightMessage[] =
@@ -49,14 +51,15 @@ std::string tenthText(float weight) {
 }
 
 TEST(NetworkFileWriter, WritesFixedNotationWithSixDecimalsAndABlankAfterEachSize) {
-    const auto net = reference::netFromText("0\n1\n1 1 \n1\n-1\n0.3\n", NetworkShape{1, {1}, 1}, 0);
+    const auto net =
+        reference::netFromText("0\n1\n1 1 \n1\n-1\n0.3\n", labNet(NetworkShape{1, {1}, 1}));
     net->setFitness(12.5f);
     EXPECT_EQ(reference::savedText(*net), "12.500000\n1\n1 1 \n1\n-1.000000\n0.300000\n");
 }
 
 TEST(NetworkFileWriter, FreshLabNetworkFileHasFourHeaderLinesThenOneWeightPerLine) {
-    resetRandom();
-    const NeuralNet net(NetVariant::Lab, 9, kLabSpec, 8, 0);
+    RandomSource generator;
+    const NeuralNet net(kLabNet, generator);
     const std::vector<std::string> lines = linesOf(reference::savedText(net));
     ASSERT_EQ(lines.size(), 89u);
     EXPECT_EQ(lines[0], "0.000000");
@@ -70,38 +73,41 @@ TEST(NetworkFileWriter, FreshLabNetworkFileHasFourHeaderLinesThenOneWeightPerLin
 }
 
 TEST(NetworkFileWriter, WritesMultipleHiddenSizesOnOneLine) {
-    const int spec[] = {3, 4, 2, 3};
-    const NeuralNet net(NetVariant::Lab, 2, spec, 1, 0);
+    RandomSource generator;
+    const NeuralNet net(labNet(NetworkShape{2, {4, 2, 3}, 1}), generator);
     const std::vector<std::string> lines = linesOf(reference::savedText(net));
     ASSERT_EQ(lines.size(), 4u + 8 + 8 + 6 + 3);
     EXPECT_EQ(lines[2], "3 4 2 3 ");
 }
 
 TEST(NetworkFileRoundTrip, LabNetworkComesBackWithItsWeightsAndFitnessZero) {
-    resetRandom();
-    NeuralNet saved(NetVariant::Lab, 9, kLabSpec, 8, 0);
+    RandomSource generator;
+    NeuralNet saved(kLabNet, generator);
     saved.setFitness(3.5f);
     const File file(std::tmpfile());
     saved.save(file.get());
     std::rewind(file.get());
 
-    const std::uint32_t before = randomState();
-    const NeuralNet loaded(9, kLabSpec, 8, file.get(), 2);
+    const std::uint32_t before = generator.getState();
+    const NeuralNet loaded(labNet(kLabNet.shape, Activation::Sign), file.get(), generator);
     EXPECT_EQ(loaded.getShape(), saved.getShape());
-    EXPECT_EQ(loaded.getActivation(), 2);
-    EXPECT_EQ(loaded.getNeuron(1, 0)->getActivation(), 2);
+    EXPECT_EQ(loaded.getActivation(), Activation::Sign);
+    EXPECT_EQ(loaded.getNeuron(1, 0)->getActivation(), Activation::Sign);
     EXPECT_EQ(loaded.getFitness(), 0.0f);
     // Tenths survive six decimals exactly.
     EXPECT_EQ(allWeights(loaded), allWeights(saved));
+    EXPECT_EQ(loaded.getWeights(), saved.getWeights());
     ASSERT_NE(loaded.getOffspring(), nullptr);
-    EXPECT_NE(randomState(), before);
+    EXPECT_NE(generator.getState(), before);
 }
 
 // Continuous weights come back rounded to six decimals.
 TEST(NetworkFileRoundTrip, BenchWeightsComeBackToSixDecimals) {
-    const int spec[] = {2, 10, 10};
-    const NeuralNet saved(NetVariant::Bench, 9, spec, 8, 0);
-    const auto loaded = reference::netFromText(reference::savedText(saved), saved.getShape(), 0);
+    const NetDefinition definition = reference::benchNet(NetworkShape{9, {10, 10}, 8});
+    RandomSource generator;
+    const NeuralNet saved(definition, generator);
+    const auto loaded = reference::netFromText(reference::savedText(saved), definition);
+    EXPECT_EQ(loaded->getOffspring(), nullptr);
     const std::vector<float> before = allWeights(saved);
     const std::vector<float> after = allWeights(*loaded);
     ASSERT_EQ(after.size(), before.size());
@@ -120,25 +126,27 @@ TEST(NetworkFileReader, ReadsTheSizesLineWhateverTheBlanksBetweenNumbers) {
         "\n\n  0.000000\t2\t1\t2\t1\n",
     };
     for (const char* header : headers) {
-        const auto net = reference::netFromText(
-            std::string(header) + "0.1\n0.2\n0.3\n0.4\n0.5\n0.6\n", NetworkShape{2, {2}, 1}, 0);
+        const auto net =
+            reference::netFromText(std::string(header) + "0.1\n0.2\n0.3\n0.4\n0.5\n0.6\n",
+                                   labNet(NetworkShape{2, {2}, 1}));
         EXPECT_EQ(allWeights(*net), (std::vector<float>{0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f}))
             << header;
     }
 }
 
 TEST(NetworkFileReader, LeavesTheStreamJustAfterTheLastWeight) {
-    const NeuralNet first(NetVariant::Lab, 9, kLabSpec, 8, 0);
-    const int spec[] = {2, 3, 3};
-    const NeuralNet second(NetVariant::Lab, 4, spec, 2, 0);
+    RandomSource generator;
+    const NeuralNet first(kLabNet, generator);
+    const NetDefinition secondDefinition = labNet(NetworkShape{4, {3, 3}, 2});
+    const NeuralNet second(secondDefinition, generator);
     const File file(std::tmpfile());
     first.save(file.get());
     second.save(file.get());
     std::fputs("tail", file.get());
     std::rewind(file.get());
 
-    const NeuralNet firstBack(9, kLabSpec, 8, file.get(), 0);
-    const NeuralNet secondBack(4, spec, 2, file.get(), 0);
+    const NeuralNet firstBack(kLabNet, file.get(), generator);
+    const NeuralNet secondBack(secondDefinition, file.get(), generator);
     EXPECT_EQ(allWeights(firstBack), allWeights(first));
     EXPECT_EQ(allWeights(secondBack), allWeights(second));
     EXPECT_EQ(reference::restOf(file.get()), "\ntail");
@@ -368,7 +376,7 @@ TEST(NetworkFileReaderDeathTest, PrintsItsMessageAndExitsWithStatusOne) {
         EXPECT_EXIT(
             {
                 std::freopen(capture.c_str(), "w", stdout);
-                reference::netFromText(c.text, NetworkShape{2, {2}, 1}, 0);
+                reference::netFromText(c.text, labNet(NetworkShape{2, {2}, 1}));
             },
             ::testing::ExitedWithCode(1), "")
             << c.name;

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "brain/neuralnet.h"
+#include "brain/random_source.h"
+#include "net_rows.h"
 
 namespace gaitlab::reference {
 
@@ -39,16 +41,17 @@ inline std::string savedText(const NeuralNet& net) {
     return restOf(file.get());
 }
 
-// Through the real reader; a bad text ends the test process.
-inline std::unique_ptr<NeuralNet> netFromText(const std::string& text, const NetworkShape& shape,
-                                              int activation) {
+// Through the real reader; a bad text ends the test process. Whatever the
+// definition draws comes from a generator of its own.
+inline std::unique_ptr<NeuralNet> netFromText(const std::string& text,
+                                              const NetDefinition& definition) {
     const File file = streamWith(text);
-    const std::vector<int> spec = shape.hiddenSpec();
-    return std::make_unique<NeuralNet>(shape.inputCount, spec.data(), shape.outputCount, file.get(),
-                                       activation);
+    RandomSource random;
+    return std::make_unique<NeuralNet>(definition, file.get(), random);
 }
 
-// Every weight of the network, layer by layer, neuron by neuron, in input order.
+// Every weight of the network, layer by layer, neuron by neuron, in input
+// order, gathered through the neurons rather than getWeights.
 inline std::vector<float> allWeights(const NeuralNet& net) {
     std::vector<float> weights;
     for (int k = 1; k <= net.getHiddenLayerCount() + 1; ++k) {

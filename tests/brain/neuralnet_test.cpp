@@ -3,34 +3,35 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "brain/random_source.h"
+#include "net_rows.h"
 #include "network_text.h"
 #include "support/reference_random.h"
 
 namespace gaitlab {
 namespace {
 
+using reference::kBenchNet;
+using reference::kLabNet;
 using reference::ReferenceRandom;
-
-const int kLabSpec[] = {1, 5};
-const int kBenchSpec[] = {5, 10, 10, 10, 10, 10};
 
 // The parent weights a fresh generator gives, layer by layer in the order
 // they are drawn; weights[k - 1][j][i] belongs to neuron j of layer k.
 using LayeredWeights = std::vector<std::vector<std::vector<float>>>;
 
 LayeredWeights referenceWeights(ReferenceRandom& random, const NetworkShape& shape,
-                                NetVariant variant) {
+                                WeightRule rule) {
     LayeredWeights weights;
     for (int k = 1; k <= shape.hiddenLayerCount() + 1; ++k) {
         weights.emplace_back();
         for (int j = 0; j < shape.neuronCount(k); ++j) {
             weights.back().emplace_back();
             for (int i = 0; i < shape.neuronCount(k - 1); ++i) {
-                weights.back().back().push_back(variant == NetVariant::Lab
+                weights.back().back().push_back(rule == WeightRule::Tenths
                                                     ? reference::labWeight(random)
                                                     : reference::benchWeight(random));
             }
@@ -65,7 +66,7 @@ void expectNetworkWeights(const NeuralNet& net, const LayeredWeights& expected) 
 }
 
 void expectGenomeWeights(const Genome& genome, const LayeredWeights& expected) {
-    for (int layer = 0; layer <= genome.getHiddenLayerCount(); ++layer) {
+    for (int layer = 0; layer <= genome.getShape().hiddenLayerCount(); ++layer) {
         ASSERT_EQ(genome.getNeuronCount(layer), static_cast<int>(expected[layer].size()));
         for (int j = 0; j < genome.getNeuronCount(layer); ++j) {
             ASSERT_EQ(genome.getWeightCount(layer), static_cast<int>(expected[layer][j].size()));
@@ -78,53 +79,55 @@ void expectGenomeWeights(const Genome& genome, const LayeredWeights& expected) {
 }
 
 TEST(RandomNetwork, LabDrawsTenthsInLayerOrderThenItsOffspring) {
-    resetRandom();
-    NeuralNet net(NetVariant::Lab, 9, kLabSpec, 8, 0);
+    RandomSource generator;
+    NeuralNet net(kLabNet, generator);
 
     ReferenceRandom random;
     const NetworkShape shape{9, {5}, 8};
-    const LayeredWeights weights = referenceWeights(random, shape, NetVariant::Lab);
+    const LayeredWeights weights = referenceWeights(random, shape, WeightRule::Tenths);
     expectNetworkWeights(net, weights);
     ASSERT_NE(net.getOffspring(), nullptr);
     expectGenomeWeights(*net.getOffspring(), referenceMutation(weights, random));
-    EXPECT_EQ(randomState(), random.getState());
+    EXPECT_EQ(generator.getState(), random.getState());
     EXPECT_EQ(net.getFitness(), 0.0f);
 }
 
 TEST(RandomNetwork, BenchDrawsContinuousWeightsAndNothingElse) {
-    resetRandom();
-    NeuralNet net(NetVariant::Bench, 9, kBenchSpec, 8, 0);
+    RandomSource generator;
+    NeuralNet net(kBenchNet, generator);
 
     ReferenceRandom random;
-    expectNetworkWeights(
-        net, referenceWeights(random, NetworkShape{9, {10, 10, 10, 10, 10}, 8}, NetVariant::Bench));
+    expectNetworkWeights(net, referenceWeights(random, NetworkShape{9, {10, 10, 10, 10, 10}, 8},
+                                               WeightRule::Continuous));
     EXPECT_EQ(net.getOffspring(), nullptr);
-    EXPECT_EQ(randomState(), random.getState());
+    EXPECT_EQ(generator.getState(), random.getState());
 }
 
 TEST(RandomNetwork, EveryNeuronReadsTheWholePreviousLayerInOrder) {
     const struct {
-        NetVariant variant;
+        NetDefinition definition;
         std::vector<int> spec;
         int outputCount;
         std::vector<int> weightsPerLayer;  // hidden layers 1..H, then the output layer
     } cases[] = {
-        {NetVariant::Lab, {1, 5}, 8, {9, 5}},
-        {NetVariant::Bench, {5, 10, 10, 10, 10, 10}, 8, {9, 10, 10, 10, 10, 10}},
-        {NetVariant::Lab, {2, 6, 3}, 4, {9, 6, 3}},
-        {NetVariant::Bench, {2, 6, 3}, 4, {9, 6, 3}},
+        {kLabNet, {1, 5}, 8, {9, 5}},
+        {kBenchNet, {5, 10, 10, 10, 10, 10}, 8, {9, 10, 10, 10, 10, 10}},
+        {reference::labNet({9, {6, 3}, 4}), {2, 6, 3}, 4, {9, 6, 3}},
+        {reference::benchNet({9, {6, 3}, 4}), {2, 6, 3}, 4, {9, 6, 3}},
     };
     for (const auto& c : cases) {
-        NeuralNet net(c.variant, 9, c.spec.data(), c.outputCount, 0);
+        RandomSource generator;
+        NeuralNet net(c.definition, generator);
         const int hiddenLayerCount = c.spec[0];
         ASSERT_EQ(net.getHiddenLayerCount(), hiddenLayerCount);
+        EXPECT_EQ(net.getShape(), c.definition.shape);
+        EXPECT_EQ(net.getActivation(), c.definition.activation);
         for (int k = 0; k <= hiddenLayerCount + 1; ++k) {
             const int expectedSize = k == 0 ? 9 : k <= hiddenLayerCount ? c.spec[k] : c.outputCount;
             ASSERT_EQ(net.getLayerSize(k), expectedSize);
             for (int j = 0; j < expectedSize; ++j) {
                 const Neuron* neuron = net.getNeuron(k, j);
-                EXPECT_EQ(neuron->getActivation(), 0);
-                EXPECT_EQ(neuron->getVariant(), c.variant);
+                EXPECT_EQ(neuron->getActivation(), c.definition.activation);
                 ASSERT_EQ(neuron->getInputCount(), k == 0 ? 0 : c.weightsPerLayer[k - 1]);
                 for (int i = 0; i < neuron->getInputCount(); ++i) {
                     EXPECT_EQ(neuron->getInput(i), net.getNeuron(k - 1, i));
@@ -135,9 +138,10 @@ TEST(RandomNetwork, EveryNeuronReadsTheWholePreviousLayerInOrder) {
 }
 
 // Sigmoid and sine both map 0 to 0 and there are no biases.
-TEST(Evaluate, ZeroInputsGiveZeroOutputsInBothVariants) {
-    for (NetVariant variant : {NetVariant::Lab, NetVariant::Bench}) {
-        NeuralNet net(variant, 9, variant == NetVariant::Lab ? kLabSpec : kBenchSpec, 8, 0);
+TEST(Evaluate, ZeroInputsGiveZeroOutputsInBothPrograms) {
+    for (const NetDefinition* definition : {&kLabNet, &kBenchNet}) {
+        RandomSource generator;
+        NeuralNet net(*definition, generator);
         const std::vector<float> inputs(9, 0.0f);
         std::vector<float> outputs(8, 0.5f);
         net.evaluate(inputs.data(), outputs.data());
@@ -146,8 +150,9 @@ TEST(Evaluate, ZeroInputsGiveZeroOutputsInBothVariants) {
 }
 
 TEST(Evaluate, SameInputsGiveIdenticalOutputsWhateverCameBetween) {
-    for (NetVariant variant : {NetVariant::Lab, NetVariant::Bench}) {
-        NeuralNet net(variant, 9, variant == NetVariant::Lab ? kLabSpec : kBenchSpec, 8, 0);
+    for (const NetDefinition* definition : {&kLabNet, &kBenchNet}) {
+        RandomSource generator;
+        NeuralNet net(*definition, generator);
         const std::vector<float> inputs{0.3f, -1.2f, 0.8f, 2.0f, -0.5f, 0.1f, 0.9f, -2.5f, 1.5f};
         const std::vector<float> other{5.0f, 5.0f, -5.0f, 5.0f, -5.0f, 5.0f, 5.0f, -5.0f, 5.0f};
         std::vector<float> first(8), between(8), second(8);
@@ -162,7 +167,8 @@ TEST(Evaluate, SameInputsGiveIdenticalOutputsWhateverCameBetween) {
 // Reads exactly inputCount values and writes exactly outputCount; the
 // guards past the ends must survive (and ASan watches the vectors' ends).
 TEST(Evaluate, TouchesOnlyTheGivenCounts) {
-    NeuralNet net(NetVariant::Lab, 9, kLabSpec, 8, 0);
+    RandomSource generator;
+    NeuralNet net(kLabNet, generator);
     std::vector<float> outputs(9, 123.0f);
     const std::vector<float> inputs(9, 0.5f);
     net.evaluate(inputs.data(), outputs.data());
@@ -176,27 +182,30 @@ const NetworkShape kTinyShape{2, {2}, 1};
 TEST(Evaluate, MatchesAHandComputedForwardPass) {
     const float inputs[] = {1.0f, 2.0f};
     const struct {
-        int activation;
+        Activation activation;
         float expected;
     } cases[] = {
-        {3, -2.25f},              // identity: hidden -1.5 and 0.75, output 2 * -1.5 + 0.75
-        {0, -0.42679417240709f},  // tanh(x / 2) at every neuron
+        // hidden -1.5 and 0.75, output 2 * -1.5 + 0.75
+        {Activation::Identity, -2.25f},
+        // tanh(x / 2) at every neuron
+        {Activation::BipolarSigmoid, -0.42679417240709f},
     };
     for (const auto& c : cases) {
-        const auto net = reference::netFromText(kTinyNet, kTinyShape, c.activation);
+        const auto net =
+            reference::netFromText(kTinyNet, reference::labNet(kTinyShape, c.activation));
         float output = 0.0f;
         net->evaluate(inputs, &output);
-        EXPECT_NEAR(output, c.expected, 1e-6) << "activation " << c.activation;
+        EXPECT_NEAR(output, c.expected, 1e-6) << ::testing::PrintToString(c.activation);
     }
 }
 
 // The bench forward pass recomputed in double from the reference weights.
 TEST(Evaluate, BenchNetworkMatchesAnIndependentForwardPass) {
-    resetRandom(42);
-    NeuralNet net(NetVariant::Bench, 9, kBenchSpec, 8, 0);
+    RandomSource generator(42);
+    NeuralNet net(kBenchNet, generator);
     ReferenceRandom random(42);
     const LayeredWeights weights =
-        referenceWeights(random, NetworkShape{9, {10, 10, 10, 10, 10}, 8}, NetVariant::Bench);
+        referenceWeights(random, NetworkShape{9, {10, 10, 10, 10, 10}, 8}, WeightRule::Continuous);
 
     const std::vector<float> inputs{0.3f, -1.2f, 0.8f, 2.0f, -0.5f, 0.1f, 0.9f, -2.5f, 1.5f};
     std::vector<double> layer(inputs.begin(), inputs.end());
@@ -219,19 +228,19 @@ TEST(Evaluate, BenchNetworkMatchesAnIndependentForwardPass) {
 }
 
 TEST(GenomeNetwork, ReproducesTheGenomeAndMutatesItsOwnOffspringAfresh) {
-    resetRandom();
-    NeuralNet parent(NetVariant::Lab, 9, kLabSpec, 8, 0);
+    RandomSource generator;
+    NeuralNet parent(kLabNet, generator);
     const Genome& genome = *parent.getOffspring();
     parent.setFitness(4.0f);
 
-    const std::uint32_t before = randomState();
-    NeuralNet child(&genome, 0);
+    const std::uint32_t before = generator.getState();
+    NeuralNet child(kLabNet, genome, generator);
     EXPECT_EQ(child.getFitness(), 0.0f);
     EXPECT_EQ(child.getShape(), parent.getShape());
-    EXPECT_NE(randomState(), before);  // the child's own offspring drew
+    EXPECT_NE(generator.getState(), before);  // the child's own offspring drew
 
     LayeredWeights genomeWeights;
-    for (int layer = 0; layer <= genome.getHiddenLayerCount(); ++layer) {
+    for (int layer = 0; layer <= genome.getShape().hiddenLayerCount(); ++layer) {
         genomeWeights.emplace_back();
         for (int j = 0; j < genome.getNeuronCount(layer); ++j) {
             const float* w = genome.getWeights(layer, j);
@@ -257,8 +266,9 @@ TEST(NeuralNet, PrintsTheFirstOutputWeightInTheStreamDefaultFormat) {
     };
     for (const auto& c : cases) {
         // One input, one hidden neuron of weight 0.5, one output neuron.
-        const auto net = reference::netFromText(
-            std::string("0\n1\n1 1 \n1\n0.5\n") + c.weight + "\n", NetworkShape{1, {1}, 1}, 0);
+        const auto net =
+            reference::netFromText(std::string("0\n1\n1 1 \n1\n0.5\n") + c.weight + "\n",
+                                   reference::labNet(NetworkShape{1, {1}, 1}));
         ::testing::internal::CaptureStdout();
         net->printFirstOutputWeight();
         EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.printed);
@@ -266,10 +276,119 @@ TEST(NeuralNet, PrintsTheFirstOutputWeightInTheStreamDefaultFormat) {
 }
 
 TEST(NeuralNet, FitnessIsWhatTheOwnerLastSet) {
-    NeuralNet net(NetVariant::Lab, 9, kLabSpec, 8, 0);
+    RandomSource generator;
+    NeuralNet net(kLabNet, generator);
     EXPECT_EQ(net.getFitness(), 0.0f);
     net.setFitness(-2.5f);
     EXPECT_EQ(net.getFitness(), -2.5f);
+}
+
+// Every neuron's weights are its own slice of the network's one array.
+TEST(NeuralNet, GetWeightsHoldsEveryNeuronsWeightsInFileOrder) {
+    for (const NetDefinition* definition : {&kLabNet, &kBenchNet}) {
+        RandomSource generator;
+        const NeuralNet net(*definition, generator);
+        const std::vector<float>& weights = net.getWeights();
+        ASSERT_EQ(static_cast<long long>(weights.size()), definition->shape.weightCount());
+        EXPECT_EQ(weights, reference::allWeights(net));
+        for (int k = 1; k <= net.getHiddenLayerCount() + 1; ++k) {
+            for (int j = 0; j < net.getLayerSize(k); ++j) {
+                EXPECT_EQ(net.getNeuron(k, j)->getWeights(),
+                          weights.data() + definition->shape.weightOffset(k, j))
+                    << "layer " << k << " neuron " << j;
+            }
+        }
+    }
+}
+
+// By hand: 9 per neuron in layer 1, then 10 per neuron for the rest.
+TEST(NetworkShape, WeightOffsetsOfTheBenchShape) {
+    const NetworkShape shape{9, {10, 10, 10, 10, 10}, 8};
+    const struct {
+        int layer, neuron;
+        long long offset;
+    } cases[] = {
+        {1, 0, 0},   {1, 1, 9},   {1, 9, 81},  {2, 0, 90},  {2, 3, 120},
+        {3, 0, 190}, {4, 9, 380}, {5, 0, 390}, {6, 0, 490}, {6, 7, 560},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(shape.weightOffset(c.layer, c.neuron), c.offset)
+            << "layer " << c.layer << " neuron " << c.neuron;
+    }
+    EXPECT_EQ(shape.weightCount(), 570);
+}
+
+// The tiny network of the hand-computed forward pass, given as weights.
+const std::vector<float> kTinyWeights{0.5f, -1.0f, 0.25f, 0.25f, 2.0f, 1.0f};
+
+TEST(WeightsNetwork, TakesTheGivenWeightsInFileOrder) {
+    RandomSource generator;
+    NeuralNet net(reference::benchNet(kTinyShape), kTinyWeights, generator);
+    EXPECT_EQ(net.getWeights(), kTinyWeights);
+    EXPECT_EQ(reference::allWeights(net), kTinyWeights);
+    EXPECT_EQ(reference::savedText(net),
+              "0.000000\n2\n1 2 \n1\n0.500000\n-1.000000\n0.250000\n0.250000\n2.000000\n"
+              "1.000000\n");
+    EXPECT_EQ(net.getOffspring(), nullptr);
+    EXPECT_EQ(generator.getState(), 1u);  // nothing to draw without an offspring
+
+    NeuralNet identity(reference::labNet(kTinyShape, Activation::Identity), kTinyWeights,
+                       generator);
+    const float inputs[] = {1.0f, 2.0f};
+    float output = 0.0f;
+    identity.evaluate(inputs, &output);
+    EXPECT_EQ(output, -2.25f);
+}
+
+TEST(WeightsNetwork, LabDefinitionMutatesTheGivenWeightsIntoItsOffspring) {
+    RandomSource generator(5);
+    const NeuralNet net(reference::labNet(kTinyShape), kTinyWeights, generator);
+    ASSERT_NE(net.getOffspring(), nullptr);
+    ReferenceRandom random(5);
+    std::vector<float> expected;
+    for (float weight : kTinyWeights) {
+        expected.push_back(reference::mutated(weight, random));
+    }
+    EXPECT_EQ(net.getOffspring()->allWeights(), expected);
+    EXPECT_EQ(generator.getState(), random.getState());
+}
+
+TEST(WeightsNetwork, RefusesAWrongWeightCount) {
+    RandomSource generator;
+    EXPECT_THROW(NeuralNet(kBenchNet, std::vector<float>(569, 0.1f), generator),
+                 std::invalid_argument);
+    EXPECT_THROW(NeuralNet(kBenchNet, std::vector<float>(571, 0.1f), generator),
+                 std::invalid_argument);
+    EXPECT_THROW(NeuralNet(kLabNet, std::vector<float>(), generator), std::invalid_argument);
+    EXPECT_THROW(NeuralNet(reference::labNet(kTinyShape), std::vector<float>(85, 0.1f), generator),
+                 std::invalid_argument);
+    EXPECT_NO_THROW(NeuralNet(kBenchNet, std::vector<float>(570, 0.1f), generator));
+}
+
+TEST(RandomSource, DrawingFromOneSourceLeavesAnotherWhereItWas) {
+    RandomSource first;
+    RandomSource second;
+    for (int i = 0; i < 3; ++i) {
+        first.next();
+    }
+    const NeuralNet net(kLabNet, first);
+    EXPECT_EQ(second.getState(), 1u);
+    ReferenceRandom random;
+    EXPECT_EQ(second.next(), random.next());
+    EXPECT_EQ(second.getState(), random.getState());
+    EXPECT_NE(first.getState(), second.getState());
+}
+
+TEST(RandomSource, SymmetricIsTwoDrawsAndSetStateReplaysThem) {
+    RandomSource generator(99);
+    ReferenceRandom random(99);
+    const int a = random.next();
+    const int b = random.next();
+    EXPECT_EQ(generator.symmetric(), (a - b) / 32767.0);
+    EXPECT_EQ(generator.getState(), random.getState());
+    generator.setState(99);
+    EXPECT_EQ(generator.next(), a);
+    EXPECT_EQ(generator.next(), b);
 }
 
 }  // namespace

@@ -94,7 +94,6 @@ void expectAt(const dReal* actual, const std::array<double, 3>& origin,
 class BuiltFigure : public HumanoidWorld, public ::testing::WithParamInterface<ProgramCase> {
   protected:
     BuiltFigure() : HumanoidWorld(*GetParam().world) {
-        resetRandom(1);
         figure = build(GetParam().program);
         placement =
             GetParam().program == Program::Lab ? labPlacement(1) : std::array<double, 3>{0, 3.5, 0};
@@ -223,7 +222,7 @@ bool geomsTouch(const SceneObject& a, const SceneObject& b) {
 }
 
 TEST_P(BuiltFigure, JointedNeighboursNeverCollideWhileTheOverlappingThighsDo) {
-    dSpaceCollide(space(), nullptr, &nearCallback);
+    sim.collide();
 
     // The thighs are 0.6 s wide with centres 0.4 s apart: they interpenetrate
     // and, being unjoined, get contacts.
@@ -258,10 +257,11 @@ TEST_F(LabFigure, DrawsSpotThenPushFromTheSharedGenerator) {
         const int fz = draws.next() % 2000 - 1000;
         const int fx = draws.next() % 2000 - 1000;
 
-        resetRandom(state);
-        Humanoid figure(world(), space(), kScale);
+        random.setState(state);
+        std::unique_ptr<Humanoid> built = build(Program::Lab);
+        Humanoid& figure = *built;
         // Exactly four draws, so the network built next starts right after them.
-        EXPECT_EQ(randomState(), draws.getState());
+        EXPECT_EQ(random.getState(), draws.getState());
 
         const dReal* at = dBodyGetPosition(figure.getTorso().getBody());
         EXPECT_EQ(at[0], x);
@@ -282,8 +282,8 @@ TEST_F(LabFigure, DrawsSpotThenPushFromTheSharedGenerator) {
 }
 
 TEST_F(LabFigure, StartsLimpAndPositionFollowsTheTorsoOnceStepped) {
-    resetRandom(1);
-    Humanoid figure(world(), space(), kScale);
+    std::unique_ptr<Humanoid> built = build(Program::Lab);
+    Humanoid& figure = *built;
     EXPECT_EQ(figure.getNetwork(), nullptr);
     const std::array<double, 3> spot = labPlacement(1);
     step(1);
@@ -301,13 +301,13 @@ class BenchFigure : public HumanoidWorld {
 };
 
 TEST_F(BenchFigure, OwnsASineNetworkOfFiveHiddenTensAndDrawsOnlyItsWeights) {
-    resetRandom(1);
-    Humanoid figure(world(), space(), kScale, testing::kBenchHiddenSpec);
+    std::unique_ptr<Humanoid> built = build(Program::Bench);
+    Humanoid& figure = *built;
 
     const NeuralNet* net = figure.getNetwork();
     ASSERT_NE(net, nullptr);
-    EXPECT_EQ(net->getVariant(), NetVariant::Bench);
-    EXPECT_EQ(net->getActivation(), 0);
+    EXPECT_EQ(net->getActivation(), Activation::Sine);
+    EXPECT_EQ(net->getOffspring(), nullptr);
     EXPECT_EQ(net->getShape(), (NetworkShape{9, {10, 10, 10, 10, 10}, 8}));
 
     // No spot or push draws: the first weight comes from the run's first two
@@ -317,7 +317,7 @@ TEST_F(BenchFigure, OwnsASineNetworkOfFiveHiddenTensAndDrawsOnlyItsWeights) {
     const int b = draws.next();
     EXPECT_EQ(net->getNeuron(1, 0)->getWeights()[0], static_cast<float>((a - b) / 32767.0));
     for (int i = 2; i < 2 * 570; ++i) draws.next();
-    EXPECT_EQ(randomState(), draws.getState());
+    EXPECT_EQ(random.getState(), draws.getState());
 
     const dReal* force = dBodyGetForce(figure.getTorso().getBody());
     EXPECT_EQ(force[0] * force[0] + force[1] * force[1] + force[2] * force[2], 0.0);

@@ -42,8 +42,10 @@ const TorqueRow kTorqueRows[] = {
 class Channels : public HumanoidWorld {};
 
 TEST_F(Channels, OutputsBecomeHingeTorquesWithEachProgramsGains) {
-    Humanoid lab(world(), space(), kScale);
-    Humanoid bench(world(), space(), kScale, testing::kBenchHiddenSpec);
+    const std::unique_ptr<Humanoid> builtLab = build(Program::Lab);
+    const std::unique_ptr<Humanoid> builtBench = build(Program::Bench);
+    const Humanoid& lab = *builtLab;
+    const Humanoid& bench = *builtBench;
     for (const TorqueRow& row : kTorqueRows) {
         SCOPED_TRACE(row.what);
         EXPECT_EQ(lab.torquesFor(row.outputs), row.lab);
@@ -56,12 +58,11 @@ class Driven : public HumanoidWorld, public ::testing::WithParamInterface<Progra
   protected:
     Driven() : HumanoidWorld(*GetParam().world) {
         withoutGravity();
-        resetRandom(7);
+        random.setState(7);
         figure = build(GetParam().program);
         if (GetParam().program == Program::Lab) {
             // Sine neurons with continuous weights: no output channel is 0.
-            network =
-                std::make_unique<NeuralNet>(NetVariant::Bench, 9, testing::kLabHiddenSpec, 8, 0);
+            network = std::make_unique<NeuralNet>(testing::kSineNet958, random);
             figure->setNetwork(network.get());
         }
         // The lab figure's push is not part of what is checked here.
@@ -106,21 +107,20 @@ INSTANTIATE_TEST_SUITE_P(BothPrograms, Driven,
 class LabControl : public HumanoidWorld {};
 
 TEST_F(LabControl, WithoutANetworkNothingIsReadOrApplied) {
-    resetRandom(1);
-    Humanoid figure(world(), space(), kScale);
-    const std::uint32_t state = randomState();
+    std::unique_ptr<Humanoid> built = build(Program::Lab);
+    Humanoid& figure = *built;
+    const std::uint32_t state = random.getState();
     figure.controlStep();
     for (const SceneObject* segment : testing::namedSegments(figure)) {
         const dReal* t = dBodyGetTorque(segment->getBody());
         EXPECT_EQ(t[0] * t[0] + t[1] * t[1] + t[2] * t[2], 0.0);
     }
-    EXPECT_EQ(randomState(), state);
+    EXPECT_EQ(random.getState(), state);
 }
 
 TEST_F(LabControl, DestroyingAFigureLeavesItsNetworkAndTakesItsGeoms) {
-    resetRandom(1);
-    auto figure = std::make_unique<Humanoid>(world(), space(), kScale);
-    NeuralNet network(NetVariant::Lab, 9, testing::kLabHiddenSpec, 8, 0);
+    auto figure = build(Program::Lab);
+    NeuralNet network(kLabNet, random);
     EXPECT_EQ(figure->setNetwork(&network), figure.get());
     figure->controlStep();
 

@@ -8,15 +8,17 @@
 #include <memory>
 
 #include "brain/neuralnet.h"
-#include "humanoid/odehuman.h"
+#include "humanoid/humanoid.h"
 #include "support/reference_random.h"
 #include "support/world_fixture.h"
 
 namespace gaitlab::testing {
 
 inline constexpr float kScale = 1.3f;
-inline constexpr int kLabHiddenSpec[] = {1, 5};
-inline constexpr int kBenchHiddenSpec[] = {5, 10, 10, 10, 10, 10};
+// The lab's shape with sine neurons and continuous weights, so that no
+// output channel is 0.
+inline const NetDefinition kSineNet958{
+    {9, {5}, 8}, Activation::Sine, WeightRule::Continuous, false};
 
 using FormulaDraws = reference::ReferenceRandom;
 
@@ -49,10 +51,20 @@ class HumanoidWorld : public WorldFixture {
     HumanoidWorld() = default;
     explicit HumanoidWorld(const WorldSettings& settings) : WorldFixture(settings) {}
 
+    // The program's figure as its scene builds one, drawing from `random`:
+    // a lab figure's spot and push, limp until given a network; a bench
+    // figure on its spot with a sine network of its own.
     std::unique_ptr<Humanoid> build(Program program) {
-        if (program == Program::Lab) return std::make_unique<Humanoid>(world(), space(), kScale);
-        return std::make_unique<Humanoid>(world(), space(), kScale, kBenchHiddenSpec);
+        const ProgramDefinition& def = program == Program::Lab ? kLabProgram : kBenchProgram;
+        auto figure =
+            std::make_unique<Humanoid>(sim, def, placementFor(def.figure, random), nullptr);
+        if (program == Program::Bench) {
+            figure->adoptNetwork(std::make_unique<NeuralNet>(kBenchNet, random));
+        }
+        return figure;
     }
+
+    RandomSource random;
 
     void withoutGravity() { dWorldSetGravity(world(), 0, 0, 0); }
 

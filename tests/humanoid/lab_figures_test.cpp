@@ -18,9 +18,9 @@ class LabFigures : public ::testing::Test {
 };
 
 TEST_F(LabFigures, FirstFigureOfARunDrawsSpotAndPushThenItsNetworksWeights) {
-    resetRandom(1);  // a run's start: the programs never seed the generator
+    // A run's start: the programs never seed the generator.
     LabScene scene(testing::frozenTime(timerLine));
-    EXPECT_EQ(randomState(), 1u) << "setting up the scene must draw nothing";
+    EXPECT_EQ(scene.random().getState(), 1u) << "setting up the scene must draw nothing";
 
     FormulaDraws draws{1};
     const int x = draws.next() % 20 - 10;
@@ -52,10 +52,7 @@ TEST_F(LabFigures, FirstFigureOfARunDrawsSpotAndPushThenItsNetworksWeights) {
 TEST_F(LabFigures, TeardownDestroysFiguresBeforeTheirBorrowedNetworks) {
     LabScene scene(testing::frozenTime(timerLine));
     for (int i = 0; i < 3; ++i) scene.spawnHumanoid();
-    for (int i = 0; i < 5; ++i) {
-        for (const auto& figure : scene.getHumanoids()) figure->controlStep();
-        scene.world().stepBy(1.0 / 60);
-    }
+    for (int i = 0; i < 5; ++i) scene.stepFixed(1.0 / 60);
     // Run under the address sanitizer, a network freed twice or used after
     // it was freed stops the test here or in the destructor's second teardown.
     scene.teardown();

@@ -56,13 +56,11 @@ TEST_F(EngineResting, TorqueAddedToADisabledBodyPilesUpWhileAnEnabledOneConsumes
 class Resting : public HumanoidWorld, public ::testing::WithParamInterface<ProgramCase> {
   protected:
     Resting() : HumanoidWorld(*GetParam().world) {
-        resetRandom(1);
         figure = build(GetParam().program);
         // Without the push the lab figure drops straight onto the slab.
         dBodySetForce(figure->getTorso().getBody(), 0, 0, 0);
         if (GetParam().program == Program::Lab) {
-            network =
-                std::make_unique<NeuralNet>(NetVariant::Lab, 9, testing::kLabHiddenSpec, 8, 0);
+            network = std::make_unique<NeuralNet>(kLabNet, random);
         }
     }
 

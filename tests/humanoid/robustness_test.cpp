@@ -21,18 +21,15 @@ constexpr double kSlabHalfWidth = 15;
 // for the joints' give under these torques (about 0.5 seen).
 constexpr double kReach = 4.714 + 1.0;
 
-// The lab idle cycle without its timer: every figure's control step, oldest
-// first, then one collision pass and world step of a fixed size.
+// The lab idle cycle with a fixed step instead of its timer.
 TEST(LabFiguresOverTime, TwentyDrivenFiguresStayFiniteForAMinute) {
     std::ostringstream timerLine;
-    resetRandom(1);
     LabScene scene(testing::frozenTime(timerLine));
     for (int i = 0; i < kFigures; ++i) scene.spawnHumanoid();
 
     double largest = 0, farthest = 0;
     for (int cycle = 0; cycle < kCycles; ++cycle) {
-        for (const auto& figure : scene.getHumanoids()) figure->controlStep();
-        scene.world().stepBy(kStep);
+        scene.stepFixed(kStep);
         for (const auto& figure : scene.getHumanoids()) {
             const dReal* torso = dBodyGetPosition(figure->getBody());
             for (SceneObject* segment : figure->segments()) {

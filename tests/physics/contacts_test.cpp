@@ -23,7 +23,7 @@ class Contacts : public WorldFixture {
     }
 
     // One collision pass, leaving the contact joints in place to be inspected.
-    void collide() { dSpaceCollide(space(), nullptr, &nearCallback); }
+    void collide() { sim.collide(); }
 
     // Returns the number of contact joints on `body`; each must link it to `other`.
     int contactsWith(dBodyID body, dBodyID other) {

@@ -32,8 +32,7 @@ const Kind kKinds[] = {
      [](dWorldID w, dSpaceID s) { return std::make_unique<BoxBody>(w, s, 1.0f, 2.0f, 0.5f); },
      true},
     {"static box",
-     [](dWorldID w, dSpaceID s) { return std::make_unique<StaticBox>(w, s, 1.0f, 2.0f, 0.5f); },
-     false},
+     [](dWorldID, dSpaceID s) { return std::make_unique<StaticBox>(s, 1.0f, 2.0f, 0.5f); }, false},
     {"sphere", [](dWorldID w, dSpaceID s) { return std::make_unique<SphereBody>(w, s, 0.65f); },
      true},
 };
@@ -132,7 +131,7 @@ TEST_F(SceneObjects, GetPositionReadsTheBodyNotTheCache) {
 }
 
 TEST_F(SceneObjects, GroundSlabSpansItsLengthsAndNeverMoves) {
-    StaticBox slab30(world(), space(), 30, 1, 30);
+    StaticBox slab30(space(), 30, 1, 30);
     slab30.setPosition({0, -3, 0});
     auto falling = box(1, 1, 1);
     falling->setPosition({0, -1, 0});

@@ -19,18 +19,26 @@
 #include <string>
 #include <vector>
 
+#include "brain/net_definition.h"
 #include "brain/network_file.h"
 #include "brain/neuralnet.h"
 #include "brain/random_source.h"
 
 namespace {
 
+using gaitlab::NetDefinition;
 using gaitlab::NetworkShape;
 using gaitlab::NeuralNet;
+using gaitlab::RandomSource;
 
 constexpr int kUsageError = 2;
-// The lab program builds every network with code 0; the file does not hold it.
-constexpr int kActivation = 0;
+
+// The lab's networks at any shape: the file holds neither the activation nor
+// the weight rule, so the lab's are taken.
+NetDefinition labNetwork(const NetworkShape& shape) {
+    return NetDefinition{shape, gaitlab::Activation::BipolarSigmoid, gaitlab::WeightRule::Tenths,
+                         true};
+}
 
 // Thrown for a command-line value that parses but makes no sense; main turns
 // it into a message on standard error and status 2.
@@ -137,22 +145,25 @@ struct LoadedNetwork {
 // Reads with the expected shape when there is one, else with the file's own:
 // the header is peeked, the stream put back, and the file read again by the
 // network's own reader. Damage and mismatches take the reader's error exit.
-LoadedNetwork loadNetwork(std::FILE* stream, const std::optional<NetworkShape>& expected) {
+LoadedNetwork loadNetwork(std::FILE* stream, const std::optional<NetworkShape>& expected,
+                          RandomSource& random) {
     gaitlab::NetworkFileContents header;
     const gaitlab::NetworkFileStatus status = gaitlab::peekNetworkHeader(stream, &header);
     if (!expected && status != gaitlab::NetworkFileStatus::Ok) {
         gaitlab::quitOnNetworkFileError(status);
     }
     const NetworkShape& shape = expected ? *expected : header.shape;
-    const std::vector<int> spec = shape.hiddenSpec();
-    auto network = std::make_unique<NeuralNet>(shape.inputCount, spec.data(), shape.outputCount,
-                                               stream, kActivation);
+    auto network = std::make_unique<NeuralNet>(labNetwork(shape), stream, random);
     return {std::move(network), status == gaitlab::NetworkFileStatus::Ok ? header.fitness : 0.0f};
 }
 
 void writeGenome(const gaitlab::Genome& genome, std::FILE* stream) {
-    // A network built from the genome writes exactly its weights, fitness 0.
-    NeuralNet(&genome, kActivation).save(stream);
+    // A network built from the genome writes exactly its weights, fitness 0;
+    // it is only written, so it needs no offspring of its own.
+    NetDefinition written = labNetwork(genome.getShape());
+    written.buildsOffspring = false;
+    RandomSource unused;
+    NeuralNet(written, genome, unused).save(stream);
 }
 
 void closeOutput(File file, const std::string& path) {
@@ -271,39 +282,38 @@ int main(int argc, char** argv) {
         const std::optional<NetworkShape> expected =
             expectText.empty() ? std::nullopt
                                : std::optional<NetworkShape>(parseExpectedShape(expectText));
-        gaitlab::resetRandom(static_cast<std::uint32_t>(seed));
+        RandomSource random(static_cast<std::uint32_t>(seed));
 
         if (makeNew->parsed()) {
             const std::vector<int> spec = parseHiddenSpec(hiddenText);
             requirePlausible(NetworkShape::fromSpec(inputCount, spec.data(), outputCount), "new");
-            NeuralNet(gaitlab::NetVariant::Lab, inputCount, spec.data(), outputCount, kActivation)
+            NeuralNet(labNetwork(NetworkShape::fromSpec(inputCount, spec.data(), outputCount)),
+                      random)
                 .save(stdout);
         } else if (offspring->parsed()) {
             File input = openInput(offspringPath);
-            const LoadedNetwork loaded = loadNetwork(input.get(), expected);
+            const LoadedNetwork loaded = loadNetwork(input.get(), expected, random);
             writeGenome(*loaded.network->getOffspring(), stdout);
         } else if (breedCommand->parsed()) {
             File inputA = openInput(parentPathA);
             File inputB = openInput(parentPathB);
-            const LoadedNetwork parentA = loadNetwork(inputA.get(), expected);
+            const LoadedNetwork parentA = loadNetwork(inputA.get(), expected, random);
             // B must have A's shape; breeding reads only A's.
-            const LoadedNetwork parentB = loadNetwork(inputB.get(), parentA.network->getShape());
+            const LoadedNetwork parentB =
+                loadNetwork(inputB.get(), parentA.network->getShape(), random);
             // Opened only now, so that a damaged parent leaves them untouched.
             File outputA = openOutput(childPathA);
             File outputB = openOutput(childPathB);
-            gaitlab::resetRandom(static_cast<std::uint32_t>(seed));
-            gaitlab::Genome* rawChildA = nullptr;
-            gaitlab::Genome* rawChildB = nullptr;
-            gaitlab::breed(parentA.network.get(), parentB.network.get(), &rawChildA, &rawChildB);
-            const std::unique_ptr<gaitlab::Genome> childA(rawChildA);
-            const std::unique_ptr<gaitlab::Genome> childB(rawChildB);
-            writeGenome(*childA, outputA.get());
-            writeGenome(*childB, outputB.get());
+            random.setState(static_cast<std::uint32_t>(seed));
+            const gaitlab::BredChildren children =
+                gaitlab::breed(*parentA.network, *parentB.network, random);
+            writeGenome(*children.childA, outputA.get());
+            writeGenome(*children.childB, outputB.get());
             closeOutput(std::move(outputA), childPathA);
             closeOutput(std::move(outputB), childPathB);
         } else if (show->parsed()) {
             File input = openInput(showPath);
-            printShow(loadNetwork(input.get(), expected), showPath);
+            printShow(loadNetwork(input.get(), expected, random), showPath);
         }
     } catch (const UsageError& error) {
         std::cerr << "gaitnet: " << error.message << '\n';

@@ -7,27 +7,27 @@
 
 #include "brain/neuralnet.h"
 #include "humanoid/humanoid_settings.h"
+#include "humanoid/program_definition.h"
+#include "physics/sim_world.h"
 #include "scene/box_body.h"
 #include "scene/sphere_body.h"
 
 namespace gaitlab {
 
-// An articulated figure of ten unit-mass segments (box torso, sphere head, two
+// An articulated figure of ten segments (box torso, sphere head, two
 // boxes per limb) held by a universal neck joint and eight hinges, driven by a
 // network that turns its posture into hinge torques. Built upright along +y,
 // facing +z; its right side is -x. Its body is the torso's.
 class Humanoid : public SceneObject {
   public:
-    // The lab figure: random spot and push (four draws: x, z, fz, fx); limp
-    // until a network is attached.
-    Humanoid(dWorldID world, dSpaceID space, float scale);
-    // The bench figure: fixed spot, no push; builds and owns a network with the
-    // given hidden-layer table (a count, then that many sizes).
-    Humanoid(dWorldID world, dSpaceID space, float scale, const int* hiddenSpec);
+    // The program's figure at its scale, placed as given and driven by
+    // `network` (borrowed; null leaves it limp until setNetwork).
+    Humanoid(SimWorld& world, const ProgramDefinition& program, const Placement& placement,
+             NeuralNet* network);
     // Joints first, then segments; a borrowed network is left alone.
     ~Humanoid() override;
 
-    void draw() override;
+    void draw(Renderer& renderer) override;
     // Moves the whole figure rigidly so that the torso centre lands on `p`.
     void setPosition(Vec3d p) override;
     // The torso's centre.
@@ -35,11 +35,13 @@ class Humanoid : public SceneObject {
 
     // Reads the posture, evaluates the network and adds the hinge torques for
     // the next world step. Without a network it does nothing.
-    virtual void controlStep();
+    void controlStep();
 
     // Borrows `net`, which must have 9 inputs and 8 outputs and outlive this
     // humanoid's last controlStep.
     Humanoid* setNetwork(NeuralNet* net);
+    // The figure keeps `net` for its whole life and is driven by it.
+    void adoptNetwork(std::unique_ptr<NeuralNet> net);
     NeuralNet* getNetwork() const { return network; }
     const HumanoidSettings& getSettings() const { return settings; }
 
@@ -70,7 +72,6 @@ class Humanoid : public SceneObject {
     dJointID getNeck() const { return neck; }
 
   private:
-    Humanoid(dWorldID world, dSpaceID space, float scale, const HumanoidSettings& settings);
     void buildSegments(dWorldID world, dSpaceID space, float scale);
     void placeAt(double x, double y, double z);
     void buildJoints(dWorldID world);

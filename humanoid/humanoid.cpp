@@ -1,8 +1,4 @@
-#include "humanoid/odehuman.h"
-
-#include <GL/gl.h>
-
-#include "brain/random_source.h"
+#include "humanoid/humanoid.h"
 
 namespace gaitlab {
 
@@ -48,40 +44,29 @@ Vec3d offset(Vec3d p, double dx, double dy, double dz) {
     return Vec3d{p.x + dx, p.y + dy, p.z + dz};
 }
 
-void setMaterial(const std::array<float, 4>& colour) {
-    glMaterialfv(GL_FRONT, GL_AMBIENT_AND_DIFFUSE, colour.data());
-}
-
 }  // namespace
 
-Humanoid::Humanoid(dWorldID world, dSpaceID space, float scale)
-    : Humanoid(world, space, scale, kLabHumanoid) {}
-
-Humanoid::Humanoid(dWorldID world, dSpaceID space, float scale, const int* hiddenSpec)
-    : Humanoid(world, space, scale, kBenchHumanoid) {
-    ownedNetwork = std::make_unique<NeuralNet>(NetVariant::Bench, kHumanoidInputs, hiddenSpec,
-                                               kHumanoidOutputs, 0);
-    network = ownedNetwork.get();
+Placement placementFor(const HumanoidSettings& settings, RandomSource& random) {
+    if (settings.placing == Placing::FixedSpot) return Placement{settings.spot, {0, 0, 0}};
+    const int x = random.next() % 20 - 10;
+    const int z = random.next() % 20 - 10;
+    const int fz = random.next() % 2000 - 1000;
+    const int fx = random.next() % 2000 - 1000;
+    return Placement{{static_cast<double>(x), settings.spot.y, static_cast<double>(z)},
+                     {static_cast<double>(fx), 0, static_cast<double>(fz)}};
 }
 
-Humanoid::Humanoid(dWorldID world, dSpaceID space, float scale, const HumanoidSettings& s)
-    : SceneObject(world, space), settings(s) {
-    buildSegments(world, space, scale);
+Humanoid::Humanoid(SimWorld& sim, const ProgramDefinition& program, const Placement& placement,
+                   NeuralNet* net)
+    : settings(program.figure), network(net) {
+    buildSegments(sim.getWorld(), sim.getSpace(), program.scale);
     body = torso->getBody();
-
-    if (settings.randomPlacement) {
-        const int x = nextRandom() % 20 - 10;
-        const int z = nextRandom() % 20 - 10;
-        placeAt(x, kLabSpawnHeight, z);
-    } else {
-        placeAt(kBenchSpawn[0], kBenchSpawn[1], kBenchSpawn[2]);
+    placeAt(placement.torso.x, placement.torso.y, placement.torso.z);
+    const Vec3d& push = placement.push;
+    if (push.x != 0 || push.y != 0 || push.z != 0) {
+        dBodyAddForce(body, push.x, push.y, push.z);  // consumed by the next world step that runs
     }
-    if (settings.randomPush) {
-        const int fz = nextRandom() % 2000 - 1000;
-        const int fx = nextRandom() % 2000 - 1000;
-        dBodyAddForce(body, fx, 0, fz);  // consumed by the next world step that runs
-    }
-    buildJoints(world);
+    buildJoints(sim.getWorld());
 }
 
 Humanoid::~Humanoid() {
@@ -201,6 +186,11 @@ Humanoid* Humanoid::setNetwork(NeuralNet* net) {
     return this;
 }
 
+void Humanoid::adoptNetwork(std::unique_ptr<NeuralNet> net) {
+    ownedNetwork = std::move(net);
+    network = ownedNetwork.get();
+}
+
 double Humanoid::headAboveShin() { return head->getPosition().y - rightShin->getPosition().y; }
 
 std::array<float, kHumanoidInputs> Humanoid::senseInputs() {
@@ -243,24 +233,24 @@ void Humanoid::controlStep() {
     for (int i = 0; i < kHumanoidOutputs; ++i) dJointAddHingeTorque(joints[i], torques[i]);
 }
 
-void Humanoid::draw() {
-    setMaterial(settings.bodyColour);
-    torso->draw();
-    head->draw();
-    rightUpperArm->draw();
-    leftUpperArm->draw();
-    rightForearm->draw();
+void Humanoid::draw(Renderer& renderer) {
+    renderer.setMaterial(settings.bodyColour);
+    torso->draw(renderer);
+    head->draw(renderer);
+    rightUpperArm->draw(renderer);
+    leftUpperArm->draw(renderer);
+    rightForearm->draw(renderer);
     if (settings.leftForearmColour != settings.bodyColour) {
-        setMaterial(settings.leftForearmColour);
-        leftForearm->draw();
-        setMaterial(settings.bodyColour);
+        renderer.setMaterial(settings.leftForearmColour);
+        leftForearm->draw(renderer);
+        renderer.setMaterial(settings.bodyColour);
     } else {
-        leftForearm->draw();
+        leftForearm->draw(renderer);
     }
-    rightThigh->draw();
-    leftThigh->draw();
-    rightShin->draw();
-    leftShin->draw();
+    rightThigh->draw(renderer);
+    leftThigh->draw(renderer);
+    rightShin->draw(renderer);
+    leftShin->draw(renderer);
 }
 
 void Humanoid::setPosition(Vec3d p) {

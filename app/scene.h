@@ -1,0 +1,29 @@
+#pragma once
+
+#include <ode/ode.h>
+
+#include "scene/renderer.h"
+
+namespace gaitlab {
+
+// What a key did to a scene.
+enum class KeyResult { Ignored, Handled, Quit };
+
+// A program's simulation as the window, the benchmarks and the tests drive
+// it: one idle cycle's work, stepped by the world's clock or by a fixed
+// interval, drawing through a renderer, and the program's keys.
+class Scene {
+  public:
+    virtual ~Scene() = default;
+
+    // One idle cycle with the world step sized by the clock. Returns whether
+    // the world stepped.
+    virtual bool stepByClock() = 0;
+    // The same cycle with a world step of `dt` seconds.
+    virtual void stepFixed(dReal dt) = 0;
+    virtual void draw(Renderer& renderer) = 0;
+    // Case-sensitive; a key the program has no use for is ignored.
+    virtual KeyResult key(unsigned char key) = 0;
+};
+
+}  // namespace gaitlab
