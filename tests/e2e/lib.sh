@@ -15,6 +15,7 @@ APP_STATUS=""
 WIN=""
 LAST=""
 SHOT_SEQ=0
+E2E_SOURCE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
 e2e_begin() {
     E2E_NAME=$1
@@ -339,4 +340,30 @@ burst() {
     sleep "$secs"
     touch "$stop"
     wait "$capture" || fail "screenshots of the burst $name failed"
+}
+
+# sanitized_app_start PROGRAM: starts a sanitizer build with leak checking at
+# exit. Mesa's driver is unloaded before the leak check runs, which would
+# leave its allocations nameless and impossible to suppress; preloading pins
+# it.
+sanitized_app_start() {
+    local libglx driver
+    libglx=$(ldd "$1" | awk '$1 ~ /^libGLX\.so/ { print $3 }')
+    driver=$(dirname "$(readlink -f "$libglx")")/dri/swrast_dri.so
+    [ -f "$driver" ] || fail "Mesa's software driver not found at $driver"
+    ASAN_OPTIONS=detect_leaks=1:verify_asan_link_order=0 \
+    LSAN_OPTIONS=suppressions=$E2E_SOURCE/lsan.supp \
+    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    LD_PRELOAD=$driver \
+        app_start "$1"
+}
+
+# expect_clean_exit: after app_wait_exit, no leak or undefined behaviour was
+# reported and the program ended with status 0.
+expect_clean_exit() {
+    grep -q 'LeakSanitizer' "$E2E_DIR/stderr.txt" &&
+        fail "LeakSanitizer reported leaks: $(grep SUMMARY "$E2E_DIR/stderr.txt")"
+    grep -q 'runtime error' "$E2E_DIR/stderr.txt" &&
+        fail "UndefinedBehaviorSanitizer reported an error (see stderr.txt)"
+    [ "$APP_STATUS" -eq 0 ] || fail "q ended the program with status $APP_STATUS, not 0"
 }
