@@ -1,5 +1,7 @@
 #include "humanoid/humanoid.h"
 
+#include <algorithm>
+
 namespace gaitlab {
 
 namespace {
@@ -44,6 +46,19 @@ Vec3d offset(Vec3d p, double dx, double dy, double dz) {
     return Vec3d{p.x + dx, p.y + dy, p.z + dz};
 }
 
+// Each hinge's range in driving order, for target control; the shoulders
+// have no stops and take the settings' range instead.
+struct Range {
+    double lo, hi;
+};
+std::array<Range, 8> targetRanges(double shoulderRange) {
+    const Range shoulder{-shoulderRange, shoulderRange};
+    const Range elbow{kElbowLo, kElbowHi};
+    const Range hip{kHipLo, kHipHi};
+    const Range knee{kKneeLo, kKneeHi};
+    return {shoulder, shoulder, elbow, elbow, hip, hip, knee, knee};
+}
+
 }  // namespace
 
 Placement placementFor(const HumanoidSettings& settings, RandomSource& random) {
@@ -61,12 +76,55 @@ Humanoid::Humanoid(SimWorld& sim, const ProgramDefinition& program, const Placem
     : settings(program.figure), network(net) {
     buildSegments(sim.getWorld(), sim.getSpace(), program.scale);
     body = torso->getBody();
+    for (SceneObject* segment : segments()) {
+        // Worlds without contacts inside one figure tell its segments apart by this mark.
+        dGeomSetData(segment->getGeom(), this);
+        if (settings.density > 0) giveMassByVolume(*segment);
+    }
     placeAt(placement.torso.x, placement.torso.y, placement.torso.z);
     const Vec3d& push = placement.push;
     if (push.x != 0 || push.y != 0 || push.z != 0) {
         dBodyAddForce(body, push.x, push.y, push.z);  // consumed by the next world step that runs
     }
     buildJoints(sim.getWorld());
+    setUpMotors();
+}
+
+double Humanoid::torsoAboveFeet(float scale) {
+    // In single precision, as the segments' lengths are kept.
+    const float torsoHalf = static_cast<float>(scale * kTorso.y) / 2;
+    return torsoHalf + static_cast<float>(scale * kThigh.y) + static_cast<float>(scale * kShin.y);
+}
+
+void Humanoid::giveMassByVolume(SceneObject& segment) {
+    dMass mass;
+    if (&segment == head.get()) {
+        dMassSetSphere(&mass, settings.density, head->getRadius());
+    } else {
+        const auto& box = static_cast<BoxBody&>(segment);
+        dMassSetBox(&mass, settings.density, box.getLengthX(), box.getLengthY(), box.getLengthZ());
+    }
+    dBodySetMass(segment.getBody(), &mass);
+}
+
+void Humanoid::setUpMotors() {
+    if (settings.control == ControlMode::Target) {
+        const std::array<dJointID, 8> joints = hinges();
+        for (int i = 0; i < 8; ++i) {
+            dJointSetHingeParam(joints[i], dParamFMax, channelLimit(i));
+            dJointSetHingeParam(joints[i], dParamFudgeFactor, settings.motorFudge);
+            // The motor's torque is read back after each step as the effort spent.
+            dJointSetFeedback(joints[i], &feedback[i]);
+        }
+    }
+    if (settings.neckGain > 0) {
+        dJointSetUniversalParam(neck, dParamFMax, settings.neckTorque);
+        dJointSetUniversalParam(neck, dParamFMax2, settings.neckTorque);
+    }
+}
+
+double Humanoid::channelLimit(int channel) const {
+    return static_cast<double>(settings.torquePerOutput) * settings.gains[channel];
 }
 
 Humanoid::~Humanoid() {
@@ -205,10 +263,35 @@ std::array<float, kHumanoidOutputs> Humanoid::torquesFor(
     const std::array<float, kHumanoidOutputs>& outputs) const {
     std::array<float, kHumanoidOutputs> torques{};
     for (int i = 0; i < kHumanoidOutputs; ++i) {
-        torques[i] = static_cast<float>(static_cast<double>(outputs[i]) * kTorquePerOutput *
+        torques[i] = static_cast<float>(static_cast<double>(outputs[i]) * settings.torquePerOutput *
                                         settings.gains[i]);
     }
     return torques;
+}
+
+std::array<double, kHumanoidOutputs> Humanoid::targetsFor(
+    const std::array<float, kHumanoidOutputs>& outputs) const {
+    const std::array<Range, 8> ranges = targetRanges(settings.shoulderRange);
+    std::array<double, kHumanoidOutputs> targets{};
+    for (int i = 0; i < kHumanoidOutputs; ++i) {
+        const double o = std::clamp(static_cast<double>(outputs[i]), -1.0, 1.0);
+        targets[i] = ranges[i].lo + (o + 1) / 2 * (ranges[i].hi - ranges[i].lo);
+    }
+    return targets;
+}
+
+std::array<double, kHumanoidOutputs> Humanoid::hingeEfforts() const {
+    if (settings.control == ControlMode::Torque) return lastTorques;
+    // What the hinge's motor and stops pushed about its axis in the last step.
+    std::array<double, kHumanoidOutputs> efforts{};
+    const std::array<dJointID, 8> joints = hinges();
+    for (int i = 0; i < kHumanoidOutputs; ++i) {
+        dVector3 axis;
+        dJointGetHingeAxis(joints[i], axis);
+        const dReal* t = feedback[i].t1;
+        efforts[i] = t[0] * axis[0] + t[1] * axis[1] + t[2] * axis[2];
+    }
+    return efforts;
 }
 
 void Humanoid::discardTorqueWhileResting() {
@@ -227,10 +310,27 @@ void Humanoid::controlStep() {
     const std::array<float, kHumanoidInputs> inputs = senseInputs();
     std::array<float, kHumanoidOutputs> outputs{};
     network->evaluate(inputs.data(), outputs.data());
-    discardTorqueWhileResting();
-    const std::array<float, kHumanoidOutputs> torques = torquesFor(outputs);
     const std::array<dJointID, 8> joints = hinges();
-    for (int i = 0; i < kHumanoidOutputs; ++i) dJointAddHingeTorque(joints[i], torques[i]);
+    if (settings.control == ControlMode::Target) {
+        const std::array<double, kHumanoidOutputs> targets = targetsFor(outputs);
+        for (int i = 0; i < kHumanoidOutputs; ++i) {
+            const double error = targets[i] - dJointGetHingeAngle(joints[i]);
+            dJointSetHingeParam(joints[i], dParamVel, settings.targetGain * error);
+        }
+    } else {
+        discardTorqueWhileResting();
+        const std::array<float, kHumanoidOutputs> torques = torquesFor(outputs);
+        for (int i = 0; i < kHumanoidOutputs; ++i) {
+            dJointAddHingeTorque(joints[i], torques[i]);
+            lastTorques[i] = torques[i];
+        }
+    }
+    if (settings.neckGain > 0) {
+        dJointSetUniversalParam(neck, dParamVel,
+                                -settings.neckGain * dJointGetUniversalAngle1(neck));
+        dJointSetUniversalParam(neck, dParamVel2,
+                                -settings.neckGain * dJointGetUniversalAngle2(neck));
+    }
 }
 
 void Humanoid::draw(Renderer& renderer) {

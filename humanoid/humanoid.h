@@ -53,6 +53,18 @@ class Humanoid : public SceneObject {
     // Torque for each hinge, in output order, from the network's outputs.
     std::array<float, kHumanoidOutputs> torquesFor(
         const std::array<float, kHumanoidOutputs>& outputs) const;
+    // Target control: the angle each hinge's motor tracks, in output order;
+    // outputs -1 and 1 reach the two ends of the hinge's range.
+    std::array<double, kHumanoidOutputs> targetsFor(
+        const std::array<float, kHumanoidOutputs>& outputs) const;
+    // The torque each hinge was driven with in the last step, in output
+    // order: the applied torque, or what the motor (and its stops) pushed.
+    std::array<double, kHumanoidOutputs> hingeEfforts() const;
+    // The most a channel pushes: its torque per unit output, or its motor's limit.
+    double channelLimit(int channel) const;
+
+    // Height of the torso's centre over the soles in the built pose.
+    static double torsoAboveFeet(float scale);
 
     // Segments in creation order: torso, head, upper arms, forearms, thighs, shins.
     std::array<SceneObject*, 10> segments() const;
@@ -76,8 +88,12 @@ class Humanoid : public SceneObject {
     void placeAt(double x, double y, double z);
     void buildJoints(dWorldID world);
     void discardTorqueWhileResting();
+    void giveMassByVolume(SceneObject& segment);
+    void setUpMotors();
 
-    const HumanoidSettings& settings;
+    HumanoidSettings settings;
+    std::array<double, kHumanoidOutputs> lastTorques{};
+    std::array<dJointFeedback, kHumanoidOutputs> feedback{};
     NeuralNet* network = nullptr;
     std::unique_ptr<NeuralNet> ownedNetwork;  // bench figures own theirs
 

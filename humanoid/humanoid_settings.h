@@ -14,25 +14,51 @@ enum class Placing {
     FixedSpot,   // on the settings' spot, not pushed
 };
 
+// How a figure's network outputs move its hinges.
+enum class ControlMode {
+    Torque,  // each output, times its channel's limit, is a hinge torque
+    Target,  // each output picks an angle within the hinge's range that its motor tracks
+};
+
 // Everything in which the programs' humanoids differ, side by side.
 struct HumanoidSettings {
-    // Torque per unit of network output on each output channel: right and left
-    // shoulder, elbow, hip, knee.
+    // Torque per unit of network output is torquePerOutput times the
+    // channel's gain; channels are right and left shoulder, elbow, hip, knee.
+    // In target control the same product caps each hinge motor's torque.
+    float torquePerOutput;
     std::array<float, 8> gains;
     Placing placing;
     Vec3d spot;  // the torso centre; a random drop takes only its height
     Colour bodyColour;
     Colour leftForearmColour;  // the bench marks the figure's +x side
+    // Mass per unit volume of every segment; 0 leaves each segment the
+    // engine's unit mass and identity inertia, whatever its size.
+    double density;
+    ControlMode control;
+    double targetGain;  // target control: motor speed per radian from the target
+    // ODE applies a motor at its stop as a torque of this fraction of its
+    // limit; at 1 a standing figure's knees and elbows, which rest on their
+    // stops, are slammed with the full limit every step.
+    double motorFudge;
+    double shoulderRange;  // target control: the shoulders, which have no stops, reach +-this
+    // A motor on both neck axes that holds the head level: speed per radian
+    // off level, and its torque limit; 0 leaves the neck limp.
+    double neckGain;
+    double neckTorque;
 };
 
 inline constexpr float kTorquePerOutput = 1000.0f;
 inline constexpr Colour kDarkRed{0.5f, 0.0f, 0.0f, 1.0f};
 inline constexpr Colour kOlive{0.5f, 0.5f, 0.0f, 1.0f};
 
+// clang-format off
 inline constexpr HumanoidSettings kLabHumanoid{
-    {1, 1, 1, 1, 5, 5, 2, 2}, Placing::RandomDrop, {0.0, 10.0, 0.0}, kDarkRed, kDarkRed};
+    kTorquePerOutput, {1, 1, 1, 1, 5, 5, 2, 2}, Placing::RandomDrop, {0.0, 10.0, 0.0},
+    kDarkRed, kDarkRed, 0.0, ControlMode::Torque, 0.0, 1.0, 0.0, 0.0, 0.0};
 inline constexpr HumanoidSettings kBenchHumanoid{
-    {1, 1, 1, 1, 1, 1, 1, 1}, Placing::FixedSpot, {0.0, 3.5, 0.0}, kDarkRed, kOlive};
+    kTorquePerOutput, {1, 1, 1, 1, 1, 1, 1, 1}, Placing::FixedSpot, {0.0, 3.5, 0.0},
+    kDarkRed, kOlive, 0.0, ControlMode::Torque, 0.0, 1.0, 0.0, 0.0, 0.0};
+// clang-format on
 
 // The network every humanoid reads and drives: eight hinge angles plus one
 // posture measure in, eight hinge torques out.

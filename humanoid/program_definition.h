@@ -11,11 +11,11 @@ namespace gaitlab {
 // how the scene is looked at. What differs between programs is which row
 // they run, never which constructor.
 struct ProgramDefinition {
-    const WorldSettings& world;
-    const HumanoidSettings& figure;
-    const NetDefinition& network;
+    WorldSettings world;
+    HumanoidSettings figure;
+    NetDefinition network;
     float scale;
-    const ViewSettings& view;
+    ViewSettings view;
 };
 
 inline const NetDefinition kLabNet{

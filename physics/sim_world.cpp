@@ -19,7 +19,7 @@ std::variant<FrameTimer, HighResTimer> makeTimer(const WorldSettings& s, TimeSou
 struct CollisionPass {
     dWorldID world;
     dJointGroupID contacts;
-    const ContactSurface* surface;
+    const WorldSettings* settings;
 };
 
 void nearCallback(void* data, dGeomID o1, dGeomID o2) {
@@ -27,6 +27,11 @@ void nearCallback(void* data, dGeomID o1, dGeomID o2) {
         dSpaceCollide2(o1, o2, data, &nearCallback);
         if (dGeomIsSpace(o1)) dSpaceCollide(reinterpret_cast<dSpaceID>(o1), data, &nearCallback);
         if (dGeomIsSpace(o2)) dSpaceCollide(reinterpret_cast<dSpaceID>(o2), data, &nearCallback);
+        return;
+    }
+    const CollisionPass& pass = *static_cast<const CollisionPass*>(data);
+    // A figure marks its segments' geoms with itself.
+    if (!pass.settings->selfContacts && dGeomGetData(o1) && dGeomGetData(o1) == dGeomGetData(o2)) {
         return;
     }
     dBodyID b1 = dGeomGetBody(o1);
@@ -38,14 +43,16 @@ void nearCallback(void* data, dGeomID o1, dGeomID o2) {
 
     dContactGeom points[kMaxContactsPerPair];
     const int n = dCollide(o1, o2, kMaxContactsPerPair, points, sizeof(dContactGeom));
-    const CollisionPass& pass = *static_cast<const CollisionPass*>(data);
+    const ContactSurface& surface = pass.settings->contact;
+    int mode = surface.bounce > 0 ? dContactBounce : 0;
+    if (surface.frictionFromLoad) mode |= dContactApprox1;
     for (int i = 0; i < n; ++i) {
         dContact contact{};
-        contact.surface.mode = dContactBounce;
-        contact.surface.mu = pass.surface->friction;
+        contact.surface.mode = mode;
+        contact.surface.mu = surface.friction;
         contact.surface.mu2 = 0;
-        contact.surface.bounce = pass.surface->bounce;
-        contact.surface.bounce_vel = pass.surface->bounceVelocity;
+        contact.surface.bounce = surface.bounce;
+        contact.surface.bounce_vel = surface.bounceVelocity;
         contact.geom = points[i];
         dJointID joint = dJointCreateContact(pass.world, pass.contacts, &contact);
         dJointAttach(joint, b1, b2);
@@ -120,7 +127,7 @@ bool SimWorld::stepWorld() {
 }
 
 void SimWorld::collide() {
-    CollisionPass pass{world, contactGroup, &settings.contact};
+    CollisionPass pass{world, contactGroup, &settings};
     dSpaceCollide(space, &pass, &nearCallback);
 }
 

@@ -17,9 +17,12 @@ enum class Solver {
 
 // How two touching geoms push on each other.
 struct ContactSurface {
-    double friction;  // Coulomb mu; infinite means contacts never slide
-    double bounce;
+    double friction;        // Coulomb mu; infinite means contacts never slide
+    double bounce;          // 0 turns bouncing off
     double bounceVelocity;  // slower impacts do not bounce
+    // Friction proportional to each contact's normal force (ODE's
+    // approximation 1) rather than a fixed force limit of `friction`.
+    bool frictionFromLoad;
 };
 
 // Everything in which the programs' physics worlds differ, side by side.
@@ -33,21 +36,27 @@ struct WorldSettings {
     int iterations;    // QuickStep sweeps
     bool autoDisable;  // bodies that stay slow for a few steps rest until touched
     ContactSurface contact;
+    // Contacts between two segments of one figure. Segments joined to each
+    // other never touch either way; they overlap at their joints by design.
+    bool selfContacts;
 };
 
 // Both programs' contacts: no sliding, a little bounce. Written as floats on
 // purpose, the values the single-precision engine of the original lab took.
 inline constexpr ContactSurface kStickyContact{std::numeric_limits<double>::infinity(),
-                                               static_cast<float>(0.1), static_cast<float>(0.1)};
+                                               static_cast<float>(0.1), static_cast<float>(0.1),
+                                               false};
 
+// clang-format off
 // The lab program keeps the single-precision engine's default CFM of 1e-5; a
 // double-precision engine defaults to 1e-10, so the value is set explicitly.
 inline constexpr WorldSettings kLabWorld{
-    -39.24f, 0.8f, 1e-5f,         StepTimerKind::FrameTimer, true, Solver::QuickStep,
-    5,       true, kStickyContact};
+    -39.24f, 0.8f, 1e-5f, StepTimerKind::FrameTimer, true,
+    Solver::QuickStep, 5, true, kStickyContact, true};
 inline constexpr WorldSettings kBenchWorld{
-    -29.43f, 0.6f, 0.01f,         StepTimerKind::HighResTimer, false, Solver::QuickStep,
-    5,       true, kStickyContact};
+    -29.43f, 0.6f, 0.01f, StepTimerKind::HighResTimer, false,
+    Solver::QuickStep, 5, true, kStickyContact, true};
+// clang-format on
 
 // Bodies rest after this many slow steps, when their squared linear and
 // angular speeds stay at or below the threshold.

@@ -16,9 +16,12 @@ namespace {
 // process-wide random seed, so a world that did not keep its own would take
 // another world's shuffles.
 WorldSettings reorderingWorld() {
-    WorldSettings settings{
-        -9.81f, 0.2f,  1e-5f,         StepTimerKind::HighResTimer, false, Solver::QuickStep,
-        10,     false, kStickyContact};
+    WorldSettings settings = kBenchWorld;
+    settings.gravity = -9.81f;
+    settings.erp = 0.2f;
+    settings.cfm = 1e-5f;
+    settings.iterations = 10;
+    settings.autoDisable = false;
     settings.contact.friction = 0.6;
     return settings;
 }
