@@ -47,7 +47,8 @@ std::string describeWaitStatus(int status) {
         const char* abbreviation = sigabbrev_np(signal);
         const std::string name =
             abbreviation ? std::string("SIG") + abbreviation : std::to_string(signal);
-        return "was killed by signal " + name + " (" + strsignal(signal) + ")";
+        return "was killed by signal " + name + " (" + strsignal(signal) + ")" +
+               (WCOREDUMP(status) ? ", core dumped" : "");
     }
     return "ended with wait status " + std::to_string(status);
 }

@@ -8,6 +8,7 @@
 
 #include <dirent.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -117,6 +118,9 @@ inline std::string runTestJob(const std::string& job) {
         std::ofstream(arg, std::ios::app) << pid << '\n';
         if (op == "die-kill") ::raise(SIGKILL);
         if (op == "die-exit7") ::_exit(7);
+        // No core file: none is wanted, and the cause would read differently.
+        const rlimit noCore{0, 0};
+        ::setrlimit(RLIMIT_CORE, &noCore);
         std::abort();
     }
     if (op == "wait-for")

@@ -5,7 +5,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <ostream>
 #include <sstream>
@@ -201,6 +203,28 @@ TEST(WorkerPool, SignalToTheParentWhileWaitingDoesNotEndTheRun) {
     }
     EXPECT_EQ(usr1Count, 1);
     sigaction(SIGUSR1, &previous, nullptr);
+}
+
+// Where the exit handler below records the processes that ran it; empty
+// once the test is over, so that the test program's own exit writes nothing.
+char exitWitnessFile[4096] = "";
+void recordExit() {
+    if (exitWitnessFile[0] != '\0') std::ofstream(exitWitnessFile, std::ios::app) << "ran\n";
+}
+
+TEST(WorkerPool, WorkersLeaveWithoutRunningTheParentsExitHandlers) {
+    TempDir temp;
+    const std::string witness = temp.path("exit-handlers");
+    ASSERT_LT(witness.size(), sizeof exitWitnessFile);
+    std::copy(witness.begin(), witness.end() + 1, exitWitnessFile);
+    static const bool registered = std::atexit(recordExit) == 0;
+    ASSERT_TRUE(registered);
+    {
+        WorkerPool pool(2, runTestJob);
+        pool.run({"echo:a", "echo:b", "echo:c"});
+    }
+    exitWitnessFile[0] = '\0';
+    EXPECT_FALSE(testing::fileExists(witness));
 }
 
 TEST(WorkerPool, ParentOutputBufferedBeforeTheForkIsWrittenOnce) {
