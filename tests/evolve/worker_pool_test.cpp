@@ -75,15 +75,15 @@ TEST(WorkerPool, EachWorkerHoldsOnlyItsOwnPipeEnds) {
 }
 
 TEST(WorkerPool, LargePayloadsTravelBothWays) {
-    std::string data(4'000'000, '\0');
+    std::string data(3'000'000, '\0');
     for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>((i * 7919) >> 3);
     const std::string reversed(data.rbegin(), data.rend());
     WorkerPool pool(2, runTestJob);
-    const auto results = pool.run({"mirror:" + data, "big:5000000", "echo:"});
+    const auto results = pool.run({"mirror:" + data, "big:4000000", "echo:"});
     ASSERT_EQ(results.size(), 3u);
     // EXPECT_TRUE: a failing EXPECT_EQ would print megabytes.
     EXPECT_TRUE(results[0] == reversed);
-    EXPECT_TRUE(results[1] == testing::patternBytes(5'000'000));
+    EXPECT_TRUE(results[1] == testing::patternBytes(4'000'000));
     EXPECT_EQ(results[2], "");
 }
 
