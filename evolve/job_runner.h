@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace gaitlab {
+
+// Turns one job into its result. Both are opaque byte strings, so the same
+// function can run in this process, in a forked worker or on another host.
+using WorkFunction = std::function<std::string(const std::string& job)>;
+
+// A job that could not be turned into a result: the work function threw, or
+// the job kept killing the process that ran it.
+class JobError : public std::runtime_error {
+  public:
+    JobError(std::size_t job, const std::string& message)
+        : std::runtime_error(message), jobIndex(job) {}
+
+    std::size_t job() const { return jobIndex; }
+
+  private:
+    std::size_t jobIndex;
+};
+
+// Runs a batch of jobs and hands back one result per job, in job order
+// whatever order they finished in.
+class JobRunner {
+  public:
+    virtual ~JobRunner() = default;
+
+    // Throws JobError for the first failure it sees; no results are returned
+    // then, and the runner can be used for another batch.
+    virtual std::vector<std::string> run(const std::vector<std::string>& jobs) = 0;
+
+    virtual int workerCount() const = 0;
+};
+
+}  // namespace gaitlab
