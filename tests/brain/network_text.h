@@ -8,13 +8,11 @@
 #include <vector>
 
 #include "brain/neuralnet.h"
+#include "io/file_handle.h"
 
 namespace gaitlab::reference {
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
+using File = gaitlab::File;  // the tests name it reference::File
 
 // A temporary stream holding `text`, positioned at its start.
 inline File streamWith(const std::string& text) {
