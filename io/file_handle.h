@@ -6,7 +6,7 @@
 namespace gaitlab {
 
 // Closes without looking at the result: for streams that were only read, or
-// whose writes are checked elsewhere (see PendingFile, closeOutputStream).
+// whose writes are checked elsewhere (see PendingFile, flushOutputStream).
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };

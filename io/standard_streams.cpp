@@ -1,7 +1,6 @@
 #include "io/standard_streams.h"
 
 #include <fcntl.h>
-#include <stdio_ext.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -24,20 +23,14 @@ void reserveStandardStreams() {
     }
 }
 
-void closeOutputStream(std::FILE* stream, const std::string& name) {
-    const bool pending = __fpending(stream) > 0;
+void flushOutputStream(std::FILE* stream, const std::string& name) {
     const bool earlierError = std::ferror(stream) != 0;
-    errno = 0;
-    const bool closeFailed = std::fclose(stream) != 0;
-    const int error = errno;
-    // fclose closes the descriptor too, which fails with EBADF when it was
-    // never open; that only matters when there was something to write.
-    if (closeFailed && (pending || error != EBADF)) {
-        throw fileError("cannot write", name, error);
+    if (std::fflush(stream) != 0) {
+        throw fileError("cannot write", name, errno);
     }
     // The error flag outlives the errno of the write that set it.
     if (earlierError) {
-        throw fileError("cannot write", name, closeFailed ? error : EIO);
+        throw fileError("cannot write", name, EIO);
     }
 }
 

@@ -11,12 +11,12 @@ namespace gaitlab {
 // receive what was printed for standard output. Call first thing in main.
 void reserveStandardStreams();
 
-// Flushes and closes `stream`, throwing FileError ("cannot write NAME: ...")
-// when anything written to it failed: a full device, a closed descriptor, an
-// error flag left by an earlier write. stdio keeps no errno for that earlier
-// write, so it reads as "Input/output error". A stream that was never written
-// may sit on a closed descriptor without that being an error. Nothing may be
-// written to the stream afterwards.
-void closeOutputStream(std::FILE* stream, const std::string& name);
+// Flushes `stream`, throwing FileError ("cannot write NAME: ...") when
+// anything written to it failed: a full device, a closed descriptor, an error
+// flag left by an earlier write. stdio keeps no errno for that earlier write,
+// so it reads as "Input/output error". A stream that was never written may
+// sit on a closed descriptor without that being an error. The stream stays
+// open: standard output must, since C++'s std::cout flushes it at exit.
+void flushOutputStream(std::FILE* stream, const std::string& name);
 
 }  // namespace gaitlab

@@ -17,19 +17,22 @@ namespace {
 
 class OutputStream : public TempDirTest {};
 
-// What closeOutputStream says about a stream; "" when it is content.
-std::string closeMessage(std::FILE* stream) {
+// What flushOutputStream says about a stream, which is then closed; "" when
+// it is content.
+std::string flushMessage(std::FILE* stream) {
+    std::string message;
     try {
-        closeOutputStream(stream, "the stream");
+        flushOutputStream(stream, "the stream");
     } catch (const FileError& error) {
-        return error.what();
+        message = error.what();
     }
-    return "";
+    std::fclose(stream);
+    return message;
 }
 
 TEST_F(OutputStream, ReportsEveryWriteThatDidNotReachItsFile) {
     writeFile(path("x.txt"), "");
-    const std::string big(100000, 'x');  // spills out of the buffer before the close
+    const std::string big(100000, 'x');  // spills out of the buffer before the flush
     // fdopen refuses "w" on a read-only descriptor, so the stream is made
     // writable and the descriptor below it swapped for a read-only one.
     std::FILE* readOnlyStream = std::fopen(path("x.txt").c_str(), "w");
@@ -55,7 +58,7 @@ TEST_F(OutputStream, ReportsEveryWriteThatDidNotReachItsFile) {
     for (const auto& c : cases) {
         ASSERT_NE(c.stream, nullptr) << c.what;
         std::fputs(c.text.c_str(), c.stream);
-        EXPECT_EQ(closeMessage(c.stream), c.message) << c.what;
+        EXPECT_EQ(flushMessage(c.stream), c.message) << c.what;
     }
 }
 
@@ -72,7 +75,7 @@ TEST_F(OutputStream, AClosedDescriptorMattersOnlyWithSomethingToWrite) {
         if (written) {
             std::fputs("text\n", stream);
         }
-        EXPECT_EQ(closeMessage(stream),
+        EXPECT_EQ(flushMessage(stream),
                   written ? "cannot write the stream: Bad file descriptor" : "")
             << written;
     }

@@ -257,7 +257,7 @@ int main(int argc, char** argv) {
     } catch (const CLI::Success& help) {
         const int status = app.exit(help);
         try {
-            gaitlab::closeOutputStream(stdout, "standard output");
+            gaitlab::flushOutputStream(stdout, "standard output");
         } catch (const gaitlab::FileError& error) {
             std::cerr << "gaitnet: " << error.what() << '\n';
             return kUsageError;
@@ -312,7 +312,7 @@ int main(int argc, char** argv) {
             gaitlab::File input = gaitlab::openRegularFile(showPath);
             printShow(loadNetwork(input.get(), showPath, expected), showPath);
         }
-        gaitlab::closeOutputStream(stdout, "standard output");
+        gaitlab::flushOutputStream(stdout, "standard output");
     } catch (const UsageError& error) {
         std::cerr << "gaitnet: " << error.message << '\n';
         return kUsageError;
