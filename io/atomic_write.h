@@ -69,11 +69,11 @@ class PendingFile {
 
 // Commits several files as one: every temporary is finished before any is
 // renamed, so that a write failing in any of them leaves all the targets as
-// they were, and on a failure every temporary not yet renamed is removed. Two
-// files naming one target (sameFile) are refused before anything is
-// finished. The renames run one after another: one failing
-// after all the temporaries are complete (which takes, say, a target swapped
-// for a directory meanwhile) leaves the targets before it replaced.
+// they were, and on a failure every temporary not yet renamed is removed.
+// Two files naming one target (sameFile) are refused before anything is
+// finished. The renames run one after another: one failing after all the
+// temporaries are complete (which takes, say, a target swapped for a
+// directory meanwhile) leaves the targets before it replaced.
 void commitTogether(const std::vector<PendingFile*>& files);
 
 // Writes `path` through `write` and commits it. When `write` throws, the
