@@ -3,11 +3,13 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -36,6 +38,13 @@ std::string readFile(const std::string& path) {
 void writeFile(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
+
+// Where the binary's standard output goes.
+enum class Stdout {
+    File,    // a file the test reads back
+    Full,    // /dev/full: every write fails with ENOSPC
+    Closed,  // no descriptor 1 at all, as after the shell's >&-
+};
 
 struct ProcessResult {
     int status = -1;  // exit status, or -1 if the process did not exit normally
@@ -95,19 +104,28 @@ class Gaitnet : public ::testing::Test {
 
     std::string path(const std::string& name) const { return dir + name; }
 
-    // Runs the binary in the test's directory with stdout and stderr in files.
-    ProcessResult run(const std::vector<std::string>& args) const {
+    // Runs the binary in the test's directory with stderr in a file. The
+    // alarm, which exec keeps, ends a binary that hangs.
+    ProcessResult run(const std::vector<std::string>& args, Stdout where = Stdout::File) const {
         const std::string outPath = path("stdout.txt");
         const std::string errPath = path("stderr.txt");
         const pid_t child = fork();
         if (child == 0) {
-            const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int out = where == Stdout::Full
+                                ? open("/dev/full", O_WRONLY)
+                                : open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             if (out < 0 || err < 0 || chdir(dir.c_str()) != 0) {
                 _exit(126);
             }
             dup2(out, STDOUT_FILENO);
             dup2(err, STDERR_FILENO);
+            close(out);
+            close(err);
+            if (where == Stdout::Closed) {
+                close(STDOUT_FILENO);
+            }
+            alarm(10);
             std::vector<char*> argv{const_cast<char*>(GAITNET_PATH)};
             for (const std::string& arg : args) {
                 argv.push_back(const_cast<char*>(arg.c_str()));
@@ -120,9 +138,21 @@ class Gaitnet : public ::testing::Test {
         waitpid(child, &status, 0);
         ProcessResult result;
         result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        result.out = readFile(outPath);
+        result.out = where == Stdout::File ? readFile(outPath) : "";
         result.err = readFile(errPath);
         return result;
+    }
+
+    // Files a write left behind: temporaries beside their targets.
+    std::vector<std::string> strayTemporaries() const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+            const std::string name = entry.path().filename().string();
+            if (name.find(".tmp.") != std::string::npos) {
+                names.push_back(name);
+            }
+        }
+        return names;
     }
 
     std::string dir;
@@ -183,28 +213,124 @@ TEST_F(Gaitnet, PrintsHelpForTheToolAndEachCommand) {
 }
 
 // A damaged file or a shape other than the expected one takes the network
-// reader's own exit: its line on standard output, status 1.
+// reader's own exit: its line on standard output, status 1. The reader's
+// line names no file, so a line on standard error does, first.
 TEST_F(Gaitnet, DamagedOrUnexpectedFilesTakeTheReaderExit) {
     const struct {
         std::vector<std::string> args;
         const char* printed;
+        const char* named;
     } cases[] = {
-        {{"show", "a.net", "--expect", "9:4:8"}, kMismatchLine},
-        {{"offspring", "a.net", "--expect", "8:5:8"}, kMismatchLine},
-        {{"offspring", "a.net", "--expect", "9:5,5:8"}, kMismatchLine},
-        {{"show", "badheader.net"}, kMismatchLine},
-        {{"show", "hugeheader.net"}, kMismatchLine},
-        {{"show", "truncated.net"}, kBadWeightLine},
-        // parents of two shapes
-        {{"breed", "a.net", "small.net", "x.net", "y.net"}, kMismatchLine},
+        {{"show", "a.net", "--expect", "9:4:8"}, kMismatchLine, "a.net"},
+        {{"offspring", "a.net", "--expect", "8:5:8"}, kMismatchLine, "a.net"},
+        {{"offspring", "a.net", "--expect", "9:5,5:8"}, kMismatchLine, "a.net"},
+        {{"show", "badheader.net"}, kMismatchLine, "badheader.net"},
+        {{"show", "hugeheader.net"}, kMismatchLine, "hugeheader.net"},
+        {{"show", "truncated.net"}, kBadWeightLine, "truncated.net"},
+        {{"offspring", "truncated.net", "--expect", "9:5:8"}, kBadWeightLine, "truncated.net"},
+        // parents of two shapes: B is read with A's
+        {{"breed", "a.net", "small.net", "x.net", "y.net"}, kMismatchLine, "small.net"},
+        {{"breed", "truncated.net", "b.net", "x.net", "y.net"}, kBadWeightLine, "truncated.net"},
+        {{"breed", "b.net", "truncated.net", "x.net", "y.net"}, kBadWeightLine, "truncated.net"},
+        {{"breed", "small.net", "a.net", "x.net", "y.net"}, kMismatchLine, "a.net"},
     };
     for (const auto& c : cases) {
         const ProcessResult result = run(c.args);
         EXPECT_EQ(result.status, 1) << c.args[0] << " " << c.args[1];
         EXPECT_EQ(result.out, c.printed) << c.args[0] << " " << c.args[1];
+        EXPECT_EQ(result.err, std::string("gaitnet: ") + c.named + ":\n")
+            << c.args[0] << " " << c.args[1];
     }
     std::ifstream child(path("x.net"));
     EXPECT_FALSE(child.good());  // a failed breed leaves no child files
+    EXPECT_EQ(strayTemporaries(), std::vector<std::string>{});
+}
+
+// The first child's file was truncated as soon as it was opened, before the
+// second one turned out unwritable.
+TEST_F(Gaitnet, BreedLeavesEveryFileAsItWasWhenAChildCannotBeWritten) {
+    std::filesystem::create_directory(path("sub"));
+    const struct {
+        const char* secondChild;
+        const char* reason;
+    } cases[] = {
+        {"nodir/c2.net", "No such file or directory"},
+        {"sub", "not a regular file"},
+    };
+    for (const auto& c : cases) {
+        writeFile(path("c1.net"), "kept\n");
+        const ProcessResult result = run({"breed", "a.net", "b.net", "c1.net", c.secondChild});
+        EXPECT_EQ(result.status, 2) << c.secondChild;
+        EXPECT_EQ(result.err,
+                  std::string("gaitnet: cannot write ") + c.secondChild + ": " + c.reason + "\n");
+        EXPECT_EQ(readFile(path("c1.net")), "kept\n") << c.secondChild;
+        EXPECT_EQ(strayTemporaries(), std::vector<std::string>{}) << c.secondChild;
+    }
+}
+
+// Both children to one file used to leave child B followed by the tail of
+// child A, which read as a sound network.
+TEST_F(Gaitnet, BreedRefusesOneFileForBothChildren) {
+    writeFile(path("x.net"), "kept\n");
+    ASSERT_EQ(link(path("x.net").c_str(), path("hard.net").c_str()), 0);
+    ASSERT_EQ(symlink("x.net", path("soft.net").c_str()), 0);
+    const std::vector<std::vector<std::string>> childPairs = {
+        {"x.net", "x.net"},    {"./x.net", "x.net"},     {"x.net", "hard.net"},
+        {"soft.net", "x.net"}, {"new.net", "./new.net"}, {"new.net", "new.net"},
+    };
+    for (const auto& children : childPairs) {
+        const ProcessResult result = run({"breed", "a.net", "b.net", children[0], children[1]});
+        EXPECT_EQ(result.status, 2) << children[0] << " " << children[1];
+        EXPECT_EQ(result.err, "gaitnet: cannot write both children to one file: " + children[0] +
+                                  " and " + children[1] + " name the same file\n");
+    }
+    EXPECT_EQ(readFile(path("x.net")), "kept\n");
+    EXPECT_FALSE(std::filesystem::exists(path("new.net")));
+}
+
+// A command that prints and cannot is an error; one that prints nothing is
+// not, whatever standard output is.
+TEST_F(Gaitnet, AFailedWriteToStandardOutputIsAnError) {
+    const char kFull[] = "gaitnet: cannot write standard output: No space left on device\n";
+    const char kClosed[] = "gaitnet: cannot write standard output: Bad file descriptor\n";
+    const struct {
+        std::vector<std::string> args;
+        Stdout where;
+        int status;
+        const char* err;
+    } cases[] = {
+        {{"new"}, Stdout::Full, 2, kFull},
+        {{"new"}, Stdout::Closed, 2, kClosed},
+        {{"offspring", "a.net"}, Stdout::Full, 2, kFull},
+        {{"offspring", "a.net"}, Stdout::Closed, 2, kClosed},
+        {{"show", "a.net"}, Stdout::Full, 2, kFull},
+        {{"show", "a.net"}, Stdout::Closed, 2, kClosed},
+        {{"show", "--help"}, Stdout::Full, 2, kFull},
+        {{"breed", "a.net", "b.net", "x.net", "y.net"}, Stdout::Full, 0, ""},
+        {{"breed", "a.net", "b.net", "x.net", "y.net"}, Stdout::Closed, 0, ""},
+    };
+    for (const auto& c : cases) {
+        const ProcessResult result = run(c.args, c.where);
+        EXPECT_EQ(result.status, c.status) << c.args[0] << " " << static_cast<int>(c.where);
+        EXPECT_EQ(result.err, c.err) << c.args[0] << " " << static_cast<int>(c.where);
+    }
+}
+
+// A FIFO without a writer used to block the read forever.
+TEST_F(Gaitnet, InputsThatAreNotRegularFilesAreRefusedWithoutBlocking) {
+    ASSERT_EQ(mkfifo(path("fifo").c_str(), 0644), 0);
+    const std::vector<std::vector<std::string>> cases = {
+        {"show", "fifo"},
+        {"offspring", "fifo"},
+        {"breed", "fifo", "b.net", "x.net", "y.net"},
+        {"breed", "a.net", "fifo", "x.net", "y.net"},
+    };
+    for (const auto& args : cases) {
+        const ProcessResult result = run(args);
+        EXPECT_EQ(result.status, 2) << args[0] << " " << args[1];
+        EXPECT_EQ(result.err, "gaitnet: cannot read fifo: not a regular file\n")
+            << args[0] << " " << args[1];
+    }
 }
 
 TEST_F(Gaitnet, NewWritesTheNetworkAGeneratorInTheGivenStateDraws) {

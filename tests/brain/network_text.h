@@ -10,13 +10,11 @@
 #include "brain/neuralnet.h"
 #include "brain/random_source.h"
 #include "net_rows.h"
+#include "io/file_handle.h"
 
 namespace gaitlab::reference {
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
+using File = gaitlab::File;  // the tests name it reference::File
 
 // A temporary stream holding `text`, positioned at its start.
 inline File streamWith(const std::string& text) {

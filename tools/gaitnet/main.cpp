@@ -2,16 +2,17 @@
 //
 // Exit status: 0 on success; 1 when a network file is damaged or has another
 // shape than the one expected (the network reader's own error exit, with its
-// message on standard output); 2 for a bad command line or a file that cannot
-// be opened (message on standard error).
-
-#include <sys/stat.h>
+// message on standard output, after a line on standard error naming the
+// file); 2 for a bad command line, a file that cannot be opened or written, or
+// a failed write to standard output (message on standard error).
+//
+// Files are replaced only once completely written, both children of a breed
+// together, so that a failure leaves every file as it was.
 
 #include <CLI/CLI.hpp>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -23,6 +24,12 @@
 #include "brain/network_file.h"
 #include "brain/neuralnet.h"
 #include "brain/random_source.h"
+#include "io/atomic_write.h"
+#include "io/file_error.h"
+#include "io/file_handle.h"
+#include "io/file_identity.h"
+#include "io/regular_file.h"
+#include "io/standard_streams.h"
 
 namespace {
 
@@ -45,33 +52,6 @@ NetDefinition labNetwork(const NetworkShape& shape) {
 struct UsageError {
     std::string message;
 };
-
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
-
-File openOutput(const std::string& path) {
-    File file(std::fopen(path.c_str(), "w"));
-    if (!file) {
-        throw UsageError{"cannot open " + path + ": " + std::strerror(errno)};
-    }
-    return file;
-}
-
-// Network files are read twice from the start (header peek, then the read),
-// so they must be regular files; fopen alone would also open a directory.
-File openInput(const std::string& path) {
-    File file(std::fopen(path.c_str(), "r"));
-    if (!file) {
-        throw UsageError{"cannot open " + path + ": " + std::strerror(errno)};
-    }
-    struct stat status;
-    if (fstat(fileno(file.get()), &status) != 0 || !S_ISREG(status.st_mode)) {
-        throw UsageError{"cannot read " + path + ": not a regular file"};
-    }
-    return file;
-}
 
 std::vector<int> parseIntList(const std::string& text, const std::string& what) {
     std::vector<int> values;
@@ -142,19 +122,29 @@ struct LoadedNetwork {
     float fileFitness;  // the loaded network itself starts at 0
 };
 
-// Reads with the expected shape when there is one, else with the file's own:
-// the header is peeked, the stream put back, and the file read again by the
-// network's own reader. Damage and mismatches take the reader's error exit.
-LoadedNetwork loadNetwork(std::FILE* stream, const std::optional<NetworkShape>& expected,
-                          RandomSource& random) {
-    gaitlab::NetworkFileContents header;
-    const gaitlab::NetworkFileStatus status = gaitlab::peekNetworkHeader(stream, &header);
-    if (!expected && status != gaitlab::NetworkFileStatus::Ok) {
+// Reads with the expected shape when there is one, else with the file's own.
+// The reader's exit message names no file, so on damage or a mismatch the
+// file's name goes to standard error on a line of its own before that exit.
+LoadedNetwork loadNetwork(std::FILE* stream, const std::string& path,
+                          const std::optional<NetworkShape>& expected, RandomSource& random) {
+    gaitlab::NetworkFileContents contents;
+    gaitlab::NetworkFileStatus status = gaitlab::NetworkFileStatus::Ok;
+    if (expected) {
+        status = gaitlab::readNetworkFile(stream, *expected, &contents);
+    } else {
+        status = gaitlab::peekNetworkHeader(stream, &contents);
+        if (status == gaitlab::NetworkFileStatus::Ok) {
+            status = gaitlab::readNetworkFile(stream, contents.shape, &contents);
+        }
+    }
+    if (status != gaitlab::NetworkFileStatus::Ok) {
+        std::cerr << "gaitnet: " << path << ":\n";
         gaitlab::quitOnNetworkFileError(status);
     }
-    const NetworkShape& shape = expected ? *expected : header.shape;
-    auto network = std::make_unique<NeuralNet>(labNetwork(shape), stream, random);
-    return {std::move(network), status == gaitlab::NetworkFileStatus::Ok ? header.fitness : 0.0f};
+    // Built as the file reader builds it: the weights, then the offspring.
+    auto network = std::make_unique<NeuralNet>(labNetwork(contents.shape),
+                                               std::move(contents.weights), random);
+    return {std::move(network), contents.fitness};
 }
 
 void writeGenome(const gaitlab::Genome& genome, std::FILE* stream) {
@@ -164,12 +154,6 @@ void writeGenome(const gaitlab::Genome& genome, std::FILE* stream) {
     written.buildsOffspring = false;
     RandomSource unused;
     NeuralNet(written, genome, unused).save(stream);
-}
-
-void closeOutput(File file, const std::string& path) {
-    if (std::fclose(file.release()) != 0) {
-        throw UsageError{"cannot write " + path + ": " + std::strerror(errno)};
-    }
 }
 
 void printShow(const LoadedNetwork& loaded, const std::string& path) {
@@ -209,12 +193,13 @@ void printShow(const LoadedNetwork& loaded, const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    gaitlab::reserveStandardStreams();
     CLI::App app{
         "Make, inspect and breed gaitlab network files (lab networks, activation code 0)."};
     app.require_subcommand(1);
     app.footer(
-        "Exit status: 0 success, 1 damaged file or unexpected shape, 2 bad usage or unopenable "
-        "file.");
+        "Exit status: 0 success, 1 damaged file or unexpected shape, 2 bad usage, unopenable or "
+        "unwritable file, or failed standard output.");
 
     std::int64_t seed = 1;
     const auto addSeed = [&seed](CLI::App* command, const std::string& help) {
@@ -272,7 +257,14 @@ int main(int argc, char** argv) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::Success& help) {
-        return app.exit(help);
+        const int status = app.exit(help);
+        try {
+            gaitlab::flushOutputStream(stdout, "standard output");
+        } catch (const gaitlab::FileError& error) {
+            std::cerr << "gaitnet: " << error.what() << '\n';
+            return kUsageError;
+        }
+        return status;
     } catch (const CLI::ParseError& error) {
         app.exit(error);
         return kUsageError;
@@ -291,32 +283,41 @@ int main(int argc, char** argv) {
                       random)
                 .save(stdout);
         } else if (offspring->parsed()) {
-            File input = openInput(offspringPath);
-            const LoadedNetwork loaded = loadNetwork(input.get(), expected, random);
+            gaitlab::File input = gaitlab::openRegularFile(offspringPath);
+            const LoadedNetwork loaded = loadNetwork(input.get(), offspringPath, expected, random);
             writeGenome(*loaded.network->getOffspring(), stdout);
         } else if (breedCommand->parsed()) {
-            File inputA = openInput(parentPathA);
-            File inputB = openInput(parentPathB);
-            const LoadedNetwork parentA = loadNetwork(inputA.get(), expected, random);
+            // One file would end up holding one child, or a mix of both.
+            if (gaitlab::sameFile(childPathA, childPathB)) {
+                throw UsageError{"cannot write both children to one file: " + childPathA + " and " +
+                                 childPathB + " name the same file"};
+            }
+            gaitlab::File inputA = gaitlab::openRegularFile(parentPathA);
+            gaitlab::File inputB = gaitlab::openRegularFile(parentPathB);
+            const LoadedNetwork parentA = loadNetwork(inputA.get(), parentPathA, expected, random);
             // B must have A's shape; breeding reads only A's.
             const LoadedNetwork parentB =
-                loadNetwork(inputB.get(), parentA.network->getShape(), random);
-            // Opened only now, so that a damaged parent leaves them untouched.
-            File outputA = openOutput(childPathA);
-            File outputB = openOutput(childPathB);
+                loadNetwork(inputB.get(), parentPathB, parentA.network->getShape(), random);
+            // Made only now: the reader's exit on a damaged parent would leave
+            // temporaries behind.
+            gaitlab::PendingFile outputA(childPathA);
+            gaitlab::PendingFile outputB(childPathB);
             random.setState(static_cast<std::uint32_t>(seed));
             const gaitlab::BredChildren children =
                 gaitlab::breed(*parentA.network, *parentB.network, random);
-            writeGenome(*children.childA, outputA.get());
-            writeGenome(*children.childB, outputB.get());
-            closeOutput(std::move(outputA), childPathA);
-            closeOutput(std::move(outputB), childPathB);
+            writeGenome(*children.childA, outputA.stream());
+            writeGenome(*children.childB, outputB.stream());
+            gaitlab::commitTogether({&outputA, &outputB});
         } else if (show->parsed()) {
-            File input = openInput(showPath);
-            printShow(loadNetwork(input.get(), expected, random), showPath);
+            gaitlab::File input = gaitlab::openRegularFile(showPath);
+            printShow(loadNetwork(input.get(), showPath, expected, random), showPath);
         }
+        gaitlab::flushOutputStream(stdout, "standard output");
     } catch (const UsageError& error) {
         std::cerr << "gaitnet: " << error.message << '\n';
+        return kUsageError;
+    } catch (const gaitlab::FileError& error) {
+        std::cerr << "gaitnet: " << error.what() << '\n';
         return kUsageError;
     }
     return 0;
