@@ -1,6 +1,7 @@
 #include "humanoid/humanoid.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace gaitlab {
 
@@ -120,6 +121,22 @@ void Humanoid::setUpMotors() {
     if (settings.neckGain > 0) {
         dJointSetUniversalParam(neck, dParamFMax, settings.neckTorque);
         dJointSetUniversalParam(neck, dParamFMax2, settings.neckTorque);
+    }
+}
+
+void Humanoid::lockJoints() {
+    // ODE refuses a low stop above the high one, so both are opened first.
+    for (dJointID hinge : hinges()) {
+        dJointSetHingeParam(hinge, dParamLoStop, -dInfinity);
+        dJointSetHingeParam(hinge, dParamHiStop, dInfinity);
+        dJointSetHingeParam(hinge, dParamLoStop, 0);
+        dJointSetHingeParam(hinge, dParamHiStop, 0);
+    }
+    for (auto [lo, hi] : {std::pair{dParamLoStop, dParamHiStop}, {dParamLoStop2, dParamHiStop2}}) {
+        dJointSetUniversalParam(neck, lo, -dInfinity);
+        dJointSetUniversalParam(neck, hi, dInfinity);
+        dJointSetUniversalParam(neck, lo, 0);
+        dJointSetUniversalParam(neck, hi, 0);
     }
 }
 

@@ -63,6 +63,10 @@ class Humanoid : public SceneObject {
     // The most a channel pushes: its torque per unit output, or its motor's limit.
     double channelLimit(int channel) const;
 
+    // Holds every hinge and both neck axes at their built angle of 0, as
+    // stiff as the stops; the figure stands or falls as one rigid body.
+    void lockJoints();
+
     // Height of the torso's centre over the soles in the built pose.
     static double torsoAboveFeet(float scale);
 

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <string>
+
+#include "humanoid/program_definition.h"
+
+namespace gaitlab {
+
+// The evolution tool's figures. `Lab` is the lab's own figure, unit masses
+// and huge torques, exactly as the lab builds it; `Sound` keeps its segments,
+// joints, stops and network and gives it physics under which standing is
+// possible.
+enum class Body { Sound, Lab };
+enum class NetKind { Lab, Bench };
+
+// What makes an episode of a body invalid rather than merely failed: the
+// engine has stopped simulating a plausible figure.
+struct BodyLimits {
+    double anchorDrift;  // largest distance between a hinge's two anchors
+    double speed;        // largest speed of any segment, units per second
+};
+
+struct EvolutionBody {
+    ProgramDefinition program;
+    BodyLimits limits;
+};
+
+// The evolution tool's row for a body, a control and a network.
+EvolutionBody evolutionBody(Body body, ControlMode control, NetKind net);
+
+// The ground every episode stands on: the lab slab's top face.
+inline constexpr double kGroundHeight = -2.5;
+
+const char* bodyName(Body body);
+const char* controlName(ControlMode control);
+const char* netName(NetKind net);
+
+}  // namespace gaitlab

@@ -1,0 +1,244 @@
+#include "evolve/episode.h"
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <utility>
+
+#include "evolve/start_hash.h"
+#include "physics/sim_world.h"
+
+namespace gaitlab {
+
+namespace {
+
+// The upright band: the torso's centre between these fractions of its
+// standing height over the ground, and tilted less than 45 degrees.
+constexpr double kLowestUpright = 0.7;
+constexpr double kHighestUpright = 1.4;
+const double kCosMaxTilt = std::cos(M_PI / 4);
+
+// Walk fitness: a small bonus per second upright, a penalty for ending early
+// (falling, flying or skating) and a small cost on squared effort.
+constexpr double kUprightBonusPerSecond = 0.1;
+constexpr double kEndedEarlyPenalty = 2.0;
+constexpr double kEffortCost = 0.005;
+// Displacement counts from this time on, and not for this long before an
+// early end: a dive or a launch earns nothing.
+constexpr double kCreditDelay = 1.0;
+constexpr double kNoCreditBeforeEnd = 1.0;
+
+// A foot touches the ground while its lowest corner is this close to it, and
+// has lifted once that corner is higher than kLifted.
+constexpr double kTouching = 0.02;
+constexpr double kLifted = 0.15;
+// A foot that stays on the ground and travels more than this in a second is
+// skating.
+constexpr double kSkateLimitPerSecond = 1.0;
+
+// Where the start's hash puts the torso and how much it shakes the figure.
+constexpr double kSpotRange = 0.5;      // each of x and z within +-this
+constexpr double kVelocityShake = 0.1;  // each velocity component within +-this
+
+constexpr int kStepsPerSecond = 60;
+
+double length(const dReal* a, const dReal* b) {
+    return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) +
+                     (a[2] - b[2]) * (a[2] - b[2]));
+}
+
+// The lowest corner and the centre of the sole of a box segment.
+struct Sole {
+    double lowest;
+    double x, z;
+};
+Sole soleOf(const BoxBody& box) {
+    const dReal* p = dBodyGetPosition(box.getBody());
+    const dReal* r = dBodyGetRotation(box.getBody());
+    const double h[3] = {box.getLengthX() / 2.0, box.getLengthY() / 2.0, box.getLengthZ() / 2.0};
+    // ODE keeps rows of four: row 1 says how far each local axis reaches in y.
+    const double lowest =
+        p[1] - (std::fabs(r[4]) * h[0] + std::fabs(r[5]) * h[1] + std::fabs(r[6]) * h[2]);
+    // The centre of the face at local -y.
+    return Sole{lowest, p[0] - r[1] * h[1], p[2] - r[9] * h[1]};
+}
+
+class Foot {
+  public:
+    explicit Foot(const BoxBody& shin) : shin(shin) {
+        const Sole sole = soleOf(shin);
+        trail.fill({sole.x, sole.z});
+    }
+
+    // How far the sole has moved over the last second if it touched the
+    // ground all that second, else 0. Net travel, not path length: an
+    // engine's jitter of a resting foot goes nowhere.
+    double update(int& lifts) {
+        const Sole sole = soleOf(shin);
+        const bool touching = sole.lowest < kGroundHeight + kTouching;
+        if (sole.lowest > kGroundHeight + kLifted) {
+            if (grounded) ++lifts;
+            grounded = false;
+        } else if (touching) {
+            grounded = true;
+        }
+        touchingSteps = touching ? touchingSteps + 1 : 0;
+        const auto [fromX, fromZ] = trail[next];
+        trail[next] = {sole.x, sole.z};
+        next = (next + 1) % kStepsPerSecond;
+        return touchingSteps > kStepsPerSecond ? std::hypot(sole.x - fromX, sole.z - fromZ) : 0;
+    }
+
+  private:
+    const BoxBody& shin;
+    // The sole's centre over the last second, oldest at `next`.
+    std::array<std::pair<double, double>, kStepsPerSecond> trail{};
+    int next = 0;
+    int touchingSteps = 0;
+    bool grounded = true;  // starts standing
+};
+
+bool plausible(const Humanoid& figure, const BodyLimits& limits) {
+    for (const SceneObject* segment : figure.segments()) {
+        const dReal* p = dBodyGetPosition(segment->getBody());
+        const dReal* v = dBodyGetLinearVel(segment->getBody());
+        const dReal* w = dBodyGetAngularVel(segment->getBody());
+        for (int k = 0; k < 3; ++k) {
+            if (!std::isfinite(p[k]) || !std::isfinite(v[k]) || !std::isfinite(w[k])) return false;
+        }
+        if (p[1] < kGroundHeight) return false;  // a segment's centre under the ground
+        if (std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]) > limits.speed) return false;
+    }
+    for (dJointID hinge : figure.hinges()) {
+        dVector3 a, b;
+        dJointGetHingeAnchor(hinge, a);
+        dJointGetHingeAnchor2(hinge, b);
+        if (!(length(a, b) <= limits.anchorDrift)) return false;
+    }
+    dVector3 a, b;
+    dJointGetUniversalAnchor(figure.getNeck(), a);
+    dJointGetUniversalAnchor2(figure.getNeck(), b);
+    return length(a, b) <= limits.anchorDrift;
+}
+
+void shake(Humanoid& figure, StartStream& stream) {
+    for (SceneObject* segment : figure.segments()) {
+        dBodyID body = segment->getBody();
+        double v[6];
+        for (double& value : v) value = stream.uniform(-kVelocityShake, kVelocityShake);
+        dBodySetLinearVel(body, v[0], v[1], v[2]);
+        dBodySetAngularVel(body, v[3], v[4], v[5]);
+    }
+}
+
+}  // namespace
+
+const char* outcomeName(Outcome outcome) {
+    switch (outcome) {
+        case Outcome::Upright:
+            return "upright";
+        case Outcome::Fell:
+            return "fell";
+        case Outcome::Flew:
+            return "flew";
+        case Outcome::Skated:
+            return "skated";
+        case Outcome::Invalid:
+            return "invalid";
+    }
+    return "?";
+}
+
+std::vector<float> roundedToFile(const std::vector<double>& weights) {
+    std::vector<float> rounded(weights.size());
+    char text[64];
+    for (std::size_t i = 0; i < weights.size(); ++i) {
+        std::snprintf(text, sizeof text, "%f", static_cast<float>(weights[i]));
+        rounded[i] = std::strtof(text, nullptr);
+    }
+    return rounded;
+}
+
+EpisodeResult runEpisode(const EpisodeSettings& settings, const std::vector<float>& weights,
+                         const StartKey& key, EpisodeObserver* observer) {
+    const EvolutionBody body = evolutionBody(settings.body, settings.control, settings.net);
+    const ProgramDefinition& program = body.program;
+    RandomSource unused;  // these networks build no offspring
+    NeuralNet network(program.network, weights, unused);
+
+    SimWorld world(program.world);
+    dCreatePlane(world.getSpace(), 0, 1, 0, kGroundHeight);  // the space owns it
+
+    StartStream stream(key);
+    const double standing = Humanoid::torsoAboveFeet(program.scale);
+    const double x = stream.uniform(-kSpotRange, kSpotRange);
+    const double z = stream.uniform(-kSpotRange, kSpotRange);
+    Humanoid figure(world, program, Placement{{x, kGroundHeight + standing, z}, {0, 0, 0}},
+                    settings.rigid ? nullptr : &network);
+    if (settings.rigid) figure.lockJoints();
+    shake(figure, stream);
+
+    const int steps = static_cast<int>(std::lround(settings.seconds * kStepsPerSecond));
+    std::vector<double> torsoZ(steps + 1);
+    torsoZ[0] = dBodyGetPosition(figure.getBody())[2];
+    Foot feet[2] = {Foot(figure.getRightShin()), Foot(figure.getLeftShin())};
+
+    EpisodeResult result;
+    int step = 0;
+    while (step < steps && result.outcome == Outcome::Upright) {
+        figure.controlStep();
+        world.stepBy(kStepSeconds);
+        ++step;
+        const double time = step * kStepSeconds;
+        if (observer) observer->afterStep(time, figure);
+
+        if (!plausible(figure, body.limits)) {
+            result.outcome = Outcome::Invalid;
+            break;
+        }
+        const std::array<double, kHumanoidOutputs> efforts = figure.hingeEfforts();
+        for (int i = 0; i < kHumanoidOutputs; ++i) {
+            const double share = std::min(std::fabs(efforts[i]) / figure.channelLimit(i), 1.0);
+            result.torqueCost += share * share * kStepSeconds;
+        }
+        const dReal* torso = dBodyGetPosition(figure.getBody());
+        const dReal* rotation = dBodyGetRotation(figure.getBody());
+        torsoZ[step] = torso[2];
+        const double height = torso[1] - kGroundHeight;
+        if (height > kHighestUpright * standing) {
+            result.outcome = Outcome::Flew;
+        } else if (height < kLowestUpright * standing || rotation[5] < kCosMaxTilt) {
+            result.outcome = Outcome::Fell;
+        }
+        for (Foot& foot : feet) {
+            if (foot.update(result.footLifts) > kSkateLimitPerSecond &&
+                result.outcome == Outcome::Upright) {
+                result.outcome = Outcome::Skated;
+            }
+        }
+    }
+    result.seconds = step * kStepSeconds;
+    if (result.outcome == Outcome::Invalid) {
+        result.fitness = kInvalidFitness;
+        return result;
+    }
+
+    const bool endedEarly = result.outcome != Outcome::Upright;
+    // Upright time counts up to the last step that was still upright.
+    const double upright = endedEarly ? result.seconds - kStepSeconds : result.seconds;
+    if (settings.fitness == FitnessKind::Stand) {
+        result.fitness = upright;
+        return result;
+    }
+    const int fromStep = static_cast<int>(kCreditDelay * kStepsPerSecond);
+    const int toStep =
+        endedEarly ? step - static_cast<int>(kNoCreditBeforeEnd * kStepsPerSecond) : step;
+    result.displacement = toStep > fromStep ? torsoZ[toStep] - torsoZ[fromStep] : 0.0;
+    result.fitness = result.displacement + kUprightBonusPerSecond * upright -
+                     (endedEarly ? kEndedEarlyPenalty : 0.0) - kEffortCost * result.torqueCost;
+    return result;
+}
+
+}  // namespace gaitlab

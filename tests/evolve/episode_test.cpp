@@ -1,0 +1,107 @@
+// Headless episodes: a body that can stand, the same job giving the same
+// result, and the upright and fitness rules on scripted figures.
+#include "evolve/episode.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <iostream>
+
+namespace gaitlab {
+namespace {
+
+constexpr int kStarts = 20;
+
+struct RigidStand {
+    int upright = 0;
+    double meanSeconds = 0;
+};
+
+RigidStand rigidStand(Body body) {
+    EpisodeSettings settings;
+    settings.body = body;
+    settings.fitness = FitnessKind::Stand;
+    settings.rigid = true;
+    const std::vector<float> unused(85, 0.0f);
+    RigidStand stand;
+    for (int k = 0; k < kStarts; ++k) {
+        const EpisodeResult result = runEpisode(settings, unused, StartKey{1, -1, k});
+        stand.upright += result.outcome == Outcome::Upright;
+        stand.meanSeconds += result.fitness / kStarts;
+    }
+    return stand;
+}
+
+TEST(RigidStand, SoundBodyStandsTwentySecondsOnEveryPerturbedStart) {
+    const RigidStand sound = rigidStand(Body::Sound);
+    EXPECT_EQ(sound.upright, kStarts);
+    EXPECT_DOUBLE_EQ(sound.meanSeconds, 20.0);
+}
+
+TEST(RigidStand, LabBodyIsReported) {
+    // Not asserted: the lab's figure is not meant to stand.
+    const RigidStand lab = rigidStand(Body::Lab);
+    RecordProperty("labUpright", lab.upright);
+    RecordProperty("labMeanSeconds", std::to_string(lab.meanSeconds));
+    std::cout << "lab body, rigid: upright for 20 s on " << lab.upright << " of " << kStarts
+              << " starts, " << lab.meanSeconds << " s on average\n";
+}
+
+// Weights in [-1, 1] that make every output move.
+std::vector<float> someWeights(int count) {
+    std::vector<float> weights(count);
+    for (int i = 0; i < count; ++i) weights[i] = static_cast<float>(std::sin(1.7 * i + 0.3));
+    return weights;
+}
+
+TEST(Episode, TheSameJobGivesTheSameResultBitForBit) {
+    for (ControlMode control : {ControlMode::Torque, ControlMode::Target}) {
+        EpisodeSettings settings;
+        settings.control = control;
+        settings.seconds = 5;
+        const std::vector<float> weights = someWeights(85);
+        const EpisodeResult a = runEpisode(settings, weights, StartKey{7, 3, 2});
+        // Another world in between, as a worker would run other jobs.
+        runEpisode(settings, weights, StartKey{7, 3, 4});
+        const EpisodeResult b = runEpisode(settings, weights, StartKey{7, 3, 2});
+        EXPECT_EQ(a.fitness, b.fitness);
+        EXPECT_EQ(a.seconds, b.seconds);
+        EXPECT_EQ(a.torqueCost, b.torqueCost);
+        EXPECT_EQ(a.outcome, b.outcome);
+        // Another start is another spot and another shake.
+        const EpisodeResult c = runEpisode(settings, weights, StartKey{7, 3, 3});
+        EXPECT_NE(a.fitness, c.fitness);
+    }
+}
+
+TEST(Episode, FitnessCountsUprightSecondsAndCreditNoDive) {
+    EpisodeSettings settings;
+    settings.control = ControlMode::Torque;
+    const std::vector<float> weights = someWeights(85);
+    settings.fitness = FitnessKind::Stand;
+    const EpisodeResult stand = runEpisode(settings, weights, StartKey{1, 0, 0});
+    settings.fitness = FitnessKind::Walk;
+    const EpisodeResult walk = runEpisode(settings, weights, StartKey{1, 0, 0});
+    // The same trajectory either way; only the score differs.
+    EXPECT_EQ(stand.seconds, walk.seconds);
+    ASSERT_NE(walk.outcome, Outcome::Upright) << "these weights were chosen to topple the figure";
+    ASSERT_NE(walk.outcome, Outcome::Invalid);
+    // Upright until the step before the one that left the band.
+    EXPECT_NEAR(stand.fitness, stand.seconds - kStepSeconds, 1e-9);
+    // A fall inside the first two seconds earns no displacement at all.
+    if (walk.seconds <= 2.0) {
+        EXPECT_EQ(walk.displacement, 0.0);
+    }
+    EXPECT_NEAR(walk.fitness,
+                walk.displacement + 0.1 * stand.fitness - 2.0 - 0.005 * walk.torqueCost, 1e-9);
+}
+
+TEST(RoundedToFile, KeepsWhatTheNetworkFileKeeps) {
+    const std::vector<double> weights{0.1234564, -0.9999996, 1e-7, 0.5, -3.25};
+    const std::vector<float> rounded = roundedToFile(weights);
+    const std::vector<float> expected{0.123456f, -1.0f, 0.0f, 0.5f, -3.25f};
+    EXPECT_EQ(rounded, expected);
+}
+
+}  // namespace
+}  // namespace gaitlab
