@@ -255,7 +255,9 @@ void Cmaes::restart(RestartReason reason) {
     ++current.restarts;
     current.lastRestart = reason;
     params = cmaesParameters(dimension(), lambda);
-    inverseSqrtC = inverseSqrt(current.basis, current.axisLengths);
+    // B = I and D = 1, for which the product is exactly I: the same bits a
+    // resumed run computes, without n^3 work.
+    inverseSqrtC = Eigen::MatrixXd::Identity(dimension(), dimension());
 }
 
 }  // namespace gaitlab
