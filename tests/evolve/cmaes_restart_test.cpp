@@ -46,7 +46,8 @@ void expectFreshRun(Cmaes& cmaes, const Eigen::VectorXd& mean, int lambda) {
 }
 
 Eigen::VectorXd vec(const std::vector<double>& values) {
-    return Eigen::Map<const Eigen::VectorXd>(values.data(), static_cast<Eigen::Index>(values.size()));
+    return Eigen::Map<const Eigen::VectorXd>(values.data(),
+                                             static_cast<Eigen::Index>(values.size()));
 }
 
 TEST(CmaesRestartTest, CollapseRestartsFromTheBestWithTwiceThePopulation) {

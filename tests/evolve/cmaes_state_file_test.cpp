@@ -80,27 +80,35 @@ TEST(CmaesStateFileTest, FnvMatchesItsPublishedValues) {
 }
 
 TEST(CmaesStateFileTest, ResumedRunIsBitIdenticalToAStraightOne) {
-    constexpr int kGenerations = 160;
+    // Saved and loaded twice: at generation 45, in the first run with a spare
+    // normal cached, and at 90, after restarts.
+    constexpr int kGenerations = 120;
     Cmaes straight(resumeSettings());
     std::vector<Cmaes::Candidates> straightBatches;
     for (int g = 0; g < kGenerations; ++g) {
         straightBatches.push_back(straight.ask());
         straight.tell(sphereCosts(straightBatches.back()));
     }
-    ASSERT_GE(straight.restarts(), 2) << "the run should cross restarts";
 
-    Cmaes first(resumeSettings());
-    for (int g = 0; g < kGenerations / 2; ++g) {
-        first.tell(sphereCosts(first.ask()));
-    }
-    Cmaes second = loaded(saved(first));
-    EXPECT_EQ(cmaesStateText(second.state()), cmaesStateText(first.state()));
-    for (int g = kGenerations / 2; g < kGenerations; ++g) {
-        const Cmaes::Candidates batch = second.ask();
+    Cmaes resumed(resumeSettings());
+    for (int g = 0; g < kGenerations; ++g) {
+        if (g == 45 || g == 90) {
+            const std::string text = saved(resumed);
+            resumed = loaded(text);
+            EXPECT_EQ(cmaesStateText(resumed.state()), text);
+        }
+        if (g == 45) {
+            EXPECT_TRUE(resumed.state().sampler.hasSpare);
+            EXPECT_EQ(resumed.restarts(), 0);
+        }
+        if (g == 90) {
+            EXPECT_GE(resumed.restarts(), 2);
+        }
+        const Cmaes::Candidates batch = resumed.ask();
         ASSERT_TRUE(sameBits(batch, straightBatches[g])) << "generation " << g;
-        second.tell(sphereCosts(batch));
+        resumed.tell(sphereCosts(batch));
     }
-    EXPECT_EQ(cmaesStateText(second.state()), cmaesStateText(straight.state()));
+    EXPECT_EQ(cmaesStateText(resumed.state()), cmaesStateText(straight.state()));
 }
 
 TEST(CmaesStateFileTest, StateSavedBetweenAskAndTellHandsOutTheSameBatch) {
@@ -135,17 +143,19 @@ TEST(CmaesStateFileTest, DoublesAreWrittenAsHexFloats) {
               0);
 }
 
-// A small state with a pending batch, a best and a cached spare.
+// A small state with a pending batch, a best and a cached spare (three
+// batches of 15 normals).
 std::string smallText() {
     CmaesSettings settings;
-    settings.dimension = 2;
+    settings.dimension = 3;
     settings.populationSize = 5;
     settings.seed = 3;
     Cmaes cmaes(settings);
-    for (int g = 0; g < 3; ++g) {
+    for (int g = 0; g < 2; ++g) {
         cmaes.tell(sphereCosts(cmaes.ask()));
     }
     cmaes.ask();
+    EXPECT_TRUE(cmaes.state().sampler.hasSpare);
     return cmaesStateText(cmaes.state());
 }
 
@@ -164,8 +174,8 @@ TEST(CmaesStateFileTest, EveryTruncationIsRefused) {
     const std::string text = smallText();
     ASSERT_NO_THROW(loaded(text));
     for (std::size_t length = 0; length < text.size(); ++length) {
-        expectRefused(text.substr(0, length), "CMA-ES state file: ",
-                      "cut to " + std::to_string(length));
+        expectRefused(text.substr(0, length),
+                      "CMA-ES state file: ", "cut to " + std::to_string(length));
     }
 }
 
@@ -230,9 +240,8 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"two signs", "sigma", "sigma 0x-1p+0", "not a hexadecimal float"},
         EditCase{"trailing junk", "sigma", "sigma 0x1p+0x", "not a hexadecimal float"},
         EditCase{"population of one", "lambda", "lambda 1", "lambda: '1' is not an integer"},
-        EditCase{"more pending than lambda", "lambda", "lambda 6",
-                 "neither none nor lambda"},
-        EditCase{"larger dimension", "dimension", "dimension 3", "initial-sigma"},
+        EditCase{"more pending than lambda", "lambda", "lambda 6", "neither none nor lambda"},
+        EditCase{"larger dimension", "dimension", "dimension 4", "initial-sigma"},
         EditCase{"huge dimension", "dimension", "dimension 16384",
                  "fewer values than its size needs"},
         EditCase{"dimension not a number", "dimension", "dimension two", "dimension: 'two'"},
@@ -243,20 +252,18 @@ INSTANTIATE_TEST_SUITE_P(
                  "restart count and last restart reason disagree"},
         EditCase{"unknown restart reason", "last-restart", "last-restart sideways",
                  "unknown reason 'sideways'"},
-        EditCase{"zero axis length", "axis-lengths", "axis-lengths 0x0p+0 0x1p+0",
+        EditCase{"zero axis length", "axis-lengths", "axis-lengths 0x0p+0 0x1p+0 0x1p+0",
                  "axis length is not positive"},
         EditCase{"missing value", "path-c", "path-c 0x1p+0",
                  "path-c: 'best-cost' is not a hexadecimal float"},
-        EditCase{"extra value", "stall-generation", "stall-generation 1 2",
-                 "expected 'sampler'"},
+        EditCase{"extra value", "stall-generation", "stall-generation 1 2", "expected 'sampler'"},
         EditCase{"best solution of another length", "best-solution", "best-solution 1 0x1p+0",
                  "best cost and best solution disagree"},
-        EditCase{"sampler all zeros", "sampler", "sampler 0x0 0x0 0x0 0x0 0 0x0p+0",
-                 "all zeros"},
+        EditCase{"sampler all zeros", "sampler", "sampler 0x0 0x0 0x0 0x0 0 0x0p+0", "all zeros"},
         EditCase{"seed without 0x", "seed", "seed 3", "not a hexadecimal word"},
         EditCase{"restarts flag of 2", "restarts", "restarts 2", "restarts: '2'"},
-        EditCase{"negative collapse tolerance", "collapse-tolerance",
-                 "collapse-tolerance -0x1p+0", "settings: collapse tolerance"}),
+        EditCase{"negative collapse tolerance", "collapse-tolerance", "collapse-tolerance -0x1p+0",
+                 "settings: collapse tolerance"}),
     [](const ::testing::TestParamInfo<EditCase>& info) {
         std::string name = info.param.name;
         for (char& c : name) {

@@ -33,7 +33,8 @@ std::vector<double> recombinationWeights(int lambda) {
 }
 
 Eigen::VectorXd vec(const std::vector<double>& values) {
-    return Eigen::Map<const Eigen::VectorXd>(values.data(), static_cast<Eigen::Index>(values.size()));
+    return Eigen::Map<const Eigen::VectorXd>(values.data(),
+                                             static_cast<Eigen::Index>(values.size()));
 }
 
 CmaesSettings smallSettings() {
@@ -66,6 +67,18 @@ TEST(CmaesParametersTest, TenDimensionsMatchTheTutorialFormulas) {
     EXPECT_NEAR(p.chiN, 3.0847265651690123, 1e-15);
 }
 
+TEST(CmaesParametersTest, WeightsFollowTheFormulaForOddAndEvenPopulations) {
+    for (int lambda : {2, 3, 4, 5, 7, 16, 17, 23}) {
+        const CmaesParameters p = cmaesParameters(6, lambda);
+        const std::vector<double> w = recombinationWeights(lambda);
+        ASSERT_EQ(p.mu, lambda / 2) << "lambda " << lambda;
+        ASSERT_EQ(p.weights.size(), w.size());
+        for (std::size_t i = 0; i < w.size(); ++i) {
+            EXPECT_NEAR(p.weights[i], w[i], 1e-15) << "lambda " << lambda << ", weight " << i;
+        }
+    }
+}
+
 TEST(CmaesParametersTest, DefaultPopulationIsFourPlusThreeLogN) {
     struct Case {
         int dimension;
@@ -82,16 +95,22 @@ TEST(CmaesParametersTest, DefaultPopulationIsFourPlusThreeLogN) {
     }
 }
 
-TEST(CmaesUpdateTest, FirstGenerationFollowsTheTutorialEquations) {
-    const CmaesSettings settings = smallSettings();
-    Cmaes cmaes(settings);
-    const Cmaes::Candidates asked = cmaes.ask();
-    const std::vector<double> costs = {3.0, -1.0, 7.5, 0.0, 2.0, -4.0, 9.0, 1.0};
-    cmaes.tell(costs);
+// What one tell must make of a state, by the tutorial's equations, from the
+// state before it, the asked candidates and their costs (all finite).
+struct ExpectedUpdate {
+    Eigen::VectorXd mean;
+    Eigen::VectorXd pathSigma;
+    Eigen::VectorXd pathC;
+    Eigen::MatrixXd covariance;
+    double sigma = 0.0;
+    bool hsig = false;
+};
 
-    const int n = 4;
-    const int lambda = 8;
-    const int mu = 4;
+ExpectedUpdate expectedUpdate(const CmaesState& before, const Cmaes::Candidates& asked,
+                              const std::vector<double>& costs) {
+    const int n = before.settings.dimension;
+    const int lambda = before.lambda;
+    const int mu = lambda / 2;
     const std::vector<double> w = recombinationWeights(lambda);
     double squares = 0.0;
     for (double v : w) {
@@ -101,43 +120,122 @@ TEST(CmaesUpdateTest, FirstGenerationFollowsTheTutorialEquations) {
     const double cc = (4.0 + muEff / n) / (n + 4.0 + 2.0 * muEff / n);
     const double cs = (muEff + 2.0) / (n + muEff + 5.0);
     const double c1 = 2.0 / ((n + 1.3) * (n + 1.3) + muEff);
-    const double cmu = std::min(1.0 - c1, 2.0 * (muEff - 2.0 + 1.0 / muEff) /
-                                              ((n + 2.0) * (n + 2.0) + muEff));
+    const double cmu =
+        std::min(1.0 - c1, 2.0 * (muEff - 2.0 + 1.0 / muEff) / ((n + 2.0) * (n + 2.0) + muEff));
     const double ds = 1.0 + 2.0 * std::max(0.0, std::sqrt((muEff - 1.0) / (n + 1.0)) - 1.0) + cs;
     const double chiN = std::sqrt(n) * (1.0 - 1.0 / (4.0 * n) + 1.0 / (21.0 * n * n));
 
-    // Ranked by cost: candidates 5, 1, 3, 7 are the best four.
-    const int best[] = {5, 1, 3, 7};
-    const Eigen::VectorXd m0 = vec(settings.initialMean);
-    const double sigma0 = settings.initialSigma;
+    std::vector<int> order(lambda);
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&costs](int a, int b) { return costs[a] < costs[b]; });
     Eigen::VectorXd meanStep = Eigen::VectorXd::Zero(n);
     Eigen::MatrixXd rankMu = Eigen::MatrixXd::Zero(n, n);
     for (int i = 0; i < mu; ++i) {
-        const Eigen::VectorXd y = (vec(asked[best[i]]) - m0) / sigma0;
+        const Eigen::VectorXd y = (vec(asked[order[i]]) - before.mean) / before.sigma;
         meanStep += w[i] * y;
         rankMu += w[i] * y * y.transpose();
     }
-    // C = I, so C^-1/2 is the identity in the first generation.
-    const Eigen::VectorXd ps = std::sqrt(cs * (2.0 - cs) * muEff) * meanStep;
-    const bool hsig = ps.norm() / std::sqrt(1.0 - (1.0 - cs) * (1.0 - cs)) / chiN <
-                      1.4 + 2.0 / (n + 1.0);
-    const Eigen::VectorXd pc = (hsig ? 1.0 : 0.0) * std::sqrt(cc * (2.0 - cc) * muEff) * meanStep;
-    const Eigen::MatrixXd identity = Eigen::MatrixXd::Identity(n, n);
-    const Eigen::MatrixXd c = (1.0 - c1 - cmu) * identity +
-                              c1 * (pc * pc.transpose() + (hsig ? 0.0 : cc * (2.0 - cc)) * identity) +
-                              cmu * rankMu;
-    const double sigma = sigma0 * std::exp(std::min(1.0, cs / ds * (ps.norm() / chiN - 1.0)));
+    // C^-1/2 from the decomposition ask sampled with, which may be older
+    // than C itself.
+    const Eigen::MatrixXd inverseSqrtC =
+        before.basis * before.axisLengths.cwiseInverse().asDiagonal() * before.basis.transpose();
+    ExpectedUpdate e;
+    e.mean = before.mean + before.sigma * meanStep;
+    e.pathSigma = (1.0 - cs) * before.pathSigma +
+                  std::sqrt(cs * (2.0 - cs) * muEff) * inverseSqrtC * meanStep;
+    const double generations = static_cast<double>(before.runGeneration + 1);
+    e.hsig = e.pathSigma.norm() / std::sqrt(1.0 - std::pow(1.0 - cs, 2.0 * generations)) / chiN <
+             1.4 + 2.0 / (n + 1.0);
+    e.pathC = (1.0 - cc) * before.pathC +
+              (e.hsig ? 1.0 : 0.0) * std::sqrt(cc * (2.0 - cc) * muEff) * meanStep;
+    const Eigen::MatrixXd& c = before.covariance;
+    e.covariance = (1.0 - c1 - cmu) * c +
+                   c1 * (e.pathC * e.pathC.transpose() + (e.hsig ? 0.0 : cc * (2.0 - cc)) * c) +
+                   cmu * rankMu;
+    e.sigma = before.sigma * std::exp(std::min(1.0, cs / ds * (e.pathSigma.norm() / chiN - 1.0)));
+    return e;
+}
+
+// Runs `generations` tells of `objective`, checking each against the
+// equations; returns how many had h_sigma = 0.
+template <class Objective>
+int checkGenerations(Cmaes& cmaes, Objective objective, int generations) {
+    int stalledPaths = 0;
+    for (int g = 0; g < generations; ++g) {
+        const Cmaes::Candidates asked = cmaes.ask();
+        const CmaesState before = cmaes.state();
+        std::vector<double> costs;
+        for (const std::vector<double>& x : asked) {
+            costs.push_back(objective(x));
+        }
+        cmaes.tell(costs);
+        const ExpectedUpdate e = expectedUpdate(before, asked, costs);
+        const CmaesState& after = cmaes.state();
+        const double tolerance = 1e-12;
+        EXPECT_LT((after.mean - e.mean).norm(), tolerance * (1.0 + e.mean.norm())) << g;
+        EXPECT_LT((after.pathSigma - e.pathSigma).norm(), tolerance * (1.0 + e.pathSigma.norm()))
+            << g;
+        EXPECT_LT((after.pathC - e.pathC).norm(), tolerance * (1.0 + e.pathC.norm())) << g;
+        EXPECT_LT((after.covariance - e.covariance).norm(), tolerance * e.covariance.norm()) << g;
+        EXPECT_NEAR(after.sigma, e.sigma, tolerance * e.sigma) << g;
+        stalledPaths += e.hsig ? 0 : 1;
+    }
+    return stalledPaths;
+}
+
+TEST(CmaesUpdateTest, FirstGenerationFollowsTheTutorialEquations) {
+    const CmaesSettings settings = smallSettings();
+    Cmaes cmaes(settings);
+    const Cmaes::Candidates asked = cmaes.ask();
+    const std::vector<double> costs = {3.0, -1.0, 7.5, 0.0, 2.0, -4.0, 9.0, 1.0};
+    const ExpectedUpdate e = expectedUpdate(cmaes.state(), asked, costs);
+    cmaes.tell(costs);
 
     const CmaesState& state = cmaes.state();
-    EXPECT_LT((state.mean - (m0 + sigma0 * meanStep)).norm(), 1e-14);
-    EXPECT_LT((state.pathSigma - ps).norm(), 1e-14);
-    EXPECT_LT((state.pathC - pc).norm(), 1e-14);
-    EXPECT_LT((state.covariance - c).norm(), 1e-14);
-    EXPECT_NEAR(state.sigma, sigma, 1e-15);
+    EXPECT_LT((state.mean - e.mean).norm(), 1e-14);
+    EXPECT_LT((state.pathSigma - e.pathSigma).norm(), 1e-14);
+    EXPECT_LT((state.pathC - e.pathC).norm(), 1e-14);
+    EXPECT_LT((state.covariance - e.covariance).norm(), 1e-14);
+    EXPECT_NEAR(state.sigma, e.sigma, 1e-15);
+    // Ranked by cost, candidate 5 is the best.
     EXPECT_EQ(cmaes.bestCost(), -4.0);
     EXPECT_EQ(cmaes.bestSolution(), asked[5]);
     EXPECT_EQ(cmaes.generation(), 1);
     EXPECT_EQ(cmaes.evaluations(), 8);
+}
+
+TEST(CmaesUpdateTest, LaterGenerationsFollowTheEquationsWithAnAdaptedC) {
+    // A slope makes p_sigma long enough to stall the rank-one path, and
+    // stretches C away from I; a tilted ellipsoid then turns it.
+    Cmaes cmaes(smallSettings());
+    const int stalled = checkGenerations(
+        cmaes, [](const std::vector<double>& x) { return x[0] + 2.0 * x[1] - x[3]; }, 12);
+    EXPECT_GT(stalled, 0) << "h_sigma = 0 should have come up";
+    EXPECT_GT(cmaes.state().axisLengths.maxCoeff() / cmaes.state().axisLengths.minCoeff(), 1.5);
+    checkGenerations(
+        cmaes,
+        [](const std::vector<double>& x) {
+            const double a = x[0] + x[1];
+            return 100.0 * a * a + x[2] * x[2] + 10.0 * x[3] * x[3];
+        },
+        12);
+}
+
+TEST(CmaesUpdateTest, ARestartedRunStartsItsPathsAfresh) {
+    // The bias correction of h_sigma counts the generations of the current
+    // run, not of all runs.
+    CmaesSettings settings = smallSettings();
+    settings.restarts = true;
+    settings.stallGenerations = 1;
+    Cmaes cmaes(settings);
+    for (int g = 0; g < 2; ++g) {
+        cmaes.ask();
+        cmaes.tell(std::vector<double>(8, 1.0));  // flat: no improvement after the first
+    }
+    ASSERT_EQ(cmaes.restarts(), 1);
+    const int stalled = checkGenerations(
+        cmaes, [](const std::vector<double>& x) { return x[0] + 2.0 * x[1] - x[3]; }, 12);
+    EXPECT_GT(stalled, 0);
 }
 
 TEST(CmaesUpdateTest, EigendecompositionReproducesCAndIsOrthonormal) {
@@ -158,8 +256,8 @@ TEST(CmaesUpdateTest, EigendecompositionReproducesCAndIsOrthonormal) {
     // decomposed after every generation.
     ASSERT_EQ(state.eigenEvaluations, state.evaluations);
     const Eigen::MatrixXd& b = state.basis;
-    const Eigen::MatrixXd rebuilt = b * state.axisLengths.array().square().matrix().asDiagonal() *
-                                    b.transpose();
+    const Eigen::MatrixXd rebuilt =
+        b * state.axisLengths.array().square().matrix().asDiagonal() * b.transpose();
     const double scale = state.covariance.norm();
     EXPECT_LT((rebuilt - state.covariance).norm(), 1e-12 * scale);
     EXPECT_LT((b.transpose() * b - Eigen::MatrixXd::Identity(4, 4)).norm(), 1e-12);
@@ -262,7 +360,8 @@ TEST(CmaesUpdateTest, AFarAlteredCandidateCannotDragTheMeanFar) {
     double limit = std::sqrt(4.0) + 8.0 / 6.0;
     Cmaes reference(settings);
     for (const std::vector<double>& x : reference.ask()) {
-        limit = std::max(limit, (vec(x) - vec(settings.initialMean)).norm() / settings.initialSigma);
+        limit =
+            std::max(limit, (vec(x) - vec(settings.initialMean)).norm() / settings.initialSigma);
     }
     const double moved = (cmaes.mean() - vec(settings.initialMean)).norm() / settings.initialSigma;
     // Unshortened, the mean would move by about w_1 * 1000 / sigma0 = 650.

@@ -79,8 +79,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         SettingsCase{"zero dimension", [](CmaesSettings& s) { s.dimension = 0; }},
         SettingsCase{"negative dimension", [](CmaesSettings& s) { s.dimension = -2; }},
-        SettingsCase{"mean too short", [](CmaesSettings& s) { s.initialMean = {1.0, 2.0}; }},
-        SettingsCase{"mean not finite", [](CmaesSettings& s) { s.initialMean = {1.0, kNaN, 0.0}; }},
+        SettingsCase{"mean too short",
+                     [](CmaesSettings& s) {
+                         s.initialMean = {1.0, 2.0};
+                     }},
+        SettingsCase{"mean not finite",
+                     [](CmaesSettings& s) {
+                         s.initialMean = {1.0, kNaN, 0.0};
+                     }},
         SettingsCase{"zero sigma", [](CmaesSettings& s) { s.initialSigma = 0.0; }},
         SettingsCase{"negative sigma", [](CmaesSettings& s) { s.initialSigma = -0.1; }},
         SettingsCase{"infinite sigma", [](CmaesSettings& s) { s.initialSigma = kInf; }},
