@@ -291,8 +291,10 @@ std::array<double, kHumanoidOutputs> Humanoid::targetsFor(
     const std::array<Range, 8> ranges = targetRanges(settings.shoulderRange);
     std::array<double, kHumanoidOutputs> targets{};
     for (int i = 0; i < kHumanoidOutputs; ++i) {
+        // Piecewise linear about the built pose, so that a silent network
+        // holds the figure as it was built: standing.
         const double o = std::clamp(static_cast<double>(outputs[i]), -1.0, 1.0);
-        targets[i] = ranges[i].lo + (o + 1) / 2 * (ranges[i].hi - ranges[i].lo);
+        targets[i] = o >= 0 ? o * ranges[i].hi : -o * ranges[i].lo;
     }
     return targets;
 }

@@ -54,7 +54,7 @@ class Humanoid : public SceneObject {
     std::array<float, kHumanoidOutputs> torquesFor(
         const std::array<float, kHumanoidOutputs>& outputs) const;
     // Target control: the angle each hinge's motor tracks, in output order;
-    // outputs -1 and 1 reach the two ends of the hinge's range.
+    // output 0 is the built angle 0, and -1 and 1 the two ends of the range.
     std::array<double, kHumanoidOutputs> targetsFor(
         const std::array<float, kHumanoidOutputs>& outputs) const;
     // The torque each hinge was driven with in the last step, in output

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   libode-dev libglut-dev libglu1-mesa-dev libxxf86vm-dev libxi-dev
-  libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev libeigen3-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev libeigen3-dev nlohmann-json3-dev gnuplot-nox
   xvfb xauth xdotool imagemagick x11-utils
 )
 

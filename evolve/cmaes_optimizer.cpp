@@ -1,0 +1,72 @@
+#include <cmath>
+#include <stdexcept>
+
+#include "evolve/cmaes.h"
+#include "evolve/cmaes_state_file.h"
+#include "evolve/genetic_algorithm.h"
+#include "evolve/optimizer.h"
+
+namespace gaitlab {
+
+namespace {
+
+// CMA-ES minimises; fitness is negated on the way in.
+class CmaesOptimizer : public Optimizer {
+  public:
+    explicit CmaesOptimizer(const CmaesSettings& settings) : cmaes(settings) {}
+    explicit CmaesOptimizer(CmaesState state) : cmaes(std::move(state)) {}
+
+    const Candidates& ask() override { return cmaes.ask(); }
+    void tell(const Candidates& scored, const std::vector<double>& fitness) override {
+        std::vector<double> costs(fitness.size());
+        for (std::size_t i = 0; i < fitness.size(); ++i) {
+            costs[i] = std::isfinite(fitness[i]) ? -fitness[i] : fitness[i];
+        }
+        cmaes.tell(scored, costs);
+    }
+    double stepSize() const override { return cmaes.sigma(); }
+    int populationSize() const override { return cmaes.populationSize(); }
+    int restarts() const override { return cmaes.restarts(); }
+    std::string stateText() const override { return cmaesStateText(cmaes.state()); }
+
+  private:
+    Cmaes cmaes;
+};
+
+CmaesSettings cmaesSettings(const OptimizerSettings& settings) {
+    CmaesSettings cmaes;
+    cmaes.dimension = static_cast<int>(settings.network.shape.weightCount());
+    cmaes.initialMean = settings.initialMean;
+    cmaes.initialSigma = settings.initialSigma;
+    cmaes.populationSize = settings.populationSize;
+    cmaes.seed = settings.seed;
+    cmaes.restarts = true;
+    return cmaes;
+}
+
+}  // namespace
+
+std::unique_ptr<Optimizer> makeOptimizer(const OptimizerSettings& settings) {
+    if (settings.algorithm == Algorithm::Genetic) {
+        return std::make_unique<GeneticAlgorithm>(settings);
+    }
+    return std::make_unique<CmaesOptimizer>(cmaesSettings(settings));
+}
+
+std::unique_ptr<Optimizer> restoreOptimizer(const OptimizerSettings& settings,
+                                            const std::string& stateText) {
+    if (settings.algorithm == Algorithm::Genetic) {
+        return std::make_unique<GeneticAlgorithm>(settings, stateText);
+    }
+    try {
+        return std::make_unique<CmaesOptimizer>(parseCmaesState(stateText));
+    } catch (const CmaesStateError& error) {
+        throw std::invalid_argument(error.what());
+    }
+}
+
+const char* algorithmName(Algorithm algorithm) {
+    return algorithm == Algorithm::Cmaes ? "cmaes" : "ga";
+}
+
+}  // namespace gaitlab

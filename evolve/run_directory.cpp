@@ -1,0 +1,200 @@
+#include "evolve/run_directory.h"
+
+#include <ode/ode.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <stdexcept>
+
+#include "brain/neuralnet.h"
+#include "io/atomic_write.h"
+#include "io/file_error.h"
+
+namespace gaitlab {
+
+const char* const kGenerationsHeader =
+    "generation,evaluations,wall_seconds,best,mean,median,worst,step_size,best_ever,fell,flew,"
+    "invalid,skated,best_min,population,restarts";
+
+namespace {
+
+using nlohmann::json;
+
+constexpr const char* kCheckpointFile = "checkpoint";
+
+void makeDirectory(const std::string& path) {
+    if (::mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) {
+        throw fileError("cannot create", path, errno);
+    }
+    struct stat status;
+    if (::stat(path.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
+        throw FileError("cannot create " + path + ": not a directory");
+    }
+}
+
+bool exists(const std::string& path) {
+    struct stat status;
+    return ::stat(path.c_str(), &status) == 0;
+}
+
+std::string readWhole(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw fileError("cannot read", path, errno);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void writeText(const std::string& path, const std::string& text) {
+    writeFileAtomically(path,
+                        [&text](std::FILE* out) { std::fwrite(text.data(), 1, text.size(), out); });
+}
+
+template <typename Enum>
+Enum pick(const json& value, const char* what,
+          std::initializer_list<std::pair<const char*, Enum>> names) {
+    const std::string name = value.at(what).get<std::string>();
+    for (const auto& [text, e] : names) {
+        if (name == text) return e;
+    }
+    throw std::invalid_argument(std::string("run.json: unknown ") + what + " '" + name + "'");
+}
+
+json settingsObject(const RunSettings& s) {
+    const EpisodeSettings& e = s.episode;
+    return json{{"algo", algorithmName(s.algorithm)},
+                {"body", bodyName(e.body)},
+                {"control", controlName(e.control)},
+                {"net", netName(e.net)},
+                {"fitness", e.fitness == FitnessKind::Walk ? "walk" : "stand"},
+                {"seconds", e.seconds},
+                {"starts", s.starts},
+                {"popsize", s.populationSize},
+                {"sigma", s.initialSigma},
+                {"init", s.initFile},
+                {"init_weights", s.initialMean},
+                {"seed", s.seed}};
+}
+
+}  // namespace
+
+std::string RunDirectory::settingsJson(const RunSettings& settings) {
+    return settingsObject(settings).dump();
+}
+
+RunSettings parseRunSettings(const std::string& text) {
+    try {
+        const json all = json::parse(text);
+        const json& j = all.at("settings");
+        RunSettings s;
+        s.algorithm =
+            pick<Algorithm>(j, "algo", {{"cmaes", Algorithm::Cmaes}, {"ga", Algorithm::Genetic}});
+        s.episode.body = pick<Body>(j, "body", {{"sound", Body::Sound}, {"lab", Body::Lab}});
+        s.episode.control = pick<ControlMode>(
+            j, "control", {{"torque", ControlMode::Torque}, {"target", ControlMode::Target}});
+        s.episode.net = pick<NetKind>(j, "net", {{"lab", NetKind::Lab}, {"bench", NetKind::Bench}});
+        s.episode.fitness = pick<FitnessKind>(
+            j, "fitness", {{"walk", FitnessKind::Walk}, {"stand", FitnessKind::Stand}});
+        s.episode.seconds = j.at("seconds").get<double>();
+        s.starts = j.at("starts").get<int>();
+        s.populationSize = j.at("popsize").get<int>();
+        s.initialSigma = j.at("sigma").get<double>();
+        s.initFile = j.at("init").get<std::string>();
+        s.initialMean = j.at("init_weights").get<std::vector<double>>();
+        s.seed = j.at("seed").get<std::uint64_t>();
+        return s;
+    } catch (const json::exception& error) {
+        throw std::invalid_argument(std::string("run.json is not a run's settings: ") +
+                                    error.what());
+    }
+}
+
+RunDirectory RunDirectory::create(const std::string& path, const RunSettings& settings) {
+    makeDirectory(path);
+    RunDirectory dir(path);
+    for (const char* name : {"run.json", kCheckpointFile, "generations.csv", "champion.net"}) {
+        if (exists(dir.file(name))) {
+            throw std::invalid_argument(path + " already holds a run (" + name +
+                                        "); continue it with: gaitevolve resume " + path);
+        }
+    }
+    makeDirectory(dir.file("best"));
+    dir.runSettings = settings;
+    dir.recordedOde = dGetConfiguration();
+    dir.recordedVersion = kToolVersion;
+    const json run{
+        {"tool", kToolVersion}, {"ode", dir.recordedOde}, {"settings", settingsObject(settings)}};
+    writeText(dir.file("run.json"), run.dump(2) + "\n");
+    return dir;
+}
+
+RunDirectory RunDirectory::open(const std::string& path) {
+    RunDirectory dir(path);
+    const std::string text = readWhole(dir.file("run.json"));
+    dir.runSettings = parseRunSettings(text);
+    const json all = json::parse(text);
+    dir.recordedOde = all.value("ode", "");
+    dir.recordedVersion = all.value("tool", "");
+    return dir;
+}
+
+void RunDirectory::writeCheckpoint(const Checkpoint& checkpoint) const {
+    writeText(file(kCheckpointFile), checkpointText(checkpoint));
+}
+
+Checkpoint RunDirectory::readCheckpoint() const {
+    try {
+        return parseCheckpoint(readWhole(file(kCheckpointFile)));
+    } catch (const std::invalid_argument& error) {
+        throw std::invalid_argument(file(kCheckpointFile) + ": " + error.what());
+    }
+}
+
+void RunDirectory::openGenerations(long long nextGeneration) {
+    const std::string path = file("generations.csv");
+    std::string kept = std::string(kGenerationsHeader) + "\n";
+    if (exists(path)) {
+        std::istringstream lines(readWhole(path));
+        std::string line;
+        std::getline(lines, line);  // the header
+        while (std::getline(lines, line)) {
+            if (!line.empty() && std::atoll(line.c_str()) < nextGeneration) kept += line + "\n";
+        }
+    }
+    writeText(path, kept);
+    generations.reset(std::fopen(path.c_str(), "a"));
+    if (!generations) throw fileError("cannot write", path, errno);
+}
+
+void RunDirectory::appendGeneration(const GenerationRecord& r) {
+    const int written = std::fprintf(
+        generations.get(), "%lld,%lld,%.3f,%.6f,%.6f,%.6f,%.6f,%.6g,%.6f,%d,%d,%d,%d,%.6f,%d,%d\n",
+        r.generation, r.evaluations, r.wallSeconds, r.best, r.mean, r.median, r.worst, r.stepSize,
+        r.bestEver, r.fell, r.flew, r.invalid, r.skated, r.bestMinimum, r.populationSize,
+        r.restarts);
+    if (written < 0 || std::fflush(generations.get()) != 0 ||
+        ::fsync(fileno(generations.get())) != 0) {
+        throw fileError("cannot write", file("generations.csv"), errno);
+    }
+}
+
+void RunDirectory::writeNetwork(const std::string& relative, const std::vector<float>& weights,
+                                double fitness) const {
+    RandomSource unused;
+    NeuralNet network(evolvedNetwork(runSettings), weights, unused);
+    network.setFitness(static_cast<float>(fitness));
+    writeFileAtomically(file(relative), [&network](std::FILE* out) { network.save(out); });
+}
+
+std::string RunDirectory::bestFileName(long long generation) {
+    char name[32];
+    std::snprintf(name, sizeof name, "best/g%04lld.net", generation);
+    return name;
+}
+
+}  // namespace gaitlab

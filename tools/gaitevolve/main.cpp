@@ -1,0 +1,257 @@
+// gaitevolve: evolves walking (or standing) networks in headless episodes on
+// every core, writes run directories the lab can replay, scores single
+// networks and plots runs.
+//
+// Exit status: 0 success; 1 a damaged or mismatched network file (the network
+// reader's own message on standard output); 2 bad usage, an unreadable or
+// unwritable file or directory; 130 a run stopped by Ctrl-C after its
+// checkpoint.
+
+#include <ode/ode.h>
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <iostream>
+#include <map>
+#include <string>
+
+#include "brain/network_file.h"
+#include "eval_command.h"
+#include "evolve/cmaes_state_file.h"
+#include "evolve/run_directory.h"
+#include "io/file_error.h"
+#include "io/regular_file.h"
+#include "io/standard_streams.h"
+#include "plot_command.h"
+#include "run_command.h"
+
+namespace {
+
+using namespace gaitlab;
+
+constexpr int kUsageError = 2;
+
+struct UsageError {
+    std::string message;
+};
+
+const std::map<std::string, Algorithm> kAlgorithms{{"cmaes", Algorithm::Cmaes},
+                                                   {"ga", Algorithm::Genetic}};
+const std::map<std::string, Body> kBodies{{"sound", Body::Sound}, {"lab", Body::Lab}};
+const std::map<std::string, ControlMode> kControls{{"torque", ControlMode::Torque},
+                                                   {"target", ControlMode::Target}};
+const std::map<std::string, NetKind> kNets{{"lab", NetKind::Lab}, {"bench", NetKind::Bench}};
+const std::map<std::string, FitnessKind> kFitness{{"walk", FitnessKind::Walk},
+                                                  {"stand", FitnessKind::Stand}};
+
+// The episode options every command that runs episodes takes.
+struct EpisodeOptions {
+    CLI::Option* body = nullptr;
+    CLI::Option* control = nullptr;
+    CLI::Option* net = nullptr;
+    CLI::Option* fitness = nullptr;
+    CLI::Option* seconds = nullptr;
+
+    void add(CLI::App* command, EpisodeSettings& e) {
+        body = command->add_option("--body", e.body, "Figure: sound (evolution's own) or lab")
+                   ->transform(CLI::CheckedTransformer(kBodies, CLI::ignore_case))
+                   ->capture_default_str();
+        control = command
+                      ->add_option("--control", e.control,
+                                   "torque: outputs are hinge torques; target: outputs are "
+                                   "angles that hinge motors track")
+                      ->transform(CLI::CheckedTransformer(kControls, CLI::ignore_case));
+        net = command->add_option("--net", e.net, "Network: lab (9-5-8) or bench (9-10x5-8 sine)")
+                  ->transform(CLI::CheckedTransformer(kNets, CLI::ignore_case));
+        fitness = command->add_option("--fitness", e.fitness, "walk or stand")
+                      ->transform(CLI::CheckedTransformer(kFitness, CLI::ignore_case));
+        seconds = command->add_option("--seconds", e.seconds, "Episode length in seconds")
+                      ->check(CLI::Range(0.1, 3600.0));
+    }
+};
+
+// Reads a network file of the evolved shape as an initial mean.
+std::vector<double> initialWeights(const std::string& path, const RunSettings& settings) {
+    File file = openRegularFile(path);
+    NetworkFileContents contents;
+    const NetworkFileStatus status =
+        readNetworkFile(file.get(), evolvedNetwork(settings).shape, &contents);
+    if (status != NetworkFileStatus::Ok) {
+        std::fprintf(stderr, "gaitevolve: %s:\n", path.c_str());
+        quitOnNetworkFileError(status);
+    }
+    return std::vector<double>(contents.weights.begin(), contents.weights.end());
+}
+
+// Why resuming `dir` would not continue it exactly, if it would not.
+std::string resumeMismatch(const RunDirectory& dir, const Checkpoint& checkpoint) {
+    if (fnv1a64(RunDirectory::settingsJson(dir.settings())) != checkpoint.settingsDigest) {
+        return "run.json's settings are not the ones the run was started with";
+    }
+    if (dir.odeConfiguration() != dGetConfiguration()) {
+        return "the run was made with ODE '" + dir.odeConfiguration() + "', this build has '" +
+               dGetConfiguration() + "'";
+    }
+    if (dir.toolVersion() != kToolVersion) {
+        return "the run was made by " + dir.toolVersion() + ", this is " + kToolVersion;
+    }
+    return "";
+}
+
+// Settings for eval: the run directory's, when the file lies in one (as
+// champion.net or best/gNNNN.net), else the defaults; options given win.
+RunSettings settingsBeside(const std::string& networkPath) {
+    const std::string parent = networkPath.find('/') == std::string::npos
+                                   ? std::string(".")
+                                   : networkPath.substr(0, networkPath.rfind('/'));
+    for (const std::string& dir : {parent, parent + "/.."}) {
+        if (access((dir + "/run.json").c_str(), R_OK) == 0)
+            return RunDirectory::open(dir).settings();
+    }
+    return RunSettings{};
+}
+
+int defaultWorkers() {
+    const long cores = sysconf(_SC_NPROCESSORS_ONLN);
+    return cores > 0 ? static_cast<int>(cores) : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    reserveStandardStreams();
+    CLI::App app{"Evolve gaitlab networks in headless episodes on every core."};
+    app.require_subcommand(1);
+    app.footer(
+        "Exit status: 0 success, 1 damaged or mismatched network file, 2 bad usage or file, "
+        "130 interrupted (checkpoint written).");
+
+    // run
+    RunSettings settings;
+    settings.episode.control = ControlMode::Target;
+    std::string outDir;
+    long long generations = 0;
+    double minutes = 0;
+    int workers = defaultWorkers();
+    CLI::App* run = app.add_subcommand("run", "Start a run in a new directory");
+    run->add_option("--out", outDir, "Run directory (created; must not hold a run)")->required();
+    run->add_option("--seed", settings.seed, "Run seed")->capture_default_str();
+    CLI::Option* runGenerations =
+        run->add_option("--generations", generations, "Generations to run (default 50)")
+            ->check(CLI::PositiveNumber);
+    run->add_option("--minutes", minutes, "Minutes to run")
+        ->check(CLI::PositiveNumber)
+        ->excludes(runGenerations);
+    run->add_option("--algo", settings.algorithm, "cmaes (with IPOP restarts) or ga")
+        ->transform(CLI::CheckedTransformer(kAlgorithms, CLI::ignore_case));
+    EpisodeOptions runEpisode;
+    runEpisode.add(run, settings.episode);
+    run->add_option("--starts", settings.starts, "Episodes per candidate (mean is its fitness)")
+        ->check(CLI::Range(1, 1000))
+        ->capture_default_str();
+    run->add_option("--popsize", settings.populationSize,
+                    "Population (default: CMA-ES 4 + floor(3 ln n), GA 32)")
+        ->check(CLI::Range(2, 1 << 20));
+    run->add_option("--sigma", settings.initialSigma, "CMA-ES initial step size")
+        ->check(CLI::Range(1e-6, 100.0))
+        ->capture_default_str();
+    run->add_option("--init", settings.initFile, "Start from this network file");
+    run->add_option("--workers", workers, "Forked worker processes; 0 scores in this process")
+        ->check(CLI::Range(0, 1024))
+        ->capture_default_str();
+
+    // resume
+    std::string resumeDir;
+    bool force = false;
+    CLI::App* resume = app.add_subcommand("resume", "Continue a run from its checkpoint");
+    resume->add_option("DIR", resumeDir, "Run directory")->required();
+    CLI::Option* resumeGenerations =
+        resume->add_option("--generations", generations, "More generations to run (default 50)")
+            ->check(CLI::PositiveNumber);
+    resume->add_option("--minutes", minutes, "More minutes to run")
+        ->check(CLI::PositiveNumber)
+        ->excludes(resumeGenerations);
+    resume->add_option("--workers", workers, "Forked worker processes; 0 scores in this process")
+        ->check(CLI::Range(0, 1024));
+    resume->add_flag("--force", force,
+                     "Continue even when the settings, ODE or the tool differ from the run's");
+
+    // eval
+    EvalRequest eval;
+    CLI::App* evalCommand = app.add_subcommand("eval", "Score a network file on held-out starts");
+    evalCommand->add_option("FILE", eval.networkPath, "Network file")->required();
+    evalCommand->add_option("--starts", eval.starts, "Held-out starts 0 .. K-1")
+        ->check(CLI::Range(1, 100000))
+        ->capture_default_str();
+    evalCommand->add_option("--start", eval.onlyStart, "Only this start")
+        ->check(CLI::NonNegativeNumber);
+    CLI::Option* evalSeed = evalCommand->add_option(
+        "--seed", eval.seed, "Run seed of the starts (default: the run's, else 1)");
+    EpisodeOptions evalEpisode;
+    evalEpisode.add(evalCommand, eval.episode);
+    evalCommand->add_option("--trace", eval.tracePath,
+                            "Write every step's segment poses and torques to this CSV");
+
+    // plot
+    std::string plotDir, plotOut;
+    CLI::App* plot = app.add_subcommand("plot", "Draw best, mean and median fitness to a PNG");
+    plot->add_option("DIR", plotDir, "Run directory")->required();
+    plot->add_option("--out", plotOut, "PNG file (default DIR/fitness.png)");
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::Success& help) {
+        return app.exit(help);
+    } catch (const CLI::ParseError& error) {
+        app.exit(error);
+        return kUsageError;
+    }
+
+    try {
+        int status = 0;
+        Budget budget;
+        if (minutes > 0) budget.minutes = minutes;
+        if (generations > 0 || minutes <= 0)
+            budget.generations = generations > 0 ? generations : 50;
+        if (run->parsed()) {
+            if (!settings.initFile.empty()) {
+                settings.initialMean = initialWeights(settings.initFile, settings);
+            }
+            status = runEvolution(outDir, settings, false, budget, workers);
+        } else if (resume->parsed()) {
+            const RunDirectory dir = RunDirectory::open(resumeDir);
+            const std::string mismatch = resumeMismatch(dir, dir.readCheckpoint());
+            if (!mismatch.empty() && !force) {
+                throw UsageError{"will not resume " + resumeDir + ": " + mismatch +
+                                 " (--force continues anyway)"};
+            }
+            status = runEvolution(resumeDir, dir.settings(), true, budget, workers);
+        } else if (evalCommand->parsed()) {
+            // The run's settings where the file lies in a run; options given win.
+            const RunSettings run = settingsBeside(eval.networkPath);
+            const EpisodeSettings given = eval.episode;
+            eval.episode = run.episode;
+            if (*evalEpisode.body) eval.episode.body = given.body;
+            if (*evalEpisode.control) eval.episode.control = given.control;
+            if (*evalEpisode.net) eval.episode.net = given.net;
+            if (*evalEpisode.fitness) eval.episode.fitness = given.fitness;
+            if (*evalEpisode.seconds) eval.episode.seconds = given.seconds;
+            if (!*evalSeed) eval.seed = run.seed;
+            status = evaluateNetwork(eval);
+        } else if (plot->parsed()) {
+            status = plotRun(plotDir, plotOut);
+        }
+        flushOutputStream(stdout, "standard output");
+        return status;
+    } catch (const UsageError& error) {
+        std::cerr << "gaitevolve: " << error.message << '\n';
+    } catch (const FileError& error) {
+        std::cerr << "gaitevolve: " << error.what() << '\n';
+    } catch (const std::invalid_argument& error) {
+        std::cerr << "gaitevolve: " << error.what() << '\n';
+    } catch (const JobError& error) {
+        std::cerr << "gaitevolve: " << error.what() << '\n';
+    }
+    return kUsageError;
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace gaitlab {
+
+// "1h02m", "4m10s", "12s"
+std::string formatDuration(double seconds);
+
+// A one-line progress bar on standard error, drawn only when standard error
+// is a terminal, so that logs and pipes get the per-generation lines alone.
+class Progress {
+  public:
+    Progress(std::optional<long long> generations, std::optional<double> minutes);
+    void show(long long done, double elapsedSeconds);
+    void clear();
+
+  private:
+    bool enabled;
+    bool drawn = false;
+    std::optional<long long> generations;
+    std::optional<double> minutes;
+};
+
+}  // namespace gaitlab

@@ -1,0 +1,103 @@
+#include "run_command.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <memory>
+
+#include "evolve/cmaes_state_file.h"
+#include "evolve/episode_job.h"
+#include "evolve/run_directory.h"
+#include "evolve/serial_runner.h"
+#include "evolve/worker_pool.h"
+#include "progress.h"
+
+namespace gaitlab {
+
+namespace {
+
+volatile std::sig_atomic_t gInterrupted = 0;  // set by the SIGINT handler only
+
+void onInterrupt(int) { gInterrupted = 1; }
+
+std::unique_ptr<JobRunner> makeRunner(int workers) {
+    if (workers == 0) return std::make_unique<SerialRunner>(runEpisodeJob);
+    return std::make_unique<WorkerPool>(workers, runEpisodeJob);
+}
+
+void printGeneration(const GenerationRecord& r, double secondsPerGeneration, double secondsLeft) {
+    std::printf(
+        "gen %5lld  best %9.3f  mean %9.3f  best-ever %9.3f  fell/flew/invalid %3d/%d/%d  "
+        "%6.1f s/gen  left %s\n",
+        r.generation, r.best, r.mean, r.bestEver, r.fell + r.skated, r.flew, r.invalid,
+        secondsPerGeneration, formatDuration(secondsLeft).c_str());
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int runEvolution(const std::string& path, const RunSettings& settings, bool resume, Budget budget,
+                 int workers) {
+    RunDirectory dir = resume ? RunDirectory::open(path) : RunDirectory::create(path, settings);
+    Checkpoint start = resume ? dir.readCheckpoint() : Checkpoint{};
+    if (!resume) start.settingsDigest = fnv1a64(RunDirectory::settingsJson(settings));
+    Evolution evolution(dir.settings(), start);
+    if (!resume) dir.writeCheckpoint(evolution.checkpoint());
+    dir.openGenerations(start.generation);
+
+    // Workers are forked before the handler is installed; they ignore SIGINT
+    // themselves, so Ctrl-C reaches only this process's generation loop.
+    std::unique_ptr<JobRunner> runner = makeRunner(workers);
+    struct sigaction action {};
+    action.sa_handler = onInterrupt;
+    sigaction(SIGINT, &action, nullptr);
+
+    const long long firstGeneration = start.generation;
+    const auto began = std::chrono::steady_clock::now();
+    const auto elapsed = [&began] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    };
+    Progress progress(budget.generations, budget.minutes);
+    long long done = 0;
+    while (!gInterrupted) {
+        if (budget.generations && done >= *budget.generations) break;
+        if (budget.minutes && elapsed() >= *budget.minutes * 60) break;
+        Evolution::Generation generation =
+            evolution.runGeneration(*runner, start.wallSeconds + elapsed());
+        ++done;
+        GenerationRecord& record = generation.record;
+        record.wallSeconds = start.wallSeconds + elapsed();
+        // Networks first, then the line and the checkpoint: a run stopped in
+        // between redoes this generation and writes the same files again.
+        dir.writeNetwork(RunDirectory::bestFileName(record.generation), generation.bestWeights,
+                         record.best);
+        if (generation.newBestEver) {
+            dir.writeNetwork("champion.net", generation.bestWeights, record.best);
+        }
+        dir.appendGeneration(record);
+        Checkpoint checkpoint = evolution.checkpoint();
+        checkpoint.wallSeconds = record.wallSeconds;
+        dir.writeCheckpoint(checkpoint);
+
+        const double perGeneration = elapsed() / done;
+        double left = 0;
+        if (budget.generations) left = perGeneration * (*budget.generations - done);
+        if (budget.minutes) left = std::max(0.0, *budget.minutes * 60 - elapsed());
+        progress.clear();
+        printGeneration(record, perGeneration, left);
+        progress.show(done, elapsed());
+    }
+    progress.clear();
+    if (gInterrupted) {
+        std::fprintf(stderr,
+                     "gaitevolve: interrupted after generation %lld; the checkpoint is written, "
+                     "continue with: gaitevolve resume %s\n",
+                     firstGeneration + done - 1, path.c_str());
+        return 130;
+    }
+    return 0;
+}
+
+}  // namespace gaitlab
