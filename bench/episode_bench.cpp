@@ -1,0 +1,70 @@
+// Episode throughput of the evolution tool: simulated seconds per wall
+// second for one figure on one core, and a generation's episodes through the
+// forked pool with one and two workers.
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "evolve/episode.h"
+#include "evolve/episode_job.h"
+#include "evolve/worker_pool.h"
+
+namespace gaitlab {
+namespace {
+
+// A silent network under target control holds the sound body standing, so
+// every episode runs its full length and the cost is the physics of a figure
+// on its feet.
+EpisodeSettings standingEpisode(ControlMode control, Body body) {
+    EpisodeSettings settings;
+    settings.body = body;
+    settings.control = control;
+    settings.rigid = control == ControlMode::Torque;  // a limp figure would fall at once
+    settings.seconds = 20;
+    return settings;
+}
+
+void BM_Episode(benchmark::State& state) {
+    const EpisodeSettings settings =
+        standingEpisode(static_cast<ControlMode>(state.range(0)), static_cast<Body>(state.range(1)));
+    const std::vector<float> weights(85, 0.0f);
+    double simulated = 0;
+    long long start = 0;
+    for (auto _ : state) {
+        const EpisodeResult result = runEpisode(settings, weights, StartKey{1, 0, start++});
+        simulated += result.seconds;
+        benchmark::DoNotOptimize(result.fitness);
+    }
+    state.counters["sim_s_per_s"] = benchmark::Counter(simulated, benchmark::Counter::kIsRate);
+    state.counters["us_per_step"] = benchmark::Counter(
+        simulated * 60, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["us_per_step"] = state.counters["us_per_step"] * 1e6;
+}
+// Target control standing (sound body), and the rigid sound and lab bodies.
+BENCHMARK(BM_Episode)
+    ->Args({static_cast<int>(ControlMode::Target), static_cast<int>(Body::Sound)})
+    ->Args({static_cast<int>(ControlMode::Torque), static_cast<int>(Body::Sound)})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// One generation's worth of full episodes (17 candidates x 2 starts) through
+// the pool; the speed-up of two workers over one is the ratio of the times.
+void BM_PoolGeneration(benchmark::State& state) {
+    const int workers = static_cast<int>(state.range(0));
+    WorkerPool pool(workers, runEpisodeJob);
+    const EpisodeSettings settings = standingEpisode(ControlMode::Target, Body::Sound);
+    std::vector<std::string> jobs;
+    for (int k = 0; k < 34; ++k) {
+        jobs.push_back(encodeJob(EpisodeJob{settings, StartKey{1, 0, k}, std::vector<float>(85)}));
+    }
+    for (auto _ : state) benchmark::DoNotOptimize(pool.run(jobs).size());
+    state.counters["episodes_per_s"] = benchmark::Counter(
+        static_cast<double>(jobs.size()) * state.iterations(), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_PoolGeneration)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+}  // namespace gaitlab
