@@ -13,10 +13,6 @@ namespace gaitlab {
 
 namespace {
 
-Eigen::MatrixXd inverseSqrt(const Eigen::MatrixXd& basis, const Eigen::VectorXd& axisLengths) {
-    return basis * axisLengths.cwiseInverse().asDiagonal() * basis.transpose();
-}
-
 bool sameBits(const std::vector<double>& a, const std::vector<double>& b) {
     return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
 }
@@ -48,7 +44,6 @@ Cmaes::Cmaes(const CmaesSettings& settings) : Cmaes(initialCmaesState(settings))
 Cmaes::Cmaes(CmaesState state) : current(std::move(state)) {
     validateCmaesState(current);
     params = cmaesParameters(current.settings.dimension, current.lambda);
-    inverseSqrtC = inverseSqrt(current.basis, current.axisLengths);
 }
 
 const Cmaes::Candidates& Cmaes::ask() {
@@ -136,6 +131,13 @@ void Cmaes::tell(const Candidates& scored, const std::vector<double>& costs) {
     }
 }
 
+Eigen::VectorXd Cmaes::whitened(const Eigen::VectorXd& step) const {
+    // Two matrix-vector products rather than the matrix B D^-1 B^T, which
+    // would cost n^3 after every eigendecomposition.
+    const Eigen::VectorXd rotated = current.basis.transpose() * step;
+    return current.basis * rotated.cwiseQuotient(current.axisLengths);
+}
+
 Eigen::VectorXd Cmaes::scoredStep(const std::vector<double>& scored,
                                   const std::vector<double>& asked) const {
     const int n = dimension();
@@ -147,8 +149,8 @@ Eigen::VectorXd Cmaes::scoredStep(const std::vector<double>& scored,
     const Eigen::VectorXd askedStep =
         (Eigen::Map<const Eigen::VectorXd>(asked.data(), n) - current.mean) / current.sigma;
     const double bound = std::sqrt(static_cast<double>(n)) + 2.0 * n / (n + 2.0);
-    const double limit = std::max(bound, (inverseSqrtC * askedStep).norm());
-    const double length = (inverseSqrtC * step).norm();
+    const double limit = std::max(bound, whitened(askedStep).norm());
+    const double length = whitened(step).norm();
     if (length > limit) {
         step *= limit / length;
     }
@@ -166,9 +168,8 @@ void Cmaes::updateDistribution(const Candidates& scored, const std::vector<int>&
     const Eigen::VectorXd meanStep = steps * weights;
     current.mean += current.sigma * meanStep;
 
-    current.pathSigma =
-        (1.0 - p.cSigma) * current.pathSigma +
-        std::sqrt(p.cSigma * (2.0 - p.cSigma) * p.muEff) * (inverseSqrtC * meanStep);
+    current.pathSigma = (1.0 - p.cSigma) * current.pathSigma +
+                        std::sqrt(p.cSigma * (2.0 - p.cSigma) * p.muEff) * whitened(meanStep);
     const double pathSigmaNorm = current.pathSigma.norm();
     // h_sigma stalls the rank-one path while p_sigma is long, which happens
     // in the first generations and when sigma is far too small.
@@ -215,7 +216,6 @@ bool Cmaes::decompose() {
     current.basis = solver.eigenvectors();
     current.axisLengths = eigenvalues.cwiseSqrt();
     current.eigenEvaluations = current.evaluations;
-    inverseSqrtC = inverseSqrt(current.basis, current.axisLengths);
     return true;
 }
 
@@ -255,9 +255,6 @@ void Cmaes::restart(RestartReason reason) {
     ++current.restarts;
     current.lastRestart = reason;
     params = cmaesParameters(dimension(), lambda);
-    // B = I and D = 1, for which the product is exactly I: the same bits a
-    // resumed run computes, without n^3 work.
-    inverseSqrtC = Eigen::MatrixXd::Identity(dimension(), dimension());
 }
 
 }  // namespace gaitlab

@@ -81,6 +81,8 @@ class Cmaes {
     void updateDistribution(const Candidates& scored, const std::vector<int>& order);
     Eigen::VectorXd scoredStep(const std::vector<double>& scored,
                                const std::vector<double>& asked) const;
+    // C^-1/2 step, with the B and D that ask samples with.
+    Eigen::VectorXd whitened(const Eigen::VectorXd& step) const;
     bool stateIsFinite() const;
     bool decompose();
     RestartReason restartReason(bool numericalTrouble) const;
@@ -88,7 +90,6 @@ class Cmaes {
 
     CmaesState current;
     CmaesParameters params;
-    Eigen::MatrixXd inverseSqrtC;  // B D^-1 B^T, from the same B and D that ask samples with
 };
 
 }  // namespace gaitlab

@@ -90,6 +90,12 @@ const char* reasonName(RestartReason reason) {
 std::string quoted(std::string_view token) {
     constexpr std::size_t kShown = 24;  // keeps the message to one short line
     std::string shown(token.substr(0, kShown));
+    for (char& c : shown) {
+        // A damaged file can hold any byte; the message stays printable.
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7f) {
+            c = '?';
+        }
+    }
     if (token.size() > kShown) {
         shown += "...";
     }

@@ -261,6 +261,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "best cost and best solution disagree"},
         EditCase{"sampler all zeros", "sampler", "sampler 0x0 0x0 0x0 0x0 0 0x0p+0", "all zeros"},
         EditCase{"seed without 0x", "seed", "seed 3", "not a hexadecimal word"},
+        EditCase{"control bytes", "seed", "seed \r\t\x01", "seed: '\?\?\?'"},
         EditCase{"restarts flag of 2", "restarts", "restarts 2", "restarts: '2'"},
         EditCase{"negative collapse tolerance", "collapse-tolerance", "collapse-tolerance -0x1p+0",
                  "settings: collapse tolerance"}),
