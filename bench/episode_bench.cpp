@@ -28,8 +28,8 @@ EpisodeSettings standingEpisode(ControlMode control, Body body) {
 }
 
 void BM_Episode(benchmark::State& state) {
-    const EpisodeSettings settings =
-        standingEpisode(static_cast<ControlMode>(state.range(0)), static_cast<Body>(state.range(1)));
+    const EpisodeSettings settings = standingEpisode(static_cast<ControlMode>(state.range(0)),
+                                                     static_cast<Body>(state.range(1)));
     const std::vector<float> weights(85, 0.0f);
     double simulated = 0;
     long long start = 0;
@@ -38,10 +38,8 @@ void BM_Episode(benchmark::State& state) {
         simulated += result.seconds;
         benchmark::DoNotOptimize(result.fitness);
     }
+    // Simulated seconds per wall second: how many times faster than real time.
     state.counters["sim_s_per_s"] = benchmark::Counter(simulated, benchmark::Counter::kIsRate);
-    state.counters["us_per_step"] = benchmark::Counter(
-        simulated * 60, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["us_per_step"] = state.counters["us_per_step"] * 1e6;
 }
 // Target control standing (sound body), and the rigid sound and lab bodies.
 BENCHMARK(BM_Episode)

@@ -21,9 +21,12 @@ constexpr double kHighestUpright = 1.4;
 const double kCosMaxTilt = std::cos(M_PI / 4);
 
 // Walk fitness: a small bonus per second upright, a penalty for ending early
-// (falling, flying or skating) and a small cost on squared effort.
-constexpr double kUprightBonusPerSecond = 0.1;
-constexpr double kEndedEarlyPenalty = 2.0;
+// (falling, flying or skating) and a small cost on squared effort. Kept small
+// on purpose: with 0.1 a second and a penalty of 2 (standing still then
+// scores 2) four-minute pilot runs never left the spot; at these values they
+// found stepping within minutes.
+constexpr double kUprightBonusPerSecond = 0.02;
+constexpr double kEndedEarlyPenalty = 0.5;
 constexpr double kEffortCost = 0.005;
 // Displacement counts from this time on, and not for this long before an
 // early end: a dive or a launch earns nothing.

@@ -17,7 +17,7 @@ struct RunSettings {
     EpisodeSettings episode;
     int starts = 5;          // episodes per candidate, aggregated by the mean
     int populationSize = 0;  // 0: the algorithm's default
-    double initialSigma = 0.5;
+    double initialSigma = 0.3;
     std::string initFile;  // where the initial network came from, if anywhere
     std::vector<double> initialMean;
     std::uint64_t seed = 1;

@@ -15,7 +15,7 @@ struct OptimizerSettings {
     Algorithm algorithm = Algorithm::Cmaes;
     NetDefinition network;   // the shape evolved; the genetic operators need all of it
     int populationSize = 0;  // 0: CMA-ES's 4 + floor(3 ln n); the genetic algorithm's 32
-    double initialSigma = 0.5;
+    double initialSigma = 0.3;
     std::vector<double> initialMean;  // empty: all zeros (CMA-ES) or random networks (GA)
     std::uint64_t seed = 1;
 };

@@ -93,7 +93,7 @@ TEST(Episode, FitnessCountsUprightSecondsAndCreditNoDive) {
         EXPECT_EQ(walk.displacement, 0.0);
     }
     EXPECT_NEAR(walk.fitness,
-                walk.displacement + 0.1 * stand.fitness - 2.0 - 0.005 * walk.torqueCost, 1e-9);
+                walk.displacement + 0.02 * stand.fitness - 0.5 - 0.005 * walk.torqueCost, 1e-9);
 }
 
 TEST(RoundedToFile, KeepsWhatTheNetworkFileKeeps) {

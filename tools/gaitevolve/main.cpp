@@ -54,19 +54,32 @@ struct EpisodeOptions {
     CLI::Option* seconds = nullptr;
 
     void add(CLI::App* command, EpisodeSettings& e) {
-        body = command->add_option("--body", e.body, "Figure: sound (evolution's own) or lab")
-                   ->transform(CLI::CheckedTransformer(kBodies, CLI::ignore_case))
-                   ->capture_default_str();
-        control = command
-                      ->add_option("--control", e.control,
-                                   "torque: outputs are hinge torques; target: outputs are "
-                                   "angles that hinge motors track")
-                      ->transform(CLI::CheckedTransformer(kControls, CLI::ignore_case));
-        net = command->add_option("--net", e.net, "Network: lab (9-5-8) or bench (9-10x5-8 sine)")
-                  ->transform(CLI::CheckedTransformer(kNets, CLI::ignore_case));
-        fitness = command->add_option("--fitness", e.fitness, "walk or stand")
-                      ->transform(CLI::CheckedTransformer(kFitness, CLI::ignore_case));
-        seconds = command->add_option("--seconds", e.seconds, "Episode length in seconds")
+        body = command
+                   ->add_option("--body", e.body,
+                                "sound: the evolution tool's own figure (default); lab: the "
+                                "lab's, unit masses and huge torques")
+                   ->transform(CLI::CheckedTransformer(kBodies, CLI::ignore_case).description(""))
+                   ->type_name("sound|lab");
+        control =
+            command
+                ->add_option("--control", e.control,
+                             "target: outputs are angles that hinge motors track (default); "
+                             "torque: outputs are hinge torques")
+                ->transform(CLI::CheckedTransformer(kControls, CLI::ignore_case).description(""))
+                ->type_name("target|torque");
+        net = command
+                  ->add_option("--net", e.net,
+                               "lab: 9-5-8 bipolar sigmoid (default); bench: 9-10x5-8 sine")
+                  ->transform(CLI::CheckedTransformer(kNets, CLI::ignore_case).description(""))
+                  ->type_name("lab|bench");
+        fitness =
+            command
+                ->add_option("--fitness", e.fitness,
+                             "walk: distance along +z while upright (default); stand: seconds "
+                             "upright")
+                ->transform(CLI::CheckedTransformer(kFitness, CLI::ignore_case).description(""))
+                ->type_name("walk|stand");
+        seconds = command->add_option("--seconds", e.seconds, "Episode length (default 20)")
                       ->check(CLI::Range(0.1, 3600.0));
     }
 };
@@ -143,8 +156,11 @@ int main(int argc, char** argv) {
     run->add_option("--minutes", minutes, "Minutes to run")
         ->check(CLI::PositiveNumber)
         ->excludes(runGenerations);
-    run->add_option("--algo", settings.algorithm, "cmaes (with IPOP restarts) or ga")
-        ->transform(CLI::CheckedTransformer(kAlgorithms, CLI::ignore_case));
+    run->add_option("--algo", settings.algorithm,
+                    "cmaes: CMA-ES with IPOP restarts (default); ga: genetic algorithm on the "
+                    "network's breed and offspring operators")
+        ->transform(CLI::CheckedTransformer(kAlgorithms, CLI::ignore_case).description(""))
+        ->type_name("cmaes|ga");
     EpisodeOptions runEpisode;
     runEpisode.add(run, settings.episode);
     run->add_option("--starts", settings.starts, "Episodes per candidate (mean is its fitness)")
