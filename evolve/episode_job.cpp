@@ -4,6 +4,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "evolve/hex_text.h"
+
 namespace gaitlab {
 
 namespace {
@@ -13,21 +15,10 @@ constexpr const char* kResultTag = "episode-result-1";
 // Far beyond any network the tool builds; a larger count is damage.
 constexpr std::size_t kMaxJobWeights = std::size_t{1} << 20;
 
-std::string hex(double value) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%a", value);
-    return text;
-}
-
 double readHex(std::istream& in) {
     std::string token;
     if (!(in >> token)) throw std::invalid_argument("episode text ends early");
-    char* end = nullptr;
-    const double value = std::strtod(token.c_str(), &end);
-    if (end != token.c_str() + token.size()) {
-        throw std::invalid_argument("episode text has a bad number: " + token);
-    }
-    return value;
+    return parseHexText(token, "episode text");
 }
 
 template <typename T>
@@ -49,11 +40,11 @@ std::string encodeJob(const EpisodeJob& job) {
     std::ostringstream out;
     const EpisodeSettings& s = job.settings;
     out << kJobTag << ' ' << static_cast<int>(s.body) << ' ' << static_cast<int>(s.control) << ' '
-        << static_cast<int>(s.net) << ' ' << static_cast<int>(s.fitness) << ' ' << hex(s.seconds)
-        << ' ' << s.rigid << '\n'
+        << static_cast<int>(s.net) << ' ' << static_cast<int>(s.fitness) << ' '
+        << hexText(s.seconds) << ' ' << s.rigid << '\n'
         << job.key.runSeed << ' ' << job.key.generation << ' ' << job.key.start << '\n'
         << job.weights.size();
-    for (float weight : job.weights) out << ' ' << hex(weight);
+    for (float weight : job.weights) out << ' ' << hexText(weight);
     out << '\n';
     return out.str();
 }
@@ -87,9 +78,9 @@ EpisodeJob decodeJob(const std::string& text) {
 
 std::string encodeResult(const EpisodeResult& r) {
     std::ostringstream out;
-    out << kResultTag << ' ' << hex(r.fitness) << ' ' << static_cast<int>(r.outcome) << ' '
-        << hex(r.seconds) << ' ' << hex(r.displacement) << ' ' << hex(r.torqueCost) << ' '
-        << r.footLifts << '\n';
+    out << kResultTag << ' ' << hexText(r.fitness) << ' ' << static_cast<int>(r.outcome) << ' '
+        << hexText(r.seconds) << ' ' << hexText(r.displacement) << ' ' << hexText(r.torqueCost)
+        << ' ' << r.footLifts << '\n';
     return out.str();
 }
 

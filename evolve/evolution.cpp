@@ -10,6 +10,7 @@
 #include "evolve/bodies.h"
 #include "evolve/cmaes_state_file.h"
 #include "evolve/episode_job.h"
+#include "evolve/hex_text.h"
 
 namespace gaitlab {
 
@@ -17,21 +18,6 @@ namespace {
 
 constexpr const char* kCheckpointTag = "gaitevolve-checkpoint";
 constexpr int kCheckpointVersion = 1;
-
-std::string hex(double value) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%a", value);
-    return text;
-}
-
-double parseHex(const std::string& token) {
-    char* end = nullptr;
-    const double value = std::strtod(token.c_str(), &end);
-    if (token.empty() || end != token.c_str() + token.size()) {
-        throw std::invalid_argument("checkpoint has a bad number: " + token);
-    }
-    return value;
-}
 
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
@@ -61,10 +47,10 @@ std::string checkpointText(const Checkpoint& c) {
     std::ostringstream out;
     out << kCheckpointTag << ' ' << kCheckpointVersion << '\n'
         << c.settingsDigest << '\n'
-        << c.generation << ' ' << c.evaluations << ' ' << hex(c.wallSeconds) << ' '
-        << hex(c.bestEver) << '\n'
+        << c.generation << ' ' << c.evaluations << ' ' << hexText(c.wallSeconds) << ' '
+        << hexText(c.bestEver) << '\n'
         << c.bestEverWeights.size();
-    for (float w : c.bestEverWeights) out << ' ' << hex(w);
+    for (float w : c.bestEverWeights) out << ' ' << hexText(w);
     out << '\n' << c.optimizerState.size() << '\n' << c.optimizerState;
     const std::string body = out.str();
     char sum[32];
@@ -90,13 +76,13 @@ Checkpoint parseCheckpoint(const std::string& text) {
     if (!in || tag != kCheckpointTag || version != kCheckpointVersion || count > (1u << 20)) {
         throw std::invalid_argument("not a checkpoint of this version");
     }
-    c.wallSeconds = parseHex(wall);
-    c.bestEver = parseHex(best);
+    c.wallSeconds = parseHexText(wall, "checkpoint");
+    c.bestEver = parseHexText(best, "checkpoint");
     c.bestEverWeights.resize(count);
     for (float& w : c.bestEverWeights) {
         std::string token;
         in >> token;
-        w = static_cast<float>(parseHex(token));
+        w = static_cast<float>(parseHexText(token, "checkpoint"));
     }
     std::size_t stateLength = 0;
     in >> stateLength;

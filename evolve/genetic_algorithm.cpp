@@ -9,6 +9,7 @@
 
 #include "brain/neuralnet.h"
 #include "evolve/cmaes_state_file.h"
+#include "evolve/hex_text.h"
 
 namespace gaitlab {
 
@@ -34,12 +35,6 @@ NetDefinition breeding(NetDefinition network) {
 bool better(double a, double b) {
     if (std::isnan(b)) return !std::isnan(a);
     return a > b;
-}
-
-std::string hex(double value) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%a", value);
-    return text;
 }
 
 }  // namespace
@@ -114,9 +109,9 @@ std::string GeneticAlgorithm::stateText() const {
         << population.size() << ' ' << population.front().size() << '\n'
         << random.getState() << '\n'
         << s.words[0] << ' ' << s.words[1] << ' ' << s.words[2] << ' ' << s.words[3] << ' '
-        << s.hasSpare << ' ' << hex(s.spare) << '\n';
+        << s.hasSpare << ' ' << hexText(s.spare) << '\n';
     for (const auto& member : population) {
-        for (std::size_t i = 0; i < member.size(); ++i) out << (i ? " " : "") << hex(member[i]);
+        for (std::size_t i = 0; i < member.size(); ++i) out << (i ? " " : "") << hexText(member[i]);
         out << '\n';
     }
     const std::string body = out.str();
