@@ -52,6 +52,8 @@ int runEvolution(const std::string& path, const RunSettings& settings, bool resu
     std::unique_ptr<JobRunner> runner = makeRunner(workers);
     struct sigaction action {};
     action.sa_handler = onInterrupt;
+    // Reads and writes carry on through a Ctrl-C; the generation finishes.
+    action.sa_flags = SA_RESTART;
     sigaction(SIGINT, &action, nullptr);
 
     const long long firstGeneration = start.generation;
