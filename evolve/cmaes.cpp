@@ -109,8 +109,13 @@ void Cmaes::tell(const Candidates& scored, const std::vector<double>& costs) {
         current.bestCost = generationBest;
         current.bestSolution = scored[order[0]];
     }
-    if (anyFinite && generationBest < current.stallBest - current.settings.stallTolerance) {
-        current.stallBest = generationBest;
+    // The stall watch follows the generation's median: with noisy costs the
+    // best ever is a lucky draw that the distribution seldom beats again, so
+    // watching it restarts runs that are still improving.
+    const double generationMedian = costs[order[order.size() / 2]];
+    if (std::isfinite(generationMedian) &&
+        generationMedian < current.stallBest - current.settings.stallTolerance) {
+        current.stallBest = generationMedian;
         current.stallGeneration = current.runGeneration;
     }
 
@@ -231,10 +236,13 @@ RestartReason Cmaes::restartReason(bool numericalTrouble) const {
     if (spread < settings.collapseTolerance * settings.initialSigma) {
         return RestartReason::Collapse;
     }
+    // The default window is the first run's: a window that shrank with every
+    // doubled population would restart ever sooner, and the population would
+    // explode.
+    const long long firstLambda = initialPopulationSize(settings);
     const long long stallGenerations =
-        settings.stallGenerations != 0
-            ? settings.stallGenerations
-            : 10 + (30LL * dimension() + current.lambda - 1) / current.lambda;
+        settings.stallGenerations != 0 ? settings.stallGenerations
+                                       : 10 + (30LL * dimension() + firstLambda - 1) / firstLambda;
     if (current.runGeneration - current.stallGeneration >= stallGenerations) {
         return RestartReason::Stall;
     }

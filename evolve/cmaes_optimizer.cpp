@@ -58,11 +58,19 @@ std::unique_ptr<Optimizer> restoreOptimizer(const OptimizerSettings& settings,
     if (settings.algorithm == Algorithm::Genetic) {
         return std::make_unique<GeneticAlgorithm>(settings, stateText);
     }
+    CmaesState state;
     try {
-        return std::make_unique<CmaesOptimizer>(parseCmaesState(stateText));
+        state = parseCmaesState(stateText);
     } catch (const CmaesStateError& error) {
         throw std::invalid_argument(error.what());
     }
+    const long long weights = settings.network.shape.weightCount();
+    if (state.settings.dimension != weights) {
+        throw std::invalid_argument("the CMA-ES state evolves " +
+                                    std::to_string(state.settings.dimension) +
+                                    " weights, the network has " + std::to_string(weights));
+    }
+    return std::make_unique<CmaesOptimizer>(std::move(state));
 }
 
 const char* algorithmName(Algorithm algorithm) {

@@ -31,9 +31,9 @@ struct CmaesSettings {
     // default stops well before the network file's six decimals make every
     // candidate of a run round to the same weights.
     double collapseTolerance = 1e-5;
-    // Stall: the run's best cost has not dropped by more than stallTolerance
-    // (absolute) for stallGenerations generations; 0 means
-    // 10 + ceil(30 n / lambda) for the current lambda.
+    // Stall: the generations' median cost has not dropped below its best by
+    // more than stallTolerance (absolute) for stallGenerations generations;
+    // 0 means 10 + ceil(30 n / lambda) for the first run's lambda.
     int stallGenerations = 0;
     double stallTolerance = 1e-12;
     // Numerical trouble includes an eigenvalue ratio of C above this.

@@ -32,9 +32,10 @@ NetDefinition breeding(NetDefinition network) {
     return network;
 }
 
+// Every non-finite fitness ranks after every finite one.
 bool better(double a, double b) {
-    if (std::isnan(b)) return !std::isnan(a);
-    return a > b;
+    if (!std::isfinite(b)) return std::isfinite(a);
+    return std::isfinite(a) && a > b;
 }
 
 }  // namespace

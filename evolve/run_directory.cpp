@@ -62,7 +62,7 @@ Enum pick(const json& value, const char* what,
     for (const auto& [text, e] : names) {
         if (name == text) return e;
     }
-    throw std::invalid_argument(std::string("run.json: unknown ") + what + " '" + name + "'");
+    throw std::invalid_argument(std::string("unknown ") + what + " '" + name + "'");
 }
 
 json settingsObject(const RunSettings& s) {
@@ -109,8 +109,7 @@ RunSettings parseRunSettings(const std::string& text) {
         s.seed = j.at("seed").get<std::uint64_t>();
         return s;
     } catch (const json::exception& error) {
-        throw std::invalid_argument(std::string("run.json is not a run's settings: ") +
-                                    error.what());
+        throw std::invalid_argument(std::string("not a run's settings: ") + error.what());
     }
 }
 
@@ -136,7 +135,11 @@ RunDirectory RunDirectory::create(const std::string& path, const RunSettings& se
 RunDirectory RunDirectory::open(const std::string& path) {
     RunDirectory dir(path);
     const std::string text = readWhole(dir.file("run.json"));
-    dir.runSettings = parseRunSettings(text);
+    try {
+        dir.runSettings = parseRunSettings(text);
+    } catch (const std::invalid_argument& error) {
+        throw std::invalid_argument(dir.file("run.json") + ": " + error.what());
+    }
     const json all = json::parse(text);
     dir.recordedOde = all.value("ode", "");
     dir.recordedVersion = all.value("tool", "");

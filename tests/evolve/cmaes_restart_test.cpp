@@ -78,7 +78,8 @@ TEST(CmaesRestartTest, RestartCanGoBackToTheInitialMean) {
 
 TEST(CmaesRestartTest, StallRestartsAfterTheDefaultWindow) {
     // A flat cost improves once, in the first generation. The window is
-    // 10 + ceil(30 n / lambda): 40 generations at lambda 10, 25 at lambda 20.
+    // 10 + ceil(30 n / lambda) for the first run's lambda of 10: 40
+    // generations, also after the population has doubled.
     Cmaes cmaes(restartSettings(10));
     const auto flat = [](const std::vector<double>&) { return 2.5; };
     untilRestart(cmaes, flat, 40);
@@ -91,7 +92,7 @@ TEST(CmaesRestartTest, StallRestartsAfterTheDefaultWindow) {
 
     untilRestart(cmaes, flat, 1000);
     EXPECT_EQ(cmaes.restarts(), 2);
-    EXPECT_EQ(cmaes.generation(), 41 + 26);
+    EXPECT_EQ(cmaes.generation(), 41 + 41);
     EXPECT_EQ(cmaes.populationSize(), 40);
 }
 

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <map>
@@ -45,42 +46,52 @@ const std::map<std::string, NetKind> kNets{{"lab", NetKind::Lab}, {"bench", NetK
 const std::map<std::string, FitnessKind> kFitness{{"walk", FitnessKind::Walk},
                                                   {"stand", FitnessKind::Stand}};
 
-// The episode options every command that runs episodes takes.
-struct EpisodeOptions {
-    CLI::Option* body = nullptr;
-    CLI::Option* control = nullptr;
-    CLI::Option* net = nullptr;
-    CLI::Option* fitness = nullptr;
-    CLI::Option* seconds = nullptr;
+// The names a choice option takes, and what each means.
+template <typename Value>
+Value chosen(const std::map<std::string, Value>& names, const std::string& name) {
+    return names.at(name);
+}
 
-    void add(CLI::App* command, EpisodeSettings& e) {
-        body = command
-                   ->add_option("--body", e.body,
-                                "sound: the evolution tool's own figure (default); lab: the "
-                                "lab's, unit masses and huge torques")
-                   ->transform(CLI::CheckedTransformer(kBodies, CLI::ignore_case).description(""))
-                   ->type_name("sound|lab");
-        control =
-            command
-                ->add_option("--control", e.control,
-                             "target: outputs are angles that hinge motors track (default); "
-                             "torque: outputs are hinge torques")
-                ->transform(CLI::CheckedTransformer(kControls, CLI::ignore_case).description(""))
-                ->type_name("target|torque");
-        net = command
-                  ->add_option("--net", e.net,
-                               "lab: 9-5-8 bipolar sigmoid (default); bench: 9-10x5-8 sine")
-                  ->transform(CLI::CheckedTransformer(kNets, CLI::ignore_case).description(""))
-                  ->type_name("lab|bench");
-        fitness =
-            command
-                ->add_option("--fitness", e.fitness,
-                             "walk: distance along +z while upright (default); stand: seconds "
-                             "upright")
-                ->transform(CLI::CheckedTransformer(kFitness, CLI::ignore_case).description(""))
-                ->type_name("walk|stand");
-        seconds = command->add_option("--seconds", e.seconds, "Episode length (default 20)")
-                      ->check(CLI::Range(0.1, 3600.0));
+template <typename Value>
+CLI::Option* addChoice(CLI::App* command, const std::string& flag, std::string& text,
+                       const std::map<std::string, Value>& names, const std::string& help) {
+    std::string alternatives;
+    std::vector<std::string> keys;
+    for (const auto& entry : names) keys.push_back(entry.first);
+    for (const std::string& key : keys) alternatives += (alternatives.empty() ? "" : "|") + key;
+    return command->add_option(flag, text, help)
+        ->check(CLI::IsMember(keys).description(""))
+        ->type_name(alternatives);
+}
+
+// The episode options every command that runs episodes takes, as given.
+struct EpisodeOptions {
+    std::string body, control, net, fitness;
+    double seconds = 0;
+    CLI::Option* secondsOption = nullptr;
+
+    void add(CLI::App* command) {
+        addChoice(command, "--body", body, kBodies,
+                  "sound: the evolution tool's own figure (default); lab: the lab's, unit "
+                  "masses and huge torques");
+        addChoice(command, "--control", control, kControls,
+                  "target: outputs are angles that hinge motors track (default); torque: "
+                  "outputs are hinge torques");
+        addChoice(command, "--net", net, kNets,
+                  "lab: 9-5-8 bipolar sigmoid (default); bench: 9-10x5-8 sine");
+        addChoice(command, "--fitness", fitness, kFitness,
+                  "walk: distance along +z while upright (default); stand: seconds upright");
+        secondsOption = command->add_option("--seconds", seconds, "Episode length (default 20)")
+                            ->check(CLI::Range(0.1, 3600.0));
+    }
+
+    // The options given, over `e`.
+    void applyTo(EpisodeSettings& e) const {
+        if (!body.empty()) e.body = chosen(kBodies, body);
+        if (!control.empty()) e.control = chosen(kControls, control);
+        if (!net.empty()) e.net = chosen(kNets, net);
+        if (!fitness.empty()) e.fitness = chosen(kFitness, fitness);
+        if (*secondsOption) e.seconds = seconds;
     }
 };
 
@@ -142,7 +153,6 @@ int main(int argc, char** argv) {
 
     // run
     RunSettings settings;
-    settings.episode.control = ControlMode::Target;
     std::string outDir;
     long long generations = 0;
     double minutes = 0;
@@ -156,13 +166,12 @@ int main(int argc, char** argv) {
     run->add_option("--minutes", minutes, "Minutes to run")
         ->check(CLI::PositiveNumber)
         ->excludes(runGenerations);
-    run->add_option("--algo", settings.algorithm,
-                    "cmaes: CMA-ES with IPOP restarts (default); ga: genetic algorithm on the "
-                    "network's breed and offspring operators")
-        ->transform(CLI::CheckedTransformer(kAlgorithms, CLI::ignore_case).description(""))
-        ->type_name("cmaes|ga");
+    std::string algorithm;
+    addChoice(run, "--algo", algorithm, kAlgorithms,
+              "cmaes: CMA-ES with IPOP restarts (default); ga: genetic algorithm on the "
+              "network's breed and offspring operators");
     EpisodeOptions runEpisode;
-    runEpisode.add(run, settings.episode);
+    runEpisode.add(run);
     run->add_option("--starts", settings.starts, "Episodes per candidate (mean is its fitness)")
         ->check(CLI::Range(1, 1000))
         ->capture_default_str();
@@ -205,7 +214,7 @@ int main(int argc, char** argv) {
     CLI::Option* evalSeed = evalCommand->add_option(
         "--seed", eval.seed, "Run seed of the starts (default: the run's, else 1)");
     EpisodeOptions evalEpisode;
-    evalEpisode.add(evalCommand, eval.episode);
+    evalEpisode.add(evalCommand);
     evalCommand->add_option("--trace", eval.tracePath,
                             "Write every step's segment poses and torques to this CSV");
 
@@ -220,7 +229,10 @@ int main(int argc, char** argv) {
     } catch (const CLI::Success& help) {
         return app.exit(help);
     } catch (const CLI::ParseError& error) {
-        app.exit(error);
+        // One line, as for every other error of the tool.
+        std::string message = error.what();
+        std::replace(message.begin(), message.end(), '\n', ' ');
+        std::cerr << "gaitevolve: " << message << " (see --help)\n";
         return kUsageError;
     }
 
@@ -231,6 +243,8 @@ int main(int argc, char** argv) {
         if (generations > 0 || minutes <= 0)
             budget.generations = generations > 0 ? generations : 50;
         if (run->parsed()) {
+            if (!algorithm.empty()) settings.algorithm = chosen(kAlgorithms, algorithm);
+            runEpisode.applyTo(settings.episode);
             if (!settings.initFile.empty()) {
                 settings.initialMean = initialWeights(settings.initFile, settings);
             }
@@ -246,13 +260,8 @@ int main(int argc, char** argv) {
         } else if (evalCommand->parsed()) {
             // The run's settings where the file lies in a run; options given win.
             const RunSettings run = settingsBeside(eval.networkPath);
-            const EpisodeSettings given = eval.episode;
             eval.episode = run.episode;
-            if (*evalEpisode.body) eval.episode.body = given.body;
-            if (*evalEpisode.control) eval.episode.control = given.control;
-            if (*evalEpisode.net) eval.episode.net = given.net;
-            if (*evalEpisode.fitness) eval.episode.fitness = given.fitness;
-            if (*evalEpisode.seconds) eval.episode.seconds = given.seconds;
+            evalEpisode.applyTo(eval.episode);
             if (!*evalSeed) eval.seed = run.seed;
             status = evaluateNetwork(eval);
         } else if (plot->parsed()) {

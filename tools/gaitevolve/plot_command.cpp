@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -43,7 +44,11 @@ int plotRun(const std::string& dir, const std::string& pngPath) {
     std::string header;
     std::getline(in, header);
     int rows = 0;
-    for (std::string line; std::getline(in, line);) rows += !line.empty();
+    long long firstGeneration = 0;
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty()) continue;
+        if (rows++ == 0) firstGeneration = std::atoll(line.c_str());
+    }
     if (rows == 0) throw std::invalid_argument(csv + " has no generations to plot yet");
     const int generation = columnOf(header, "generation");
     const int best = columnOf(header, "best");
@@ -58,6 +63,10 @@ int plotRun(const std::string& dir, const std::string& pngPath) {
            << "set grid\n"
            << "set xlabel 'generation'\n"
            << "set ylabel 'fitness (mean over starts)'\n"
+           // One generation alone would give gnuplot an empty x range to warn about.
+           << (rows == 1 ? "set xrange [" + std::to_string(firstGeneration - 1) + ":" +
+                               std::to_string(firstGeneration + 1) + "]\n"
+                         : std::string())
            << "set title " << quoted("gaitevolve: " + dir) << "\n"
            << "plot " << quoted(csv) << " skip 1 using " << generation << ":" << best
            << " with lines lw 2 title 'best', '' skip 1 using " << generation << ":" << mean

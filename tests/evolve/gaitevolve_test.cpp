@@ -1,0 +1,573 @@
+// gaitevolve run as a separate process, as a user runs it: what its runs,
+// resumes, evaluations and plots leave on disk, its exit statuses and what
+// it prints. Every run is tiny (half-second episodes, one start, four
+// candidates), so each takes a fraction of a second.
+
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "evolve/evolution.h"
+#include "evolve/run_directory.h"
+#include "support/process.h"
+
+namespace gaitlab {
+namespace {
+
+using Args = std::vector<std::string>;
+
+const char kMismatchLine[] =
+    "Error: Input neural net file has an unexpected number of neurons.  Quitting...\n";
+
+const Args kTiny = {"--seconds", "0.5", "--starts", "1", "--popsize", "4"};
+
+Args operator+(Args a, const Args& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+std::string readFile(const std::string& path) { return process::readFile(path); }
+
+void writeFile(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+std::vector<std::string> fieldsOf(const std::string& line) {
+    std::vector<std::string> fields;
+    std::istringstream in(line);
+    for (std::string field; std::getline(in, field, ',');) fields.push_back(field);
+    if (!line.empty() && line.back() == ',') fields.push_back("");
+    return fields;
+}
+
+int lineCount(const std::string& text) {
+    return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+}
+
+// The csv without its wall_seconds column, the one thing two runs of the
+// same seed may differ in.
+std::string withoutWallSeconds(const std::string& csv) {
+    const std::vector<std::string> lines = linesOf(csv);
+    if (lines.empty()) return "";
+    const std::vector<std::string> header = fieldsOf(lines[0]);
+    const auto column = std::find(header.begin(), header.end(), "wall_seconds") - header.begin();
+    EXPECT_LT(column, static_cast<long>(header.size())) << "no wall_seconds column";
+    std::string out;
+    for (const std::string& line : lines) {
+        std::vector<std::string> fields = fieldsOf(line);
+        EXPECT_EQ(fields.size(), header.size()) << line;
+        if (column < static_cast<long>(fields.size())) fields.erase(fields.begin() + column);
+        for (std::size_t i = 0; i < fields.size(); ++i) out += (i ? "," : "") + fields[i];
+        out += '\n';
+    }
+    return out;
+}
+
+// The generation column of generations.csv, in file order.
+std::vector<long long> generationsIn(const std::string& csv) {
+    std::vector<long long> generations;
+    const std::vector<std::string> lines = linesOf(csv);
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        generations.push_back(std::atoll(fieldsOf(lines[i])[0].c_str()));
+    }
+    return generations;
+}
+
+// One column of a csv by its header name, as numbers.
+std::vector<double> columnOf(const std::string& csv, const std::string& name) {
+    const std::vector<std::string> lines = linesOf(csv);
+    std::vector<double> values;
+    if (lines.empty()) return values;
+    const std::vector<std::string> header = fieldsOf(lines[0]);
+    const std::size_t column = std::find(header.begin(), header.end(), name) - header.begin();
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        const std::vector<std::string> fields = fieldsOf(lines[i]);
+        values.push_back(column < fields.size() ? std::strtod(fields[column].c_str(), nullptr)
+                                                : -1.0);
+    }
+    return values;
+}
+
+std::vector<long long> countingFrom0(long long count) {
+    std::vector<long long> numbers(count);
+    for (long long i = 0; i < count; ++i) numbers[i] = i;
+    return numbers;
+}
+
+// Every file under `root` by relative path, with its bytes.
+std::map<std::string, std::string> treeOf(const std::string& root) {
+    std::map<std::string, std::string> tree;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        const std::string relative = std::filesystem::relative(entry.path(), root).string();
+        tree[relative] = entry.is_regular_file() ? readFile(entry.path().string()) : "<dir>";
+    }
+    return tree;
+}
+
+// A network file as the lab writes it: fitness, inputs, hidden layers, outputs,
+// then one weight a line.
+std::string networkText(const std::vector<int>& hidden, double weight) {
+    std::string text = "0.000000\n9\n" + std::to_string(hidden.size()) + " ";
+    int weights = 0, inputs = 9;
+    for (int size : hidden) {
+        text += std::to_string(size) + " ";
+        weights += inputs * size;
+        inputs = size;
+    }
+    weights += inputs * 8;
+    text += "\n8\n";
+    char line[32];
+    std::snprintf(line, sizeof line, "%f\n", weight);
+    for (int i = 0; i < weights; ++i) text += line;
+    return text;
+}
+
+bool onPath(const std::string& program) {
+    const char* path = std::getenv("PATH");
+    std::istringstream dirs(path ? path : "");
+    for (std::string dir; std::getline(dirs, dir, ':');) {
+        if (::access((dir + "/" + program).c_str(), X_OK) == 0) return true;
+    }
+    return false;
+}
+
+// The processes whose parent is `parent`, from /proc.
+std::vector<pid_t> childrenOf(pid_t parent) {
+    std::vector<pid_t> children;
+    DIR* proc = ::opendir("/proc");
+    if (!proc) return children;
+    while (const dirent* entry = ::readdir(proc)) {
+        const pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
+        if (pid <= 0) continue;
+        const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+        // "pid (name) state ppid ...": the name may hold blanks, not ')'.
+        const auto close = stat.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream rest(stat.substr(close + 1));
+        char state = 0;
+        pid_t ppid = 0;
+        if (rest >> state >> ppid && ppid == parent) children.push_back(pid);
+    }
+    ::closedir(proc);
+    return children;
+}
+
+class Gaitevolve : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string pattern = ::testing::TempDir() + "gaitevolve_XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
+    }
+
+    std::string path(const std::string& name) const { return dir + "/" + name; }
+
+    // Runs the tool in the test's directory; relative paths name files there.
+    process::Result run(const Args& args, unsigned alarmSeconds = 120) const {
+        return process::run(GAITEVOLVE_PATH, args, dir, alarmSeconds);
+    }
+
+    // Runs the tool and expects it to succeed.
+    void succeed(const Args& args) const {
+        const process::Result result = run(args);
+        EXPECT_EQ(result.status, 0) << process::commandLine(args) << "\n" << result.err;
+    }
+
+    std::string dir;
+};
+
+TEST_F(Gaitevolve, TheNumberOfWorkersDoesNotChangeARun) {
+    for (const char* workers : {"1", "2", "0"}) {
+        succeed(Args{"run", "--out", std::string("w") + workers, "--seed", "5", "--generations",
+                     "3", "--workers", workers} +
+                kTiny);
+    }
+    const std::string csv = readFile(path("w1/generations.csv"));
+    ASSERT_EQ(generationsIn(csv), countingFrom0(3));
+    ASSERT_EQ(treeOf(path("w1/best")).size(), 3u);
+    for (const char* other : {"w2", "w0"}) {
+        SCOPED_TRACE(other);
+        const std::string run = path(other);
+        EXPECT_EQ(withoutWallSeconds(readFile(run + "/generations.csv")), withoutWallSeconds(csv));
+        EXPECT_EQ(readFile(run + "/champion.net"), readFile(path("w1/champion.net")));
+        EXPECT_EQ(treeOf(run + "/best"), treeOf(path("w1/best")));
+    }
+}
+
+TEST_F(Gaitevolve, AResumedRunIsTheRunThatWasNeverStopped) {
+    for (const char* algo : {"cmaes", "ga"}) {
+        SCOPED_TRACE(algo);
+        const std::string whole = std::string(algo) + "-whole";
+        const std::string halves = std::string(algo) + "-halves";
+        const Args options = Args{"--algo", algo, "--seed", "9", "--workers", "2"} + kTiny;
+        succeed(Args{"run", "--out", whole, "--generations", "6"} + options);
+        succeed(Args{"run", "--out", halves, "--generations", "3"} + options);
+        succeed({"resume", halves, "--generations", "3", "--workers", "1"});
+
+        const std::string csv = readFile(path(halves + "/generations.csv"));
+        EXPECT_EQ(generationsIn(csv), countingFrom0(6));
+        // The wall clock counts from the run's start, across the resume.
+        const std::vector<double> wall = columnOf(csv, "wall_seconds");
+        EXPECT_TRUE(std::is_sorted(wall.begin(), wall.end())) << csv;
+        EXPECT_EQ(withoutWallSeconds(csv),
+                  withoutWallSeconds(readFile(path(whole + "/generations.csv"))));
+        EXPECT_EQ(readFile(path(halves + "/champion.net")),
+                  readFile(path(whole + "/champion.net")));
+        const auto best = treeOf(path(halves + "/best"));
+        EXPECT_EQ(best.size(), 6u);
+        EXPECT_EQ(best, treeOf(path(whole + "/best")));
+    }
+}
+
+// A run killed after a generation's line and networks but before its
+// checkpoint redoes that generation: the same line, once, and the same files.
+TEST_F(Gaitevolve, ResumeRedoesAGenerationItsCheckpointMissed) {
+    succeed(Args{"run", "--out", "r", "--generations", "2"} + kTiny);
+    const std::string older = readFile(path("r/checkpoint"));
+    succeed({"resume", "r", "--generations", "1"});
+    const std::string csv = readFile(path("r/generations.csv"));
+    const auto files = treeOf(path("r/best"));
+    const std::string champion = readFile(path("r/champion.net"));
+    ASSERT_EQ(generationsIn(csv), countingFrom0(3));
+
+    writeFile(path("r/checkpoint"), older);
+    succeed({"resume", "r", "--generations", "1"});
+    const std::string redone = readFile(path("r/generations.csv"));
+    EXPECT_EQ(generationsIn(redone), countingFrom0(3));
+    EXPECT_EQ(withoutWallSeconds(redone), withoutWallSeconds(csv));
+    EXPECT_EQ(treeOf(path("r/best")), files);
+    EXPECT_EQ(readFile(path("r/champion.net")), champion);
+}
+
+// Evaluating a run's own networks takes the run's settings, here a network
+// of another shape than the default, without repeating them.
+TEST_F(Gaitevolve, EvalOfARunsNetworkTakesTheRunsSettings) {
+    succeed(Args{"run", "--out", "r", "--generations", "1", "--net", "bench"} + kTiny);
+    for (const char* file : {"r/champion.net", "r/best/g0000.net"}) {
+        const process::Result result = run({"eval", file, "--starts", "1"});
+        EXPECT_EQ(result.status, 0) << file << "\n" << result.out << result.err;
+        EXPECT_EQ(linesOf(result.out).size(), 3u) << file << "\n" << result.out;
+    }
+    // Told otherwise, it reads the file as the default lab network and stops.
+    const process::Result told = run({"eval", "r/champion.net", "--net", "lab"});
+    EXPECT_EQ(told.status, 1);
+    EXPECT_EQ(told.out, kMismatchLine);
+}
+
+TEST_F(Gaitevolve, RunRefusesADirectoryThatHoldsARunAndTouchesNothing) {
+    succeed(Args{"run", "--out", "r", "--generations", "2"} + kTiny);
+    // A directory holding any one of a run's files holds a run.
+    for (const char* file : {"run.json", "checkpoint", "generations.csv", "champion.net"}) {
+        const std::string part = std::string("part-") + file;
+        std::filesystem::create_directory(path(part));
+        writeFile(path(part + "/" + file), "kept\n");
+    }
+    for (const char* target :
+         {"r", "part-run.json", "part-checkpoint", "part-generations.csv", "part-champion.net"}) {
+        SCOPED_TRACE(target);
+        const auto before = treeOf(path(target));
+        const process::Result result =
+            run(Args{"run", "--out", target, "--generations", "2"} + kTiny);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(lineCount(result.err), 1) << result.err;
+        EXPECT_EQ(result.err.rfind("gaitevolve: ", 0), 0u) << result.err;
+        EXPECT_EQ(treeOf(path(target)), before);
+    }
+}
+
+TEST_F(Gaitevolve, ResumeRefusesEditedSettingsUnlessForced) {
+    succeed(Args{"run", "--out", "r", "--generations", "2", "--seed", "4"} + kTiny);
+    const std::string runJson = readFile(path("r/run.json"));
+    const auto before = treeOf(path("r"));
+    const struct {
+        const char* from;
+        const char* to;
+    } edits[] = {
+        {"\"starts\": 1", "\"starts\": 2"},
+        {"\"seconds\": 0.5", "\"seconds\": 0.75"},
+        {"\"seed\": 4", "\"seed\": 5"},
+        {"\"fitness\": \"walk\"", "\"fitness\": \"stand\""},
+        {"\"tool\": \"gaitevolve 1.0\"", "\"tool\": \"gaitevolve 0.9\""},
+        {"ODE_double_precision", "ODE_single_precision"},
+    };
+    for (const auto& edit : edits) {
+        SCOPED_TRACE(edit.to);
+        std::string edited = runJson;
+        const auto at = edited.find(edit.from);
+        ASSERT_NE(at, std::string::npos) << runJson;
+        edited.replace(at, std::string(edit.from).size(), edit.to);
+        writeFile(path("r/run.json"), edited);
+        const process::Result result = run({"resume", "r", "--generations", "1"});
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(lineCount(result.err), 1) << result.err;
+        EXPECT_EQ(result.err.rfind("gaitevolve: ", 0), 0u) << result.err;
+        writeFile(path("r/run.json"), runJson);
+        EXPECT_EQ(treeOf(path("r")), before);
+    }
+
+    // Forced, the edited settings are the ones the next generation runs
+    // with: twice the starts, so eight more episodes rather than four.
+    std::string edited = runJson;
+    edited.replace(edited.find("\"starts\": 1"), 11, "\"starts\": 2");
+    writeFile(path("r/run.json"), edited);
+    succeed({"resume", "r", "--generations", "1", "--force"});
+    const std::vector<std::string> lines = linesOf(readFile(path("r/generations.csv")));
+    ASSERT_EQ(lines.size(), 4u);
+    ASSERT_EQ(fieldsOf(lines[0])[1], "evaluations");
+    EXPECT_EQ(fieldsOf(lines[2])[1], "8");
+    EXPECT_EQ(fieldsOf(lines[3])[0], "2");
+    EXPECT_EQ(fieldsOf(lines[3])[1], "16");
+}
+
+// A Ctrl-C in the terminal reaches the whole process group; here only the
+// tool gets it, so the workers must be stopped by the tool itself.
+TEST_F(Gaitevolve, CtrlCStopsAfterAGenerationWithACheckpointThatResumes) {
+    // Workers the tool leaves behind become this process's children.
+    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    const pid_t tool = process::start(
+        GAITEVOLVE_PATH,
+        Args{"run", "--out", "r", "--generations", "100000", "--workers", "2"} + kTiny, dir,
+        path("out.txt"), path("err.txt"), 120);
+    ASSERT_GT(tool, 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (lineCount(readFile(path("r/generations.csv"))) < 3 &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    const std::vector<pid_t> workers = childrenOf(tool);
+    EXPECT_EQ(workers.size(), 2u);
+    ASSERT_EQ(::kill(tool, SIGINT), 0);
+    const std::optional<int> status = process::waitFor(tool, std::chrono::seconds(60));
+    if (!status) {
+        ::kill(tool, SIGKILL);
+        process::waitFor(tool, std::chrono::seconds(10));
+    }
+    ASSERT_TRUE(status.has_value()) << "the tool did not stop";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 130) << "status " << *status;
+    const std::string err = readFile(path("err.txt"));
+    EXPECT_EQ(lineCount(err), 1) << err;
+
+    // No worker outlived the tool, running or unreaped.
+    int leftovers = 0;
+    for (pid_t worker : workers) {
+        if (::waitpid(worker, nullptr, WNOHANG) != -1) {
+            ++leftovers;
+            ::kill(worker, SIGKILL);
+            ::waitpid(worker, nullptr, 0);
+        }
+    }
+    ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+    EXPECT_EQ(leftovers, 0);
+
+    const Checkpoint checkpoint = parseCheckpoint(readFile(path("r/checkpoint")));
+    const std::string csv = readFile(path("r/generations.csv"));
+    ASSERT_GE(checkpoint.generation, 2);
+    EXPECT_EQ(generationsIn(csv), countingFrom0(checkpoint.generation));
+    EXPECT_EQ(checkpoint.evaluations, checkpoint.generation * 4);
+
+    succeed({"resume", "r", "--generations", "2", "--workers", "1"});
+    EXPECT_EQ(generationsIn(readFile(path("r/generations.csv"))),
+              countingFrom0(checkpoint.generation + 2));
+}
+
+TEST_F(Gaitevolve, BadInputIsRefusedWithOneLine) {
+    writeFile(path("somefile"), "not a directory\n");
+    std::filesystem::create_directory(path("nets"));
+    std::filesystem::create_directory(path("empty"));
+    writeFile(path("nets/bench.net"), networkText({10, 10, 10, 10, 10}, 0.0));
+    ASSERT_EQ(::mkfifo(path("nets/fifo").c_str(), 0644), 0);
+    succeed(Args{"run", "--out", "damaged", "--generations", "1"} + kTiny);
+    std::string checkpoint = readFile(path("damaged/checkpoint"));
+    checkpoint[checkpoint.size() / 2] ^= 0x01;
+    writeFile(path("damaged/checkpoint"), checkpoint);
+    std::filesystem::create_directory(path("notjson"));
+    writeFile(path("notjson/run.json"), "{\"settings\": {\"algo\": \"cmaes\",\n");
+    std::filesystem::create_directory(path("header-only"));
+    writeFile(path("header-only/generations.csv"), std::string(kGenerationsHeader) + "\n");
+
+    const struct {
+        Args args;
+        int status;
+    } cases[] = {
+        {Args{"run", "--out", "somefile/run"} + kTiny, 2},
+        {{"eval", "nets/missing.net"}, 2},
+        {{"eval", "nets/fifo"}, 2},
+        {{"eval", "nets"}, 2},
+        {{"resume", "empty"}, 2},
+        {{"resume", "missing"}, 2},
+        {{"plot", "empty"}, 2},
+        {{"plot", "header-only"}, 2},
+        {{"resume", "damaged"}, 2},
+        {{"resume", "notjson"}, 2},
+    };
+    for (const auto& c : cases) {
+        const std::string line = process::commandLine(c.args);
+        const process::Result result = run(c.args, 10);
+        EXPECT_EQ(result.signal, 0) << line;
+        EXPECT_EQ(result.status, c.status) << line;
+        EXPECT_EQ(result.out, "") << line;
+        EXPECT_EQ(lineCount(result.err), 1) << line << "\n" << result.err;
+        EXPECT_EQ(result.err.rfind("gaitevolve: ", 0), 0u) << line << "\n" << result.err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(path("empty/run.json")));
+
+    // The reader's own exit, with the file named first on standard error.
+    for (const Args& args : {Args{"eval", "nets/bench.net"},
+                             Args{"run", "--out", "r", "--init", "nets/bench.net"} + kTiny}) {
+        const std::string line = process::commandLine(args);
+        const process::Result mismatch = run(args, 10);
+        EXPECT_EQ(mismatch.status, 1) << line;
+        EXPECT_EQ(mismatch.out, kMismatchLine) << line;
+        EXPECT_EQ(mismatch.err, "gaitevolve: nets/bench.net:\n") << line;
+    }
+    EXPECT_FALSE(std::filesystem::exists(path("r")));
+}
+
+// Options the command line itself refuses.
+const std::vector<Args> kBadOptions = {
+    Args{"run", "--out", "r", "--body", "odd"} + kTiny,
+    Args{"run", "--out", "r", "--control", "soft"} + kTiny,
+    Args{"run", "--out", "r", "--algo", "pso"} + kTiny,
+    Args{"run", "--out", "r"} + kTiny + Args{"--seconds", "0"},
+    Args{"run", "--out", "r"} + kTiny + Args{"--starts", "0"},
+    Args{"run", "--out", "r", "--generations", "2", "--minutes", "1"} + kTiny,
+    {"run"},
+    {"resume", "r", "--generations", "2", "--minutes", "1"},
+    {"eval"},
+};
+
+TEST_F(Gaitevolve, BadOptionsAreUsageErrorsThatCreateNothing) {
+    for (const Args& args : kBadOptions) {
+        const std::string line = process::commandLine(args);
+        const process::Result result = run(args, 10);
+        EXPECT_EQ(result.signal, 0) << line;
+        EXPECT_EQ(result.status, 2) << line;
+        EXPECT_EQ(result.out, "") << line;
+        EXPECT_NE(result.err, "") << line;
+        EXPECT_FALSE(std::filesystem::exists(path("r"))) << line;
+    }
+}
+
+// CLI11 adds a second line, "Run with --help for more information.", to
+// every error it reports.
+TEST_F(Gaitevolve, BadOptionsTakeOneLine) {
+    for (const Args& args : kBadOptions) {
+        const process::Result result = run(args, 10);
+        EXPECT_EQ(lineCount(result.err), 1) << process::commandLine(args) << "\n" << result.err;
+    }
+}
+
+TEST_F(Gaitevolve, EvalScoresEveryStartAndTracesOneExactly) {
+    // All-zero weights under target control hold the built pose: the figure
+    // stands to the end.
+    std::filesystem::create_directory(path("nets"));
+    writeFile(path("nets/zero.net"), networkText({5}, 0.0));
+    const Args episode = {"--control", "target", "--fitness", "stand", "--seconds", "1"};
+
+    const process::Result scored = run(Args{"eval", "nets/zero.net", "--starts", "3"} + episode);
+    ASSERT_EQ(scored.status, 0) << scored.err;
+    const std::vector<std::string> lines = linesOf(scored.out);
+    ASSERT_EQ(lines.size(), 1u + 3u + 1u) << scored.out;  // a header, the starts, a summary
+    for (int k = 0; k < 3; ++k) {
+        std::istringstream fields(lines[1 + k]);
+        int start = -1;
+        double fitness = 0;
+        std::string outcome;
+        fields >> start >> fitness >> outcome;
+        EXPECT_EQ(start, k) << lines[1 + k];
+        EXPECT_EQ(outcome, "upright") << lines[1 + k];
+        EXPECT_EQ(fitness, 1.0) << lines[1 + k];  // a second upright
+    }
+    EXPECT_EQ(
+        lines[4].rfind("mean fitness 1.000, min 1.000; upright to the end on 3 of 3 starts", 0), 0u)
+        << lines[4];
+
+    const Args traced = Args{"eval", "nets/zero.net", "--start", "0"} + episode;
+    succeed(traced + Args{"--trace", "t.csv"});
+    succeed(traced + Args{"--trace", "again.csv"});
+    succeed(Args{"eval", "nets/zero.net", "--start", "2", "--trace", "other.csv"} + episode);
+    const std::string trace = readFile(path("t.csv"));
+    EXPECT_EQ(readFile(path("again.csv")), trace);
+
+    // start, time, 10 segments x (position, quaternion), 8 torques.
+    constexpr std::size_t kColumns = 2 + 10 * 7 + 8;
+    const std::vector<std::string> rows = linesOf(trace);
+    ASSERT_EQ(rows.size(), 1u + 60u);
+    const std::vector<std::string> header = fieldsOf(rows[0]);
+    ASSERT_EQ(header.size(), kColumns);
+    EXPECT_EQ(header[0], "start");
+    EXPECT_EQ(header[1], "time");
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        const std::vector<std::string> fields = fieldsOf(rows[i]);
+        ASSERT_EQ(fields.size(), kColumns) << "row " << i;
+        EXPECT_EQ(fields[0], "0") << "row " << i;
+        EXPECT_NEAR(std::strtod(fields[1].c_str(), nullptr), i / 60.0, 1e-12) << "row " << i;
+    }
+    const std::vector<std::string> other = linesOf(readFile(path("other.csv")));
+    ASSERT_EQ(other.size(), rows.size());
+    EXPECT_EQ(fieldsOf(other[1])[0], "2");
+    EXPECT_NE(other[1].substr(2), rows[1].substr(2));  // another start, another spot
+}
+
+TEST_F(Gaitevolve, PlotDrawsA900By540Png) {
+    if (!onPath("gnuplot")) GTEST_SKIP() << "gnuplot is not installed";
+    succeed(Args{"run", "--out", "r", "--generations", "3"} + kTiny);
+    const struct {
+        Args args;
+        std::string png;
+    } cases[] = {
+        {{"plot", "r"}, "r/fitness.png"},
+        {{"plot", "r", "--out", "elsewhere.png"}, "elsewhere.png"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.png);
+        const process::Result result = run(c.args);
+        ASSERT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.out, c.png + "\n");
+        const std::string png = readFile(path(c.png));
+        ASSERT_GE(png.size(), 24u);
+        EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+        EXPECT_EQ(png.substr(12, 4), "IHDR");
+        const auto bigEndian = [&png](std::size_t at) {
+            std::uint32_t value = 0;
+            for (std::size_t i = 0; i < 4; ++i) {
+                value = value << 8 | static_cast<unsigned char>(png[at + i]);
+            }
+            return value;
+        };
+        EXPECT_EQ(bigEndian(16), 900u);
+        EXPECT_EQ(bigEndian(20), 540u);
+    }
+}
+
+}  // namespace
+}  // namespace gaitlab
