@@ -7,6 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libode-dev libglut-dev libglu1-mesa-dev libxxf86vm-dev libxi-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev libeigen3-dev nlohmann-json3-dev gnuplot-nox
+  libopenmpi-dev openmpi-bin ffmpeg libpng-dev
   xvfb xauth xdotool imagemagick x11-utils
 )
 
