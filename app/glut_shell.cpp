@@ -24,8 +24,9 @@ ShellContext& context() { return *static_cast<ShellContext*>(glutGetWindowData()
 
 void onDisplay() {
     ShellContext& c = context();
-    beginFrame(c.settings, c.view);
+    beginFrame(c.settings, c.view, c.scene->cameraFocus());
     c.scene->draw(c.renderer);
+    drawOverlay(c.settings, c.view, c.scene->overlay());
     glutSwapBuffers();
 }
 

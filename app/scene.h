@@ -2,6 +2,10 @@
 
 #include <ode/ode.h>
 
+#include <array>
+#include <optional>
+#include <string>
+
 #include "scene/renderer.h"
 
 namespace gaitlab {
@@ -24,6 +28,12 @@ class Scene {
     virtual void draw(Renderer& renderer) = 0;
     // Case-sensitive; a key the program has no use for is ignored.
     virtual KeyResult key(unsigned char key) = 0;
+
+    // One line of text the window shows over the scene; empty shows nothing.
+    virtual std::string overlay() const { return {}; }
+    // A point the camera keeps in the middle of the view, if the scene wants
+    // one followed; the orbit still turns about it.
+    virtual std::optional<std::array<dReal, 3>> cameraFocus() const { return std::nullopt; }
 };
 
 }  // namespace gaitlab

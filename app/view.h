@@ -1,6 +1,8 @@
 #pragma once
 
 #include <array>
+#include <optional>
+#include <string>
 
 #include "scene/view_settings.h"
 
@@ -38,6 +40,12 @@ void applyMotion(ViewState& view, int x, int y);
 void reshapeView(const ViewSettings& settings, ViewState& view, int width, int height);
 void initGL(const ViewSettings& settings);
 // Clears the frame and sets up projection and camera for drawing the scene.
-void beginFrame(const ViewSettings& settings, const ViewState& view);
+// With a focus the scene is shifted so that the orbit turns about that point
+// across the ground (its height is kept, so the ground stays where it was).
+void beginFrame(const ViewSettings& settings, const ViewState& view,
+                const std::optional<std::array<double, 3>>& focus = std::nullopt);
+// Draws one line of text at the window's top left, over the scene, in black or
+// white, whichever stands out from the program's background.
+void drawOverlay(const ViewSettings& settings, const ViewState& view, const std::string& text);
 
 }  // namespace gaitlab

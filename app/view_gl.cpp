@@ -51,7 +51,8 @@ void initGL(const ViewSettings& settings) {
     glLightfv(GL_LIGHT0, GL_POSITION, kDirection);
 }
 
-void beginFrame(const ViewSettings& settings, const ViewState& view) {
+void beginFrame(const ViewSettings& settings, const ViewState& view,
+                const std::optional<std::array<double, 3>>& focus) {
     const auto& c = settings.clearColour;
     glClearColor(c[0], c[1], c[2], c[3]);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -65,6 +66,35 @@ void beginFrame(const ViewSettings& settings, const ViewState& view) {
     // The scene turns about the world origin: yaw first, then pitch.
     glRotatef(view.cameraPitch, 1, 0, 0);
     glRotatef(view.cameraYaw, 0, 1, 0);
+    if (focus) {
+        glTranslatef(static_cast<float>(-(*focus)[0]), 0.0f, static_cast<float>(-(*focus)[2]));
+    }
+}
+
+void drawOverlay(const ViewSettings& settings, const ViewState& view, const std::string& text) {
+    if (text.empty()) return;
+    // Pixel coordinates, unlit, over everything; the scene's matrices and
+    // lighting are put back for the next frame's setup.
+    glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_DEPTH_TEST);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    gluOrtho2D(0, view.windowWidth, 0, view.windowHeight);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    const auto& b = settings.clearColour;
+    const float ink = 0.299f * b[0] + 0.587f * b[1] + 0.114f * b[2] < 0.5f ? 1.0f : 0.0f;
+    glColor3f(ink, ink, ink);
+    glRasterPos2i(8, view.windowHeight - 20);
+    glutBitmapString(GLUT_BITMAP_9_BY_15, reinterpret_cast<const unsigned char*>(text.c_str()));
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopAttrib();
 }
 
 }  // namespace gaitlab
