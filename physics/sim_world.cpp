@@ -141,6 +141,8 @@ void SimWorld::stepBy(dReal dt) {
     }
     solverSeed = dRandGetSeed();
     dJointGroupEmpty(contactGroup);
+    ++steps;
+    simulated += dt;
 }
 
 }  // namespace gaitlab

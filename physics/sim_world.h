@@ -54,6 +54,11 @@ class SimWorld {
     // in the contact group until the next step empties it.
     void collide();
 
+    // Steps taken and the simulated seconds they covered, for displays of how
+    // the world keeps pace.
+    long long stepCount() const { return steps; }
+    double simulatedSeconds() const { return simulated; }
+
   private:
     void createEngineWorld();
     float elapsedSeconds();
@@ -68,6 +73,8 @@ class SimWorld {
     // ODE draws from one process-wide seed when QuickStep reorders its
     // constraints; each world carries its own across steps.
     unsigned long solverSeed = 0;
+    long long steps = 0;
+    double simulated = 0;
 };
 
 }  // namespace gaitlab
