@@ -1,10 +1,6 @@
 #include "app/lab/lab_options.h"
 
-#include <algorithm>
-#include <cstdio>
-#include <string>
-
-#include <CLI/CLI.hpp>
+#include "cli/one_line_error.h"
 
 namespace gaitlab {
 
@@ -19,11 +15,7 @@ int parseLabOptions(int argc, const char* const* argv, LabOptions& options) {
     } catch (const CLI::Success& help) {
         return app.exit(help);
     } catch (const CLI::ParseError& error) {
-        // One line, as the other tools of the lab write their errors.
-        std::string message = error.what();
-        std::replace(message.begin(), message.end(), '\n', ' ');
-        std::fprintf(stderr, "gaitlab: %s (see --help)\n", message.c_str());
-        return 2;
+        return reportParseError("gaitlab", error);
     }
     return -1;
 }

@@ -11,7 +11,8 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
-#include <algorithm>
+
+#include "cli/one_line_error.h"
 #include <cstdio>
 #include <iostream>
 #include <map>
@@ -31,7 +32,6 @@ namespace {
 
 using namespace gaitlab;
 
-constexpr int kUsageError = 2;
 
 struct UsageError {
     std::string message;
@@ -229,11 +229,7 @@ int main(int argc, char** argv) {
     } catch (const CLI::Success& help) {
         return app.exit(help);
     } catch (const CLI::ParseError& error) {
-        // One line, as for every other error of the tool.
-        std::string message = error.what();
-        std::replace(message.begin(), message.end(), '\n', ' ');
-        std::cerr << "gaitevolve: " << message << " (see --help)\n";
-        return kUsageError;
+        return reportParseError("gaitevolve", error);
     }
 
     try {
