@@ -101,15 +101,18 @@ KeyResult WatchScene::key(unsigned char key) {
 }
 
 std::string WatchScene::overlay() const {
-    const char* state = "upright";
+    // At most about 70 characters: the window's width in the overlay's font.
+    std::string state = "upright";
     if (episode->done()) {
-        state = episode->upright() ? "upright to the end" : outcomeName(episode->currentOutcome());
+        state = episode->upright() ? std::string("ended upright")
+                                   : std::string("ended: ") + outcomeName(episode->currentOutcome());
+    } else if (isPaused) {
+        state = "upright, paused";
     }
     char line[160];
-    std::snprintf(line, sizeof line, "start %lld  t %.2f s  fitness %.3f  %s%s",
+    std::snprintf(line, sizeof line, "start %lld  t %.2f s  fitness %.3f  %s",
                   static_cast<long long>(settings.key.start), episode->time(),
-                  episode->fitnessSoFar(), state,
-                  isPaused ? "  (paused)" : episode->done() ? "  (ended; r restarts)" : "");
+                  episode->fitnessSoFar(), state.c_str());
     return line;
 }
 

@@ -231,7 +231,7 @@ TEST(WatchOverlay, SaysTimeFitnessAndWhetherUpright) {
     ASSERT_FALSE(scene.current().upright());  // this network falls
     const std::string end = scene.overlay();
     EXPECT_NE(end.find(outcomeName(scene.current().currentOutcome())), std::string::npos) << end;
-    EXPECT_NE(end.find("ended"), std::string::npos) << end;
+    EXPECT_NE(end.find("ended: "), std::string::npos) << end;
     // The last pose stays: nothing more happens until r.
     const double time = scene.current().time();
     scene.stepFixed(kStepSeconds);
