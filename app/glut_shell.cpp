@@ -79,7 +79,7 @@ void onMotion(int x, int y) { applyMotion(context().view, x, y); }
 void onKeyboard(unsigned char key, int, int) {
     ShellContext& c = context();
     if (c.scene->key(key) == KeyResult::Quit) {
-        c.scene.reset();  // the scene tears down its objects, then its world
+        c.scene.reset();   // the scene tears down its objects, then its world
         c.frames.reset();  // an unfinished recording is abandoned
         std::exit(0);
     }

@@ -102,7 +102,8 @@ VideoRecorder::VideoRecorder(std::string path, bool overwrite, int framesPerSeco
 
 VideoRecorder::~VideoRecorder() {
     if (!finished) {
-        std::fprintf(stderr, "gaitlab: recording stopped before the episode's end; %s not written\n",
+        std::fprintf(stderr,
+                     "gaitlab: recording stopped before the episode's end; %s not written\n",
                      path.c_str());
     }
     if (encoder > 0) {
@@ -125,10 +126,21 @@ bool VideoRecorder::start(int frameWidth, int frameHeight) {
 
     const VideoType& type = videoTypes().at(format);
     const std::string size = std::to_string(width) + "x" + std::to_string(height);
-    std::vector<std::string> args{kEncoder,   "-hide_banner", "-loglevel", "error", "-nostdin",
-                                  "-y",       "-f",           "rawvideo",  "-pixel_format",
-                                  "rgb24",    "-video_size",  size,        "-framerate",
-                                  std::to_string(framesPerSecond),         "-i",
+    std::vector<std::string> args{kEncoder,
+                                  "-hide_banner",
+                                  "-loglevel",
+                                  "error",
+                                  "-nostdin",
+                                  "-y",
+                                  "-f",
+                                  "rawvideo",
+                                  "-pixel_format",
+                                  "rgb24",
+                                  "-video_size",
+                                  size,
+                                  "-framerate",
+                                  std::to_string(framesPerSecond),
+                                  "-i",
                                   "pipe:0"};
     args.insert(args.end(), type.codec.begin(), type.codec.end());
     args.insert(args.end(), {"-f", type.muxer, output->temporaryPath()});
@@ -184,14 +196,15 @@ int VideoRecorder::finish() {
     if (finished) return failed ? 1 : 0;
     finished = true;
     if (encoder < 0) {
-        if (!failed) std::fprintf(stderr, "gaitlab: no frames to record; %s not written\n",
-                                  path.c_str());
+        if (!failed)
+            std::fprintf(stderr, "gaitlab: no frames to record; %s not written\n", path.c_str());
         failed = true;
         return 1;
     }
     const int status = waitForEncoder();
     if (status != 0 || failed) {
-        std::fprintf(stderr, "gaitlab: %s failed (exit status %d) after %d frames; %s not written\n",
+        std::fprintf(stderr,
+                     "gaitlab: %s failed (exit status %d) after %d frames; %s not written\n",
                      kEncoder, status, frames, path.c_str());
         failed = true;
         output.reset();

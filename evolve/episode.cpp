@@ -179,9 +179,9 @@ struct Episode::State {
         standing = Humanoid::torsoAboveFeet(body.program.scale);
         const double x = stream.uniform(-kSpotRange, kSpotRange);
         const double z = stream.uniform(-kSpotRange, kSpotRange);
-        figure = std::make_unique<Humanoid>(
-            world, body.program, Placement{{x, kGroundHeight + standing, z}, {0, 0, 0}},
-            settings.rigid ? nullptr : &network);
+        figure = std::make_unique<Humanoid>(world, body.program,
+                                            Placement{{x, kGroundHeight + standing, z}, {0, 0, 0}},
+                                            settings.rigid ? nullptr : &network);
         if (settings.rigid) figure->lockJoints();
         shake(*figure, stream);
         torsoZ[0] = dBodyGetPosition(figure->getBody())[2];

@@ -205,7 +205,8 @@ RunSettings settingsForNetworkFile(const std::string& networkPath) {
                                    ? std::string(".")
                                    : networkPath.substr(0, networkPath.rfind('/'));
     for (const std::string& dir : {parent, parent + "/.."}) {
-        if (::access((dir + "/run.json").c_str(), R_OK) == 0) return RunDirectory::open(dir).settings();
+        if (::access((dir + "/run.json").c_str(), R_OK) == 0)
+            return RunDirectory::open(dir).settings();
     }
     return RunSettings{};
 }

@@ -1,12 +1,11 @@
 #include "app/lab/lab_options.h"
 
+#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
-
-#include <CLI/CLI.hpp>
 
 #include "evolve/episode_names.h"
 
@@ -25,22 +24,22 @@ void addChoice(CLI::App& app, const std::string& flag, std::string& text,
         keys.push_back(entry.first);
         alternatives += (alternatives.empty() ? "" : "|") + entry.first;
     }
-    app.add_option(flag, text, help)->check(CLI::IsMember(keys).description(""))->type_name(
-        alternatives);
+    app.add_option(flag, text, help)
+        ->check(CLI::IsMember(keys).description(""))
+        ->type_name(alternatives);
 }
 
 // What CLI11 cannot say alone: which options belong to which mode.
 std::string misuse(const LabOptions& o) {
     const bool watching = !o.watch.empty();
     if (watching && !o.net.empty() && !netNames().count(o.net)) {
-        return "--net: with --watch it names the network's kind, lab or bench, not '" + o.net +
-               "'";
+        return "--net: with --watch it names the network's kind, lab or bench, not '" + o.net + "'";
     }
     if (!watching) {
         const std::pair<bool, const char*> watchOnly[] = {
-            {o.start.has_value(), "--start"},   {o.seed.has_value(), "--seed"},
+            {o.start.has_value(), "--start"},     {o.seed.has_value(), "--seed"},
             {o.seconds.has_value(), "--seconds"}, {!o.fitness.empty(), "--fitness"},
-            {!o.trace.empty(), "--trace"},      {!o.record.empty(), "--record"},
+            {!o.trace.empty(), "--trace"},        {!o.record.empty(), "--record"},
         };
         for (const auto& [given, name] : watchOnly) {
             if (given) return std::string(name) + " needs --watch FILE";

@@ -30,8 +30,8 @@ constexpr int kBadFile = 2;
         video = std::make_unique<VideoRecorder>(options.record, options.overwrite);
         settings.recording = true;
     }
-    auto scene = std::make_unique<WatchScene>(std::move(settings), monotonicCounter(),
-                                              std::move(trace));
+    auto scene =
+        std::make_unique<WatchScene>(std::move(settings), monotonicCounter(), std::move(trace));
     int glutArgc = 1;
     runGlutShell(glutArgc, argv, kLabProgram.view, std::move(scene), std::move(video));
 }

@@ -64,11 +64,11 @@ void WatchScene::draw(Renderer& renderer) {
     // drawn for it, and only drawn: it is no part of the episode's world.
     static constexpr Colour kGrey{0.5f, 0.5f, 0.5f, 1.0f};
     renderer.setMaterial(kGrey);
-    renderer.drawBox(DrawPose{{static_cast<float>(kSlabPosition.x),
-                               static_cast<float>(kSlabPosition.y),
-                               static_cast<float>(kSlabPosition.z)},
-                              nullptr},
-                     kSlabLengths[0], kSlabLengths[1], kSlabLengths[2]);
+    renderer.drawBox(
+        DrawPose{{static_cast<float>(kSlabPosition.x), static_cast<float>(kSlabPosition.y),
+                  static_cast<float>(kSlabPosition.z)},
+                 nullptr},
+        kSlabLengths[0], kSlabLengths[1], kSlabLengths[2]);
     episode->figure().draw(renderer);
 }
 
@@ -104,8 +104,9 @@ std::string WatchScene::overlay() const {
     // At most about 70 characters: the window's width in the overlay's font.
     std::string state = "upright";
     if (episode->done()) {
-        state = episode->upright() ? std::string("ended upright")
-                                   : std::string("ended: ") + outcomeName(episode->currentOutcome());
+        state = episode->upright()
+                    ? std::string("ended upright")
+                    : std::string("ended: ") + outcomeName(episode->currentOutcome());
     } else if (isPaused) {
         state = "upright, paused";
     }

@@ -36,11 +36,12 @@ TEST(LabOptions, NoOptionsIsTheLabAsEver) {
 
 TEST(LabOptions, WatchTakesTheEpisodeOptions) {
     LabOptions o;
-    ASSERT_EQ(parse({"--watch", "a.net", "--start", "3", "--seed", "9", "--net", "bench",
-                     "--body", "lab", "--control", "torque", "--seconds", "2.5", "--fitness",
-                     "stand", "--trace", "t.csv", "--record", "v.mp4", "--overwrite"},
-                    o),
-              -1);
+    ASSERT_EQ(
+        parse({"--watch", "a.net", "--start",   "3",      "--seed",     "9",   "--net",     "bench",
+               "--body",  "lab",   "--control", "torque", "--seconds",  "2.5", "--fitness", "stand",
+               "--trace", "t.csv", "--record",  "v.mp4",  "--overwrite"},
+              o),
+        -1);
     EXPECT_EQ(o.watch, "a.net");
     EXPECT_EQ(o.start, 3);
     EXPECT_EQ(o.seed, 9u);
@@ -56,17 +57,17 @@ TEST(LabOptions, WatchTakesTheEpisodeOptions) {
 
 TEST(LabOptions, BadCommandLinesAreRefusedWithStatusTwo) {
     const std::vector<std::vector<const char*>> rows = {
-        {"--watch", "a.net", "--body", "giant"},    // not a body
-        {"--watch", "a.net", "--control", "pd"},    // not a control
-        {"--watch", "a.net", "--start", "-1"},      // starts count from 0
-        {"--watch", "a.net", "--seconds", "0"},     // gaitevolve's range
-        {"--watch", "a.net", "--net", "other.net"}, // with --watch, a kind
-        {"--watch"},                                // the file is missing
-        {"--start", "2"},                           // episode options need --watch
+        {"--watch", "a.net", "--body", "giant"},     // not a body
+        {"--watch", "a.net", "--control", "pd"},     // not a control
+        {"--watch", "a.net", "--start", "-1"},       // starts count from 0
+        {"--watch", "a.net", "--seconds", "0"},      // gaitevolve's range
+        {"--watch", "a.net", "--net", "other.net"},  // with --watch, a kind
+        {"--watch"},                                 // the file is missing
+        {"--start", "2"},                            // episode options need --watch
         {"--trace", "t.csv"},
         {"--record", "v.mp4"},
-        {"--body", "sound"},                        // needs --watch or --net
-        {"--watch", "a.net", "--overwrite"},        // needs --record
+        {"--body", "sound"},                  // needs --watch or --net
+        {"--watch", "a.net", "--overwrite"},  // needs --record
         {"--frobnicate"},
     };
     for (const auto& row : rows) {
@@ -159,8 +160,7 @@ TEST_F(LabSetupTest, AMissingFileOrDamagedRunIsOneLine) {
 TEST_F(LabSetupTest, AWrongShapeEndsWithTheReadersMessageAndStatusOne) {
     LabOptions o;
     o.net = networkFile("bench.net", "9\n5 10 10 10 10 10 \n8\n", 570);
-    EXPECT_EXIT(labFiguresFor(o), ::testing::ExitedWithCode(1),
-                "gaitlab: .*bench.net:");
+    EXPECT_EXIT(labFiguresFor(o), ::testing::ExitedWithCode(1), "gaitlab: .*bench.net:");
     o = LabOptions{};
     o.watch = networkFile("bench2.net", "9\n5 10 10 10 10 10 \n8\n", 570);
     EXPECT_EXIT(watchSettingsFor(o), ::testing::ExitedWithCode(1), "bench2.net:");
@@ -188,7 +188,8 @@ TEST(LabFigures, LabAndTorqueAreTheLabsOwnFigure) {
 
 TEST(LabFigures, SoundIsTheSoundFigureDroppedInTheLabsWorld) {
     const ProgramDefinition p = labProgramFor(Body::Sound, ControlMode::Target);
-    const ProgramDefinition sound = evolutionBody(Body::Sound, ControlMode::Target, NetKind::Lab).program;
+    const ProgramDefinition sound =
+        evolutionBody(Body::Sound, ControlMode::Target, NetKind::Lab).program;
     EXPECT_EQ(p.figure.gains, sound.figure.gains);
     EXPECT_EQ(p.figure.density, sound.figure.density);
     EXPECT_EQ(p.figure.control, ControlMode::Target);

@@ -37,9 +37,11 @@ class VideoRecorderTest : public ::testing::Test {
     }
     // "frames,duration" of the video's stream, as ffprobe counts them.
     static std::string probe(const std::string& path) {
-        return run("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
-                   "stream=nb_read_frames,width,height -show_entries format=duration -of "
-                   "default=noprint_wrappers=1 '" + path + "'");
+        return run(
+            "ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+            "stream=nb_read_frames,width,height -show_entries format=duration -of "
+            "default=noprint_wrappers=1 '" +
+            path + "'");
     }
     std::size_t entries() const {
         return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(dir),
@@ -58,7 +60,8 @@ TEST_F(VideoRecorderTest, EveryFrameIsOneSixtiethOfASecond) {
     const std::string path = dir + "/v.mp4";
     {
         VideoRecorder recorder(path, false);
-        for (int i = 0; i < 90; ++i) ASSERT_TRUE(recorder.addFrame(frame(64, 48, i).data(), 64, 48));
+        for (int i = 0; i < 90; ++i)
+            ASSERT_TRUE(recorder.addFrame(frame(64, 48, i).data(), 64, 48));
         EXPECT_FALSE(std::filesystem::exists(path));  // not before it is complete
         EXPECT_EQ(recorder.finish(), 0);
     }
@@ -112,7 +115,8 @@ TEST_F(VideoRecorderTest, AFailingEncoderIsOneLineAndLeavesNothing) {
     // libx264 takes no odd widths in yuv420p: ffmpeg fails at the first frame.
     ::testing::internal::CaptureStderr();
     bool accepted = true;
-    for (int i = 0; i < 60 && accepted; ++i) accepted = recorder.addFrame(frame(33, 33, 0).data(), 33, 33);
+    for (int i = 0; i < 60 && accepted; ++i)
+        accepted = recorder.addFrame(frame(33, 33, 0).data(), 33, 33);
     EXPECT_NE(recorder.finish(), 0);
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("gaitlab: ffmpeg failed"), std::string::npos) << err;

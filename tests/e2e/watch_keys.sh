@@ -18,18 +18,17 @@ overlay_drawn() {
     [ "$(region_stats "$LAST" 300x14+4+4 | cut -d' ' -f2)" -gt 0 ]
 }
 wait_for "the overlay" 30 overlay_drawn
-playing=$LAST
-wait_changed "$playing" playing 20
 
-press p
-sleep 0.5
-poll_shot paused
+# r then p at once: paused just after a fresh start, however slowly the
+# machine got here.
+press r p
+wait_still paused 20
 paused=$LAST
 sleep 1.5
 poll_shot paused-later
 same_frame "$paused" "$LAST" || fail "the frame changed while paused"
 press p
-wait_changed "$paused" resumed 20
+wait_changed "$paused" playing 20
 
 wait_still ended 60
 ended=$LAST
