@@ -34,6 +34,9 @@ class Scene {
     // A point the camera keeps in the middle of the view, if the scene wants
     // one followed; the orbit still turns about it.
     virtual std::optional<std::array<dReal, 3>> cameraFocus() const { return std::nullopt; }
+    // Whether the scene has played all it has to show; a recording of the
+    // window ends there.
+    virtual bool finished() const { return false; }
 };
 
 }  // namespace gaitlab

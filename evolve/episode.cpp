@@ -164,71 +164,104 @@ std::vector<float> roundedToFile(const std::vector<double>& weights) {
     return rounded;
 }
 
-EpisodeResult runEpisode(const EpisodeSettings& settings, const std::vector<float>& weights,
-                         const StartKey& key, EpisodeObserver* observer) {
-    const EvolutionBody body = evolutionBody(settings.body, settings.control, settings.net);
-    const ProgramDefinition& program = body.program;
+// Everything an episode builds, in the order it builds it: the network
+// before the figure that borrows it, the world before the figure, which goes
+// first on the way down.
+struct Episode::State {
+    State(const EpisodeSettings& settings, const std::vector<float>& weights, const StartKey& key,
+          int fullSteps)
+        : body(evolutionBody(settings.body, settings.control, settings.net)),
+          network(body.program.network, weights, unused),
+          world(body.program.world),
+          torsoZ(fullSteps + 1) {
+        dCreatePlane(world.getSpace(), 0, 1, 0, kGroundHeight);  // the space owns it
+        StartStream stream(key);
+        standing = Humanoid::torsoAboveFeet(body.program.scale);
+        const double x = stream.uniform(-kSpotRange, kSpotRange);
+        const double z = stream.uniform(-kSpotRange, kSpotRange);
+        figure = std::make_unique<Humanoid>(world, body.program,
+                                            Placement{{x, kGroundHeight + standing, z}, {0, 0, 0}},
+                                            settings.rigid ? nullptr : &network);
+        if (settings.rigid) figure->lockJoints();
+        shake(*figure, stream);
+        torsoZ[0] = dBodyGetPosition(figure->getBody())[2];
+        feet.reserve(2);
+        feet.emplace_back(figure->getRightShin());
+        feet.emplace_back(figure->getLeftShin());
+    }
+
+    const EvolutionBody body;
     RandomSource unused;  // these networks build no offspring
-    NeuralNet network(program.network, weights, unused);
+    NeuralNet network;
+    SimWorld world;
+    double standing = 0;
+    std::unique_ptr<Humanoid> figure;
+    std::vector<double> torsoZ;  // the torso's z after each step, from the start
+    std::vector<Foot> feet;      // right, left
+};
 
-    SimWorld world(program.world);
-    dCreatePlane(world.getSpace(), 0, 1, 0, kGroundHeight);  // the space owns it
+Episode::Episode(const EpisodeSettings& settings, const std::vector<float>& weights,
+                 const StartKey& key)
+    : settings(settings),
+      fullSteps(static_cast<int>(std::lround(settings.seconds * kStepsPerSecond))) {
+    state = std::make_unique<State>(settings, weights, key, fullSteps);
+}
 
-    StartStream stream(key);
-    const double standing = Humanoid::torsoAboveFeet(program.scale);
-    const double x = stream.uniform(-kSpotRange, kSpotRange);
-    const double z = stream.uniform(-kSpotRange, kSpotRange);
-    Humanoid figure(world, program, Placement{{x, kGroundHeight + standing, z}, {0, 0, 0}},
-                    settings.rigid ? nullptr : &network);
-    if (settings.rigid) figure.lockJoints();
-    shake(figure, stream);
+Episode::~Episode() = default;
 
-    const int steps = static_cast<int>(std::lround(settings.seconds * kStepsPerSecond));
-    std::vector<double> torsoZ(steps + 1);
-    torsoZ[0] = dBodyGetPosition(figure.getBody())[2];
-    Foot feet[2] = {Foot(figure.getRightShin()), Foot(figure.getLeftShin())};
+bool Episode::done() const { return steps >= fullSteps || outcome != Outcome::Upright; }
 
-    EpisodeResult result;
-    int step = 0;
-    while (step < steps && result.outcome == Outcome::Upright) {
-        figure.controlStep();
-        world.stepBy(kStepSeconds);
-        ++step;
-        const double time = step * kStepSeconds;
-        if (observer) observer->afterStep(time, figure);
+double Episode::time() const { return steps * kStepSeconds; }
 
-        if (!plausible(figure, body.limits)) {
-            result.outcome = Outcome::Invalid;
-            break;
-        }
-        const std::array<double, kHumanoidOutputs> efforts = figure.hingeEfforts();
-        for (int i = 0; i < kHumanoidOutputs; ++i) {
-            const double share = std::min(std::fabs(efforts[i]) / figure.channelLimit(i), 1.0);
-            result.torqueCost += share * share * kStepSeconds;
-        }
-        const dReal* torso = dBodyGetPosition(figure.getBody());
-        const dReal* rotation = dBodyGetRotation(figure.getBody());
-        torsoZ[step] = torso[2];
-        const double height = torso[1] - kGroundHeight;
-        if (height > kHighestUpright * standing) {
-            result.outcome = Outcome::Flew;
-        } else if (height < kLowestUpright * standing || rotation[5] < kCosMaxTilt) {
-            result.outcome = Outcome::Fell;
-        }
-        for (Foot& foot : feet) {
-            if (foot.update(result.footLifts) > kSkateLimitPerSecond &&
-                result.outcome == Outcome::Upright) {
-                result.outcome = Outcome::Skated;
-            }
+const SimWorld& Episode::world() const { return state->world; }
+const Humanoid& Episode::figure() const { return *state->figure; }
+Humanoid& Episode::figure() { return *state->figure; }
+
+void Episode::step(EpisodeObserver* observer) {
+    if (done()) return;
+    State& s = *state;
+    Humanoid& figure = *s.figure;
+    figure.controlStep();
+    s.world.stepBy(kStepSeconds);
+    ++steps;
+    if (observer) observer->afterStep(time(), figure);
+
+    if (!plausible(figure, s.body.limits)) {
+        outcome = Outcome::Invalid;
+        return;
+    }
+    const std::array<double, kHumanoidOutputs> efforts = figure.hingeEfforts();
+    for (int i = 0; i < kHumanoidOutputs; ++i) {
+        const double share = std::min(std::fabs(efforts[i]) / figure.channelLimit(i), 1.0);
+        torqueCost += share * share * kStepSeconds;
+    }
+    const dReal* torso = dBodyGetPosition(figure.getBody());
+    const dReal* rotation = dBodyGetRotation(figure.getBody());
+    s.torsoZ[steps] = torso[2];
+    const double height = torso[1] - kGroundHeight;
+    if (height > kHighestUpright * s.standing) {
+        outcome = Outcome::Flew;
+    } else if (height < kLowestUpright * s.standing || rotation[5] < kCosMaxTilt) {
+        outcome = Outcome::Fell;
+    }
+    for (Foot& foot : s.feet) {
+        if (foot.update(footLifts) > kSkateLimitPerSecond && outcome == Outcome::Upright) {
+            outcome = Outcome::Skated;
         }
     }
-    result.seconds = step * kStepSeconds;
-    if (result.outcome == Outcome::Invalid) {
+}
+
+EpisodeResult Episode::result() const {
+    EpisodeResult result;
+    result.outcome = outcome;
+    result.seconds = time();
+    result.torqueCost = torqueCost;
+    result.footLifts = footLifts;
+    if (outcome == Outcome::Invalid) {
         result.fitness = kInvalidFitness;
         return result;
     }
-
-    const bool endedEarly = result.outcome != Outcome::Upright;
+    const bool endedEarly = outcome != Outcome::Upright;
     // Upright time counts up to the last step that was still upright.
     const double upright = endedEarly ? result.seconds - kStepSeconds : result.seconds;
     if (settings.fitness == FitnessKind::Stand) {
@@ -237,11 +270,20 @@ EpisodeResult runEpisode(const EpisodeSettings& settings, const std::vector<floa
     }
     const int fromStep = static_cast<int>(kCreditDelay * kStepsPerSecond);
     const int toStep =
-        endedEarly ? step - static_cast<int>(kNoCreditBeforeEnd * kStepsPerSecond) : step;
-    result.displacement = toStep > fromStep ? torsoZ[toStep] - torsoZ[fromStep] : 0.0;
+        endedEarly ? steps - static_cast<int>(kNoCreditBeforeEnd * kStepsPerSecond) : steps;
+    result.displacement = toStep > fromStep ? state->torsoZ[toStep] - state->torsoZ[fromStep] : 0.0;
     result.fitness = result.displacement + kUprightBonusPerSecond * upright -
                      (endedEarly ? kEndedEarlyPenalty : 0.0) - kEffortCost * result.torqueCost;
     return result;
+}
+
+double Episode::fitnessSoFar() const { return result().fitness; }
+
+EpisodeResult runEpisode(const EpisodeSettings& settings, const std::vector<float>& weights,
+                         const StartKey& key, EpisodeObserver* observer) {
+    Episode episode(settings, weights, key);
+    while (!episode.done()) episode.step(observer);
+    return episode.result();
 }
 
 }  // namespace gaitlab

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "evolve/bodies.h"
 #include "humanoid/humanoid.h"
+#include "physics/sim_world.h"
 
 namespace gaitlab {
 
@@ -30,6 +32,9 @@ struct StartKey {
     std::int64_t generation;
     std::int64_t start;
 };
+
+// Held-out starts: generation -1, which no run scores on.
+inline constexpr std::int64_t kHeldOutGeneration = -1;
 
 enum class Outcome {
     Upright,  // upright to the end
@@ -60,10 +65,55 @@ class EpisodeObserver {
     virtual void afterStep(double time, const Humanoid& figure) = 0;
 };
 
-// One episode: a fresh world with a ground plane, the figure standing on it
-// facing +z at the start's spot, driven by a network with these weights in
-// fixed steps of 1/60 s. Prints nothing; the same arguments give the same
-// result bit for bit.
+// One episode as an object that advances a fixed step at a time: a fresh
+// world with a ground plane, the figure standing on it facing +z at the
+// start's spot, driven by a network with these weights. Scoring and watching
+// step the same object, so a window shows exactly what was scored. Prints
+// nothing; the same arguments give the same steps bit for bit.
+class Episode {
+  public:
+    Episode(const EpisodeSettings& settings, const std::vector<float>& weights,
+            const StartKey& key);
+    ~Episode();
+    Episode(const Episode&) = delete;
+    Episode& operator=(const Episode&) = delete;
+
+    // One control step and one world step of 1/60 s, then the checks that may
+    // end the episode. The observer sees the figure right after the world step.
+    // Does nothing once done.
+    void step(EpisodeObserver* observer = nullptr);
+    bool done() const;
+
+    int stepsTaken() const { return steps; }
+    int stepsInFull() const { return fullSteps; }
+    double time() const;
+    // Still inside the upright band (an ended episode says why it ended).
+    bool upright() const { return outcome == Outcome::Upright; }
+    Outcome currentOutcome() const { return outcome; }
+    // The fitness the episode would score if it ended now as it stands; once
+    // done, the episode's fitness.
+    double fitnessSoFar() const;
+    EpisodeResult result() const;
+
+    const SimWorld& world() const;
+    const Humanoid& figure() const;
+    // For drawing, which refreshes the segments' cached poses; stepping the
+    // figure any other way than step() would make the results meaningless.
+    Humanoid& figure();
+
+  private:
+    struct State;
+    std::unique_ptr<State> state;
+    EpisodeSettings settings;
+    int fullSteps;
+    int steps = 0;
+    Outcome outcome = Outcome::Upright;
+    double torqueCost = 0;
+    int footLifts = 0;
+};
+
+// Runs an episode to its end. The same arguments give the same result bit
+// for bit.
 EpisodeResult runEpisode(const EpisodeSettings& settings, const std::vector<float>& weights,
                          const StartKey& key, EpisodeObserver* observer = nullptr);
 

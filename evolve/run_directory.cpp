@@ -200,4 +200,15 @@ std::string RunDirectory::bestFileName(long long generation) {
     return name;
 }
 
+RunSettings settingsForNetworkFile(const std::string& networkPath) {
+    const std::string parent = networkPath.find('/') == std::string::npos
+                                   ? std::string(".")
+                                   : networkPath.substr(0, networkPath.rfind('/'));
+    for (const std::string& dir : {parent, parent + "/.."}) {
+        if (::access((dir + "/run.json").c_str(), R_OK) == 0)
+            return RunDirectory::open(dir).settings();
+    }
+    return RunSettings{};
+}
+
 }  // namespace gaitlab

@@ -34,6 +34,9 @@ class PendingFile {
     // For writing in order (it cannot seek). Null once finish has run.
     std::FILE* stream() const { return file; }
     const std::string& target() const { return givenPath; }
+    // The temporary's name, for output another program writes (an encoder
+    // told where to write); what it writes is committed like our own.
+    const std::string& temporaryPath() const { return temporary; }
 
     // Flushes, syncs to disk and closes the temporary, checking every step,
     // so that a full disk or an earlier failed write is caught before the

@@ -1,21 +1,103 @@
 #include "app/lab/lab_options.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
 #include "cli/one_line_error.h"
+#include "evolve/episode_names.h"
 
 namespace gaitlab {
 
+namespace {
+
+template <typename Value>
+void addChoice(CLI::App& app, const std::string& flag, std::string& text,
+               const std::map<std::string, Value>& names, const std::string& help) {
+    std::vector<std::string> keys;
+    std::string alternatives;
+    for (const auto& entry : names) {
+        keys.push_back(entry.first);
+        alternatives += (alternatives.empty() ? "" : "|") + entry.first;
+    }
+    app.add_option(flag, text, help)
+        ->check(CLI::IsMember(keys).description(""))
+        ->type_name(alternatives);
+}
+
+// What CLI11 cannot say alone: which options belong to which mode.
+std::string misuse(const LabOptions& o) {
+    const bool watching = !o.watch.empty();
+    if (watching && !o.net.empty() && !netNames().count(o.net)) {
+        return "--net: with --watch it names the network's kind, lab or bench, not '" + o.net + "'";
+    }
+    if (!watching) {
+        const std::pair<bool, const char*> watchOnly[] = {
+            {o.start.has_value(), "--start"},     {o.seed.has_value(), "--seed"},
+            {o.seconds.has_value(), "--seconds"}, {!o.fitness.empty(), "--fitness"},
+            {!o.trace.empty(), "--trace"},        {!o.record.empty(), "--record"},
+        };
+        for (const auto& [given, name] : watchOnly) {
+            if (given) return std::string(name) + " needs --watch FILE";
+        }
+        if (o.net.empty() && (!o.body.empty() || !o.control.empty())) {
+            return std::string(o.body.empty() ? "--control" : "--body") +
+                   " needs --watch FILE or --net FILE";
+        }
+    }
+    if (o.overwrite && o.record.empty()) return "--overwrite needs --record OUT";
+    return "";
+}
+
+}  // namespace
+
 int parseLabOptions(int argc, const char* const* argv, LabOptions& options) {
-    (void)options;
     CLI::App app{
         "gaitlab: humanoids with random networks in a shared world.\n"
-        "Keys: h drops a humanoid, q quits; drag with the left button to turn the view."};
+        "Keys: h drops a humanoid, q quits; drag with the left button to turn the view.\n"
+        "With --watch FILE: plays the episode `gaitevolve eval FILE` scores, in real time;\n"
+        "r restarts it, p pauses and resumes, q quits. A FILE inside a run directory takes\n"
+        "the run's settings from its run.json; options given win over them."};
     app.name("gaitlab");
+    app.add_option("--watch", options.watch, "Network file to watch in its scored episode");
+    app.add_option("--net", options.net,
+                   "With --watch: lab|bench, the network's kind (default lab). Without: a "
+                   "network file; every h drops a figure driven by a copy of it");
+    addChoice(app, "--body", options.body, bodyNames(),
+              "With --watch: as gaitevolve (default sound). With --net FILE: the figure "
+              "dropped, in the lab's world (default lab)");
+    addChoice(app, "--control", options.control, controlNames(),
+              "With --watch: as gaitevolve (default target). With --net FILE: default torque, "
+              "as the lab's figures");
+    addChoice(app, "--fitness", options.fitness, fitnessNames(),
+              "With --watch: the fitness shown (default walk)");
+    app.add_option("--start", options.start, "With --watch: the held-out start (default 0)")
+        ->check(CLI::NonNegativeNumber);
+    app.add_option("--seed", options.seed,
+                   "With --watch: run seed of the start (default: the run's, else 1)");
+    app.add_option("--seconds", options.seconds, "With --watch: episode length (default 20)")
+        ->check(CLI::Range(0.1, 3600.0));
+    app.add_option("--trace", options.trace,
+                   "With --watch: write every step's segment poses and torques to this CSV, as "
+                   "gaitevolve eval --trace does, once the episode has ended");
+    app.add_option("--record", options.record,
+                   "With --watch: write the episode as a 60 fps video (.mp4, .mov, .mkv, "
+                   ".webm, .avi, .gif) with ffmpeg, one frame per step, then quit");
+    app.add_flag("--overwrite", options.overwrite,
+                 "With --record: replace an existing video (once the new one is complete)");
     try {
         app.parse(argc, argv);
     } catch (const CLI::Success& help) {
         return app.exit(help);
     } catch (const CLI::ParseError& error) {
         return reportParseError("gaitlab", error);
+    }
+    const std::string wrong = misuse(options);
+    if (!wrong.empty()) {
+        std::fprintf(stderr, "gaitlab: %s (see --help)\n", wrong.c_str());
+        return kUsageError;
     }
     return -1;
 }

@@ -1,10 +1,30 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
+#include <string>
+
 namespace gaitlab {
 
 // What gaitlab's command line asks for. The defaults are the lab as it has
 // always been; every option only adds behaviour.
-struct LabOptions {};
+struct LabOptions {
+    // --watch FILE: play the episode `gaitevolve eval FILE` scores instead of
+    // the lab.
+    std::string watch;
+    // With --watch, the network's kind (lab|bench); without, a network file
+    // whose copies drive the figures every h drops.
+    std::string net;
+    // As gaitevolve takes them; empty or unset when not given, so that a
+    // run's run.json can fill them in.
+    std::string body, control, fitness;
+    std::optional<long long> start;
+    std::optional<std::uint64_t> seed;
+    std::optional<double> seconds;
+    std::string trace;   // --trace FILE.csv, with --watch
+    std::string record;  // --record OUT.mp4, with --watch
+    bool overwrite = false;
+};
 
 // Reads the command line. Returns -1 when the program should go on with
 // `options`; otherwise --help was printed (0) or one line saying what is

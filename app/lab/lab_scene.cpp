@@ -22,7 +22,8 @@ std::unique_ptr<SimWorld> makeWorld(std::optional<TimeSources> time) {
 }
 }  // namespace
 
-LabScene::LabScene(std::optional<TimeSources> time) : simWorld(makeWorld(std::move(time))) {
+LabScene::LabScene(std::optional<TimeSources> time, LabFigures figures)
+    : figures(std::move(figures)), simWorld(makeWorld(std::move(time))) {
     sceneObjects.push_back(makeGroundSlab(*simWorld));
 }
 
@@ -30,10 +31,16 @@ LabScene::~LabScene() { teardown(); }
 
 Humanoid& LabScene::spawnHumanoid() {
     // The figure's four placement values are drawn before the network's weights.
-    const Placement placement = placementFor(kLabProgram.figure, randomSource);
+    const Placement placement = placementFor(figures.program.figure, randomSource);
     auto network = std::make_unique<NeuralNet>(kLabProgram.network, randomSource);
+    if (figures.weights) {
+        // The random network is still drawn, so that every figure lands where
+        // the same h of a plain run puts it.
+        RandomSource unused;
+        network = std::make_unique<NeuralNet>(figures.program.network, *figures.weights, unused);
+    }
     humanoids.push_back(
-        std::make_unique<Humanoid>(*simWorld, kLabProgram, placement, network.get()));
+        std::make_unique<Humanoid>(*simWorld, figures.program, placement, network.get()));
     networks.push_back(std::move(network));
     return *humanoids.back();
 }

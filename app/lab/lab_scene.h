@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/lab/lab_figures.h"
 #include "app/scene.h"
 #include "brain/neuralnet.h"
 #include "humanoid/humanoid.h"
@@ -23,12 +24,13 @@ class LabScene : public Scene {
     // Creates the world and the ground slab. With a clock the world prints the
     // timer line and can step by real time; without one it steps only fixed
     // intervals and prints nothing.
-    explicit LabScene(std::optional<TimeSources> time = TimeSources{});
+    explicit LabScene(std::optional<TimeSources> time = TimeSources{}, LabFigures figures = {});
     ~LabScene() override;
     LabScene(const LabScene&) = delete;
     LabScene& operator=(const LabScene&) = delete;
 
-    // Adds a humanoid at a random spot with a new random network of its own.
+    // Adds a humanoid at a random spot with a new random network of its own,
+    // or a copy of the loaded network.
     Humanoid& spawnHumanoid();
     // Every humanoid's control step, oldest first, then the world step by the
     // clock. Returns whether the world stepped.
@@ -51,6 +53,7 @@ class LabScene : public Scene {
     void controlFigures();
 
     RandomSource randomSource;
+    LabFigures figures;
     std::unique_ptr<SimWorld> simWorld;
     std::vector<std::unique_ptr<SceneObject>> sceneObjects;  // the ground slab
     // A humanoid borrows its network; the networks list owns them, so the two

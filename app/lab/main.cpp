@@ -1,17 +1,58 @@
-// gaitlab: humanoids with random networks in a shared world.
+// gaitlab: humanoids with random networks in a shared world, or, with
+// --watch, one evolved network's scored episode.
+#include <cstdio>
 #include <memory>
+#include <stdexcept>
 
 #include "app/glut_shell.h"
 #include "app/lab/lab_options.h"
 #include "app/lab/lab_scene.h"
+#include "app/lab/lab_setup.h"
+#include "app/video_recorder.h"
+#include "app/watch/trace_recorder.h"
+#include "io/file_error.h"
+
+namespace {
+
+using namespace gaitlab;
+
+constexpr int kBadFile = 2;
+
+// Everything is read and every output checked before the window opens.
+[[noreturn]] void watch(const LabOptions& options, char** argv) {
+    WatchSettings settings = watchSettingsFor(options);
+    std::unique_ptr<WatchObserver> trace;
+    if (!options.trace.empty()) {
+        trace = std::make_unique<TraceRecorder>(options.trace, settings.key.start);
+    }
+    std::unique_ptr<VideoRecorder> video;
+    if (!options.record.empty()) {
+        video = std::make_unique<VideoRecorder>(options.record, options.overwrite);
+        settings.recording = true;
+    }
+    auto scene =
+        std::make_unique<WatchScene>(std::move(settings), monotonicCounter(), std::move(trace));
+    int glutArgc = 1;
+    runGlutShell(glutArgc, argv, kLabProgram.view, std::move(scene), std::move(video));
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-    using namespace gaitlab;
     LabOptions options;
     if (const int status = parseLabOptions(argc, argv, options); status >= 0) return status;
-    // The world comes first: its timer announces itself before any window exists.
-    auto scene = std::make_unique<LabScene>();
-    // Our options are not GLUT's: the window sees only the program's name.
-    int glutArgc = 1;
-    runGlutShell(glutArgc, argv, kLabProgram.view, std::move(scene));
+    try {
+        if (!options.watch.empty()) watch(options, argv);
+        LabFigures figures = labFiguresFor(options);
+        // The world comes first: its timer announces itself before any window exists.
+        auto scene = std::make_unique<LabScene>(TimeSources{}, std::move(figures));
+        // Our options are not GLUT's: the window sees only the program's name.
+        int glutArgc = 1;
+        runGlutShell(glutArgc, argv, kLabProgram.view, std::move(scene));
+    } catch (const FileError& error) {
+        std::fprintf(stderr, "gaitlab: %s\n", error.what());
+    } catch (const std::invalid_argument& error) {
+        std::fprintf(stderr, "gaitlab: %s\n", error.what());
+    }
+    return kBadFile;
 }

@@ -96,6 +96,53 @@ TEST(Episode, FitnessCountsUprightSecondsAndCreditNoDive) {
                 walk.displacement + 0.02 * stand.fitness - 0.5 - 0.005 * walk.torqueCost, 1e-9);
 }
 
+// Counts the steps an observer sees and remembers the torso after the last.
+struct StepCounter : EpisodeObserver {
+    int steps = 0;
+    double lastTime = 0;
+    double torsoZ = 0;
+    void afterStep(double time, const Humanoid& figure) override {
+        ++steps;
+        lastTime = time;
+        torsoZ = dBodyGetPosition(figure.getBody())[2];
+    }
+};
+
+TEST(SteppedEpisode, StepByStepIsTheScoredEpisode) {
+    // A silent network that stands to the end under target control, and one
+    // that falls early under torque control.
+    for (ControlMode control : {ControlMode::Target, ControlMode::Torque}) {
+        SCOPED_TRACE(controlName(control));
+        EpisodeSettings settings;
+        settings.control = control;
+        settings.seconds = 3;
+        const std::vector<float> weights =
+            control == ControlMode::Target ? std::vector<float>(85, 0.0f) : someWeights(85);
+        StepCounter scored;
+        const EpisodeResult expected = runEpisode(settings, weights, StartKey{7, -1, 1}, &scored);
+        EXPECT_EQ(expected.outcome == Outcome::Upright, control == ControlMode::Target);
+
+        Episode episode(settings, weights, StartKey{7, -1, 1});
+        EXPECT_EQ(episode.stepsInFull(), 180);
+        StepCounter stepped;
+        while (!episode.done()) {
+            EXPECT_TRUE(episode.upright());
+            episode.step(&stepped);
+            EXPECT_EQ(episode.time(), stepped.lastTime);
+        }
+        EXPECT_EQ(stepped.steps, scored.steps);
+        EXPECT_EQ(stepped.torsoZ, scored.torsoZ);
+        const EpisodeResult result = episode.result();
+        EXPECT_EQ(result.fitness, expected.fitness);
+        EXPECT_EQ(result.outcome, expected.outcome);
+        EXPECT_EQ(result.torqueCost, expected.torqueCost);
+        EXPECT_EQ(episode.fitnessSoFar(), expected.fitness);
+        // An ended episode stays where it ended.
+        episode.step(&stepped);
+        EXPECT_EQ(stepped.steps, scored.steps);
+    }
+}
+
 TEST(RoundedToFile, KeepsWhatTheNetworkFileKeeps) {
     const std::vector<double> weights{0.1234564, -0.9999996, 1e-7, 0.5, -3.25};
     const std::vector<float> rounded = roundedToFile(weights);

@@ -4,9 +4,9 @@
 #include <memory>
 
 #include "brain/network_file.h"
+#include "evolve/trace_writer.h"
 #include "io/atomic_write.h"
 #include "io/regular_file.h"
-#include "trace_writer.h"
 
 namespace gaitlab {
 

@@ -16,9 +16,6 @@ struct EvalRequest {
     std::string tracePath;         // empty: no trace
 };
 
-// Held-out starts: generation -1, which no run scores on.
-inline constexpr long long kHeldOutGeneration = -1;
-
 // Scores a network file on held-out starts and prints one line per start and
 // a summary; writes the trajectories when asked. Returns the exit status.
 int evaluateNetwork(const EvalRequest& request);

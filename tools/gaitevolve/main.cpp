@@ -21,6 +21,7 @@
 #include "brain/network_file.h"
 #include "eval_command.h"
 #include "evolve/cmaes_state_file.h"
+#include "evolve/episode_names.h"
 #include "evolve/run_directory.h"
 #include "io/file_error.h"
 #include "io/regular_file.h"
@@ -39,12 +40,10 @@ struct UsageError {
 
 const std::map<std::string, Algorithm> kAlgorithms{{"cmaes", Algorithm::Cmaes},
                                                    {"ga", Algorithm::Genetic}};
-const std::map<std::string, Body> kBodies{{"sound", Body::Sound}, {"lab", Body::Lab}};
-const std::map<std::string, ControlMode> kControls{{"torque", ControlMode::Torque},
-                                                   {"target", ControlMode::Target}};
-const std::map<std::string, NetKind> kNets{{"lab", NetKind::Lab}, {"bench", NetKind::Bench}};
-const std::map<std::string, FitnessKind> kFitness{{"walk", FitnessKind::Walk},
-                                                  {"stand", FitnessKind::Stand}};
+const std::map<std::string, Body>& kBodies = bodyNames();
+const std::map<std::string, ControlMode>& kControls = controlNames();
+const std::map<std::string, NetKind>& kNets = netNames();
+const std::map<std::string, FitnessKind>& kFitness = fitnessNames();
 
 // The names a choice option takes, and what each means.
 template <typename Value>
@@ -121,19 +120,6 @@ std::string resumeMismatch(const RunDirectory& dir, const Checkpoint& checkpoint
         return "the run was made by " + dir.toolVersion() + ", this is " + kToolVersion;
     }
     return "";
-}
-
-// Settings for eval: the run directory's, when the file lies in one (as
-// champion.net or best/gNNNN.net), else the defaults; options given win.
-RunSettings settingsBeside(const std::string& networkPath) {
-    const std::string parent = networkPath.find('/') == std::string::npos
-                                   ? std::string(".")
-                                   : networkPath.substr(0, networkPath.rfind('/'));
-    for (const std::string& dir : {parent, parent + "/.."}) {
-        if (access((dir + "/run.json").c_str(), R_OK) == 0)
-            return RunDirectory::open(dir).settings();
-    }
-    return RunSettings{};
 }
 
 int defaultWorkers() {
@@ -255,7 +241,7 @@ int main(int argc, char** argv) {
             status = runEvolution(resumeDir, dir.settings(), true, budget, workers);
         } else if (evalCommand->parsed()) {
             // The run's settings where the file lies in a run; options given win.
-            const RunSettings run = settingsBeside(eval.networkPath);
+            const RunSettings run = settingsForNetworkFile(eval.networkPath);
             eval.episode = run.episode;
             evalEpisode.applyTo(eval.episode);
             if (!*evalSeed) eval.seed = run.seed;

@@ -1,4 +1,4 @@
-#include "trace_writer.h"
+#include "evolve/trace_writer.h"
 
 namespace gaitlab {
 

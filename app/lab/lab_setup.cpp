@@ -1,0 +1,56 @@
+#include "app/lab/lab_setup.h"
+
+#include <cstdio>
+
+#include "brain/network_file.h"
+#include "evolve/episode_names.h"
+#include "evolve/run_directory.h"
+#include "io/regular_file.h"
+
+namespace gaitlab {
+
+namespace {
+// The start gaitevolve eval scores first.
+constexpr long long kFirstHeldOutStart = 0;
+}  // namespace
+
+std::vector<float> readNetworkWeights(const std::string& path, const NetworkShape& shape) {
+    File file = openRegularFile(path);
+    NetworkFileContents contents;
+    const NetworkFileStatus status = readNetworkFile(file.get(), shape, &contents);
+    if (status != NetworkFileStatus::Ok) {
+        std::fprintf(stderr, "gaitlab: %s:\n", path.c_str());
+        quitOnNetworkFileError(status);
+    }
+    return contents.weights;
+}
+
+WatchSettings watchSettingsFor(const LabOptions& o) {
+    const RunSettings run = settingsForNetworkFile(o.watch);
+    WatchSettings watch;
+    EpisodeSettings& e = watch.episode;
+    e = run.episode;
+    if (!o.body.empty()) e.body = bodyNames().at(o.body);
+    if (!o.control.empty()) e.control = controlNames().at(o.control);
+    if (!o.net.empty()) e.net = netNames().at(o.net);
+    if (!o.fitness.empty()) e.fitness = fitnessNames().at(o.fitness);
+    if (o.seconds) e.seconds = *o.seconds;
+    watch.key = StartKey{o.seed.value_or(run.seed), kHeldOutGeneration,
+                         o.start.value_or(kFirstHeldOutStart)};
+    watch.weights =
+        readNetworkWeights(o.watch, evolutionBody(e.body, e.control, e.net).program.network.shape);
+    return watch;
+}
+
+LabFigures labFiguresFor(const LabOptions& o) {
+    LabFigures figures;
+    if (o.net.empty()) return figures;
+    const Body body = o.body.empty() ? Body::Lab : bodyNames().at(o.body);
+    const ControlMode control =
+        o.control.empty() ? kLabProgram.figure.control : controlNames().at(o.control);
+    figures.program = labProgramFor(body, control);
+    figures.weights = readNetworkWeights(o.net, figures.program.network.shape);
+    return figures;
+}
+
+}  // namespace gaitlab

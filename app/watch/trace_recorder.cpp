@@ -1,0 +1,53 @@
+#include "app/watch/trace_recorder.h"
+
+#include <cstdio>
+
+#include "io/file_error.h"
+
+namespace gaitlab {
+
+TraceRecorder::TraceRecorder(std::string path, long long start)
+    : path(std::move(path)), start(start) {
+    begin();
+}
+
+TraceRecorder::~TraceRecorder() {
+    if (!done) {
+        std::fprintf(stderr, "gaitlab: the episode did not reach its end; %s not written\n",
+                     path.c_str());
+    }
+}
+
+void TraceRecorder::begin() {
+    writer.reset();
+    file.reset();  // drops the unfinished temporary
+    file = std::make_unique<PendingFile>(path);
+    TraceWriter::writeHeader(file->stream());
+    writer = std::make_unique<TraceWriter>(file->stream());
+    writer->beginEpisode(start);
+}
+
+void TraceRecorder::afterStep(double time, const Humanoid& figure) {
+    if (writer) writer->afterStep(time, figure);
+}
+
+void TraceRecorder::restarted() {
+    if (!done) begin();
+}
+
+void TraceRecorder::ended(const EpisodeResult&) {
+    if (done || !file) return;
+    writer.reset();
+    try {
+        file->commit();
+        done = true;
+    } catch (const FileError& error) {
+        // The window stays; the failure is said once, and nothing is
+        // traced again.
+        std::fprintf(stderr, "gaitlab: %s\n", error.what());
+        done = true;
+    }
+    file.reset();
+}
+
+}  // namespace gaitlab

@@ -1,0 +1,221 @@
+// gaitlab's command line: a bare run stays the lab; --watch takes
+// gaitevolve eval's episode options with the same names, defaults and
+// choices, the run's run.json filling in what is not given; --net FILE drops
+// copies of a loaded network.
+#include "app/lab/lab_options.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "app/lab/lab_figures.h"
+#include "app/lab/lab_scene.h"
+#include "app/lab/lab_setup.h"
+#include "evolve/run_directory.h"
+#include "io/file_error.h"
+
+namespace gaitlab {
+namespace {
+
+int parse(std::vector<const char*> args, LabOptions& options) {
+    args.insert(args.begin(), "gaitlab");
+    return parseLabOptions(static_cast<int>(args.size()), args.data(), options);
+}
+
+TEST(LabOptions, NoOptionsIsTheLabAsEver) {
+    LabOptions options;
+    EXPECT_EQ(parse({}, options), -1);
+    EXPECT_TRUE(options.watch.empty());
+    EXPECT_TRUE(options.net.empty());
+    const LabFigures figures = labFiguresFor(options);
+    EXPECT_FALSE(figures.weights.has_value());
+}
+
+TEST(LabOptions, WatchTakesTheEpisodeOptions) {
+    LabOptions o;
+    ASSERT_EQ(
+        parse({"--watch", "a.net", "--start",   "3",      "--seed",     "9",   "--net",     "bench",
+               "--body",  "lab",   "--control", "torque", "--seconds",  "2.5", "--fitness", "stand",
+               "--trace", "t.csv", "--record",  "v.mp4",  "--overwrite"},
+              o),
+        -1);
+    EXPECT_EQ(o.watch, "a.net");
+    EXPECT_EQ(o.start, 3);
+    EXPECT_EQ(o.seed, 9u);
+    EXPECT_EQ(o.net, "bench");
+    EXPECT_EQ(o.body, "lab");
+    EXPECT_EQ(o.control, "torque");
+    EXPECT_EQ(o.seconds, 2.5);
+    EXPECT_EQ(o.fitness, "stand");
+    EXPECT_EQ(o.trace, "t.csv");
+    EXPECT_EQ(o.record, "v.mp4");
+    EXPECT_TRUE(o.overwrite);
+}
+
+TEST(LabOptions, BadCommandLinesAreRefusedWithStatusTwo) {
+    const std::vector<std::vector<const char*>> rows = {
+        {"--watch", "a.net", "--body", "giant"},     // not a body
+        {"--watch", "a.net", "--control", "pd"},     // not a control
+        {"--watch", "a.net", "--start", "-1"},       // starts count from 0
+        {"--watch", "a.net", "--seconds", "0"},      // gaitevolve's range
+        {"--watch", "a.net", "--net", "other.net"},  // with --watch, a kind
+        {"--watch"},                                 // the file is missing
+        {"--start", "2"},                            // episode options need --watch
+        {"--trace", "t.csv"},
+        {"--record", "v.mp4"},
+        {"--body", "sound"},                  // needs --watch or --net
+        {"--watch", "a.net", "--overwrite"},  // needs --record
+        {"--frobnicate"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(::testing::PrintToString(row));
+        LabOptions options;
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(parse(row, options), 2);
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err.rfind("gaitlab: ", 0), 0u) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    }
+}
+
+class LabSetupTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string pattern = ::testing::TempDir() + "labsetup_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+
+    // A network file of `count` weights, all 0.1, in the lab's format.
+    std::string networkFile(const std::string& name, const std::string& header, int count) {
+        const std::string path = dir + "/" + name;
+        std::ofstream file(path);
+        file << "0.000000\n" << header;
+        for (int i = 0; i < count; ++i) file << "0.100000\n";
+        return path;
+    }
+    std::string labNet(const std::string& name) { return networkFile(name, "9\n1 5 \n8\n", 85); }
+
+    std::string dir;
+};
+
+TEST_F(LabSetupTest, WatchDefaultsAreGaitevolveEvalsOutsideARun) {
+    LabOptions o;
+    o.watch = labNet("a.net");
+    const WatchSettings w = watchSettingsFor(o);
+    const EpisodeSettings defaults;
+    EXPECT_EQ(w.episode.body, defaults.body);
+    EXPECT_EQ(w.episode.control, defaults.control);
+    EXPECT_EQ(w.episode.net, defaults.net);
+    EXPECT_EQ(w.episode.fitness, defaults.fitness);
+    EXPECT_EQ(w.episode.seconds, defaults.seconds);
+    EXPECT_EQ(w.key.runSeed, 1u);
+    EXPECT_EQ(w.key.generation, -1);
+    EXPECT_EQ(w.key.start, 0);
+    EXPECT_EQ(w.weights, std::vector<float>(85, 0.1f));
+}
+
+TEST_F(LabSetupTest, TheRunsSettingsFillInAndOptionsGivenWin) {
+    RunSettings run;
+    run.episode.body = Body::Lab;
+    run.episode.control = ControlMode::Torque;
+    run.episode.seconds = 3;
+    run.seed = 42;
+    RunDirectory::create(dir + "/run", run);
+    for (const char* file : {"run/champion.net", "run/best/g0003.net"}) {
+        SCOPED_TRACE(file);
+        LabOptions o;
+        o.watch = labNet(file);
+        WatchSettings w = watchSettingsFor(o);
+        EXPECT_EQ(w.episode.body, Body::Lab);
+        EXPECT_EQ(w.episode.control, ControlMode::Torque);
+        EXPECT_EQ(w.episode.seconds, 3);
+        EXPECT_EQ(w.key.runSeed, 42u);
+
+        o.control = "target";
+        o.seed = 7;
+        o.seconds = 1;
+        w = watchSettingsFor(o);
+        EXPECT_EQ(w.episode.body, Body::Lab);  // still the run's
+        EXPECT_EQ(w.episode.control, ControlMode::Target);
+        EXPECT_EQ(w.episode.seconds, 1);
+        EXPECT_EQ(w.key.runSeed, 7u);
+    }
+}
+
+TEST_F(LabSetupTest, AMissingFileOrDamagedRunIsOneLine) {
+    LabOptions o;
+    o.watch = dir + "/missing.net";
+    EXPECT_THROW(watchSettingsFor(o), FileError);
+    std::filesystem::create_directory(dir + "/broken");
+    std::ofstream(dir + "/broken/run.json") << "{\"settings\": {}}";
+    o.watch = labNet("broken/champion.net");
+    EXPECT_THROW(watchSettingsFor(o), std::invalid_argument);
+}
+
+TEST_F(LabSetupTest, AWrongShapeEndsWithTheReadersMessageAndStatusOne) {
+    LabOptions o;
+    o.net = networkFile("bench.net", "9\n5 10 10 10 10 10 \n8\n", 570);
+    EXPECT_EXIT(labFiguresFor(o), ::testing::ExitedWithCode(1), "gaitlab: .*bench.net:");
+    o = LabOptions{};
+    o.watch = networkFile("bench2.net", "9\n5 10 10 10 10 10 \n8\n", 570);
+    EXPECT_EXIT(watchSettingsFor(o), ::testing::ExitedWithCode(1), "bench2.net:");
+    o.net = "bench";  // the right kind for it
+    EXPECT_EQ(watchSettingsFor(o).weights.size(), 570u);
+}
+
+TEST(LabFigures, LabAndTorqueAreTheLabsOwnFigure) {
+    const ProgramDefinition p = labProgramFor(Body::Lab, ControlMode::Torque);
+    const HumanoidSettings& a = p.figure;
+    const HumanoidSettings& b = kLabProgram.figure;
+    EXPECT_EQ(a.torquePerOutput, b.torquePerOutput);
+    EXPECT_EQ(a.gains, b.gains);
+    EXPECT_EQ(a.placing, b.placing);
+    EXPECT_EQ(a.spot.y, b.spot.y);
+    EXPECT_EQ(a.density, b.density);
+    EXPECT_EQ(a.control, b.control);
+    EXPECT_EQ(a.motorFudge, b.motorFudge);
+    EXPECT_EQ(a.neckGain, b.neckGain);
+    EXPECT_EQ(p.world.gravity, kLabProgram.world.gravity);
+    EXPECT_EQ(p.world.iterations, kLabProgram.world.iterations);
+    EXPECT_EQ(p.network.shape.weightCount(), kLabProgram.network.shape.weightCount());
+    EXPECT_FALSE(p.network.buildsOffspring);
+}
+
+TEST(LabFigures, SoundIsTheSoundFigureDroppedInTheLabsWorld) {
+    const ProgramDefinition p = labProgramFor(Body::Sound, ControlMode::Target);
+    const ProgramDefinition sound =
+        evolutionBody(Body::Sound, ControlMode::Target, NetKind::Lab).program;
+    EXPECT_EQ(p.figure.gains, sound.figure.gains);
+    EXPECT_EQ(p.figure.density, sound.figure.density);
+    EXPECT_EQ(p.figure.control, ControlMode::Target);
+    EXPECT_EQ(p.figure.placing, Placing::RandomDrop);
+    EXPECT_EQ(p.world.erp, kLabProgram.world.erp);
+    EXPECT_EQ(p.world.selfContacts, kLabProgram.world.selfContacts);
+}
+
+TEST(LabFigures, LoadedNetworkFiguresLandWhereAPlainRunPutsThem) {
+    LabScene plain(std::nullopt);
+    LabFigures figures;
+    figures.program = labProgramFor(Body::Lab, ControlMode::Torque);
+    figures.weights = std::vector<float>(85, 0.1f);
+    LabScene loaded(std::nullopt, figures);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const Humanoid& a = plain.spawnHumanoid();
+        const Humanoid& b = loaded.spawnHumanoid();
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(dBodyGetPosition(a.getBody())[k], dBodyGetPosition(b.getBody())[k]);
+        }
+        EXPECT_EQ(loaded.getNetworks().back()->getWeights(), *figures.weights);
+        EXPECT_NE(plain.getNetworks().back()->getWeights(), *figures.weights);
+    }
+    EXPECT_EQ(plain.random().getState(), loaded.random().getState());
+}
+
+}  // namespace
+}  // namespace gaitlab
