@@ -2,9 +2,18 @@
 
 #include <GL/freeglut.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <stdexcept>
+#include <thread>
 
+#include "app/frame_pacer.h"
+#include "app/framebuffer.h"
 #include "app/gl_renderer.h"
+#include "app/instanced_renderer.h"
+#include "app/png_file.h"
 
 namespace gaitlab {
 
@@ -16,17 +25,48 @@ struct ShellContext {
     const ViewSettings& settings;
     std::unique_ptr<Scene> scene;
     ViewState view;
-    GlRenderer renderer;
+    const ShellOptions& options;
+    std::unique_ptr<FrameRenderer> renderer;  // made once the window's context exists
+    std::optional<FramePacer> pacer;
+    bool screenshotPending = false;
     int windowId = 0;
 };
 
 ShellContext& context() { return *static_cast<ShellContext*>(glutGetWindowData()); }
 
+void saveScreenshot(const ShellContext& c) {
+    const RgbImage image = readFramebuffer(c.view.windowWidth, c.view.windowHeight);
+    std::string error;
+    const std::string name = saveNewPng(image, "", c.options.programName, error);
+    if (name.empty()) {
+        // The session goes on: a lost screenshot is no reason to lose the scene.
+        std::fprintf(stderr, "%s: no screenshot saved: %s\n", c.options.programName.c_str(),
+                     error.c_str());
+        return;
+    }
+    std::printf("%s\n", name.c_str());
+    std::fflush(stdout);
+}
+
+// Scene first (its objects hold world handles, not GL), then the renderer
+// while the context still exists.
+[[noreturn]] void quit(ShellContext& c, int status) {
+    c.scene.reset();
+    c.renderer.reset();
+    std::exit(status);
+}
+
 void onDisplay() {
     ShellContext& c = context();
     beginFrame(c.settings, c.view, c.scene->cameraFocus());
-    c.scene->draw(c.renderer);
+    c.scene->draw(*c.renderer);
+    c.renderer->finishFrame();
     drawOverlay(c.settings, c.view, c.scene->overlay());
+    // Read before the swap, while the frame is still the back buffer.
+    if (c.screenshotPending) {
+        c.screenshotPending = false;
+        saveScreenshot(c);
+    }
     glutSwapBuffers();
 }
 
@@ -41,9 +81,16 @@ void onMotion(int x, int y) { applyMotion(context().view, x, y); }
 
 void onKeyboard(unsigned char key, int, int) {
     ShellContext& c = context();
-    if (c.scene->key(key) == KeyResult::Quit) {
-        c.scene.reset();  // the scene tears down its objects, then its world
-        std::exit(0);
+    switch (c.scene->key(key)) {
+        case KeyResult::Quit:
+            quit(c, 0);  // the scene tears down its objects, then its world
+        case KeyResult::Screenshot:
+            c.screenshotPending = true;
+            glutPostRedisplay();
+            break;
+        case KeyResult::Ignored:
+        case KeyResult::Handled:
+            break;
     }
 }
 
@@ -51,6 +98,11 @@ void onIdle() {
     // The program's only window stays current between callbacks.
     if (glutGetWindow() == 0) return;
     ShellContext& c = context();
+    if (c.pacer) {
+        // Sleeping here, not spinning, is what keeps a capped window cheap.
+        std::this_thread::sleep_for(c.pacer->waitBefore(FramePacer::Clock::now()));
+        c.pacer->frameStarted(FramePacer::Clock::now());
+    }
     c.scene->stepByClock();
     if (glutGetWindow() != c.windowId) glutSetWindow(c.windowId);
     glutPostRedisplay();
@@ -58,9 +110,11 @@ void onIdle() {
 
 }  // namespace
 
-void runGlutShell(int& argc, char** argv, const ViewSettings& view, std::unique_ptr<Scene> scene) {
+void runGlutShell(int& argc, char** argv, const ViewSettings& view, std::unique_ptr<Scene> scene,
+                  const ShellOptions& options) {
     // Lives on this frame, which the main loop never leaves.
-    ShellContext shell{view, std::move(scene), ViewState{}, GlRenderer{}};
+    ShellContext shell{view, std::move(scene), ViewState{}, options, nullptr, std::nullopt};
+    if (options.maxFramesPerSecond > 0) shell.pacer.emplace(options.maxFramesPerSecond);
     glutInit(&argc, argv);
     glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
     glutInitWindowSize(shell.view.windowWidth, shell.view.windowHeight);
@@ -74,6 +128,16 @@ void runGlutShell(int& argc, char** argv, const ViewSettings& view, std::unique_
     glutKeyboardFunc(onKeyboard);
     glutIdleFunc(onIdle);
     initGL(view);
+    if (options.draw == DrawMode::Instanced) {
+        try {
+            shell.renderer = std::make_unique<InstancedRenderer>();
+        } catch (const std::runtime_error& error) {
+            std::fprintf(stderr, "%s: %s\n", options.programName.c_str(), error.what());
+            quit(shell, 1);
+        }
+    } else {
+        shell.renderer = std::make_unique<GlRenderer>();
+    }
     glutMainLoop();
     std::exit(0);  // freeglut returns only if told to; the programs never tell it
 }

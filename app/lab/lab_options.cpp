@@ -1,31 +1,19 @@
 #include "app/lab/lab_options.h"
 
-#include <algorithm>
-#include <cstdio>
-#include <string>
-
 #include <CLI/CLI.hpp>
+
+#include "app/window_cli.h"
 
 namespace gaitlab {
 
 int parseLabOptions(int argc, const char* const* argv, LabOptions& options) {
-    (void)options;
     CLI::App app{
         "gaitlab: humanoids with random networks in a shared world.\n"
         "Keys: h drops a humanoid, q quits; drag with the left button to turn the view."};
     app.name("gaitlab");
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::Success& help) {
-        return app.exit(help);
-    } catch (const CLI::ParseError& error) {
-        // One line, as the other tools of the lab write their errors.
-        std::string message = error.what();
-        std::replace(message.begin(), message.end(), '\n', ' ');
-        std::fprintf(stderr, "gaitlab: %s (see --help)\n", message.c_str());
-        return 2;
-    }
-    return -1;
+    options.shell.programName = "gaitlab";
+    addWindowOptions(app, options.shell, options.hud);
+    return parseCommandLine(app, argc, argv);
 }
 
 }  // namespace gaitlab
