@@ -10,14 +10,20 @@
 
 namespace gaitlab {
 
-// Draws a frame's boxes and spheres with one instanced call per shape, for
-// crowds: each draw only records a pose, size and colour, and finishFrame
-// sends them all at once. The shader lights them as the fixed-function
-// renderer does (one light fixed to the eye, per-vertex lighting, the same
-// material), so both renderers draw the same picture.
+// Draws a frame's boxes and spheres with one call per shape, for crowds:
+// each draw only records a pose, size and colour, and finishFrame sends them
+// all at once. The shader lights them as the fixed-function renderer does
+// (one light fixed to the eye, per-vertex lighting, the same material and
+// the same sphere tessellation), so both renderers draw the same picture.
 //
-// Needs a current context of OpenGL 3.3 or later (a compatibility context:
-// the camera comes from the fixed-function matrices beginFrame loads).
+// The call is instanced by vertex pulling rather than glDraw*Instanced:
+// every vertex carries its shape's number and its corner of the mesh, and
+// the shader fetches the mesh and the shape's record from buffer textures.
+// Mesa's software rasteriser (llvmpipe) runs its whole vertex pipeline once
+// per instance of an instanced call, which made a crowd slower to draw than
+// in immediate mode; one ordinary indexed call per shape avoids that.
+//
+// Needs a current context of OpenGL 3.1 or later.
 class InstancedRenderer : public FrameRenderer {
   public:
     // Compiles the shader and builds the meshes; throws std::runtime_error
@@ -40,19 +46,34 @@ class InstancedRenderer : public FrameRenderer {
         Colour colour;
     };
 
+    // A shape's triangles: its distinct vertices (position, normal) and the
+    // corners of its triangles as indices into them.
+    struct MeshData {
+        std::vector<std::array<float, 3>> positions;
+        std::vector<std::array<float, 3>> normals;
+        std::vector<GLuint> corners;
+    };
+
   private:
     struct Mesh {
         GLuint vertexArray = 0;
-        GLuint vertices = 0;   // position and normal, interleaved
-        GLuint indices = 0;    // 0 for a mesh drawn as plain triangles
-        GLuint instances = 0;  // the frame's Instance records
-        GLsizei count = 0;     // vertices or indices per instance
+        GLuint meshBuffer = 0;  // positions and normals, read through meshTexture
+        GLuint meshTexture = 0;
+        GLuint instanceBuffer = 0;  // the frame's Instance records, through instanceTexture
+        GLuint instanceTexture = 0;
+        GLuint pulls = 0;    // per vertex: (shape, corner) for every shape the buffers hold
+        GLuint indices = 0;  // the mesh's corners repeated for every shape
+        std::vector<GLuint> corners;
+        GLint vertices = 0;  // distinct vertices of one shape
+        std::size_t capacity = 0;  // shapes the pulls and indices cover
     };
-    void buildMesh(Mesh& mesh, const std::vector<float>& vertexData,
-                   const std::vector<GLuint>& indexData);
-    void drawInstances(const Mesh& mesh, const std::vector<Instance>& instances);
+    void buildMesh(Mesh& mesh, const MeshData& data);
+    void reserve(Mesh& mesh, std::size_t shapes);
+    void drawShapes(Mesh& mesh, const std::vector<Instance>& instances);
 
     GLuint program = 0;
+    GLint modelViewLocation = -1;
+    GLint projectionLocation = -1;
     Mesh box;
     Mesh sphere;
     std::vector<Instance> boxes;
