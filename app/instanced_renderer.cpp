@@ -335,7 +335,10 @@ void sortNearestFirst(std::vector<InstancedRenderer::Instance>& instances, const
         return modelView[2] * m[12] + modelView[6] * m[13] + modelView[10] * m[14] + modelView[14];
     };
     // The eye looks down -z: the nearest shape has the largest z.
-    std::sort(instances.begin(), instances.end(),
+    // Stable: two figures built on one spot keep the order the scene drew
+    // them in, and their coinciding faces resolve as in the fixed-function
+    // renderer.
+    std::stable_sort(instances.begin(), instances.end(),
               [&eyeDepth](const auto& a, const auto& b) { return eyeDepth(a) > eyeDepth(b); });
 }
 }  // namespace
