@@ -12,7 +12,7 @@ void addWindowOptions(CLI::App& app, ShellOptions& shell, bool& hud) {
                                                 {"instanced", DrawMode::Instanced}};
     app.add_option("--draw", shell.draw,
                    "how shapes are drawn: immediate (every face sent each frame, the default) "
-                   "or instanced (one call per shape, for crowds; needs OpenGL 3.3)")
+                   "or instanced (one call per shape, for crowds; needs OpenGL 3.1)")
         ->transform(CLI::CheckedTransformer(modes))
         ->option_text("MODE");
     // A frame takes at least a millisecond to draw anyway.
