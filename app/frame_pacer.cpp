@@ -3,8 +3,8 @@
 namespace gaitlab {
 
 FramePacer::FramePacer(int framesPerSecond)
-    : period(std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(
-          1.0 / static_cast<double>(framesPerSecond)))) {}
+    : period(std::chrono::duration_cast<Clock::duration>(
+          std::chrono::duration<double>(1.0 / static_cast<double>(framesPerSecond)))) {}
 
 FramePacer::Clock::duration FramePacer::waitBefore(Clock::time_point now) const {
     return now < due ? due - now : Clock::duration::zero();

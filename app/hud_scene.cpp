@@ -25,12 +25,11 @@ std::optional<std::array<dReal, 3>> torsoOf(const Humanoid* figure) {
 }  // namespace
 
 HudSubject hudSubjectFor(LabScene& scene) {
-    return HudSubject{
-        &scene.world(), [&scene] { return scene.getHumanoids().size(); },
-        [&scene] {
-            const auto& figures = scene.getHumanoids();
-            return torsoOf(figures.empty() ? nullptr : figures.back().get());
-        }};
+    return HudSubject{&scene.world(), [&scene] { return scene.getHumanoids().size(); },
+                      [&scene] {
+                          const auto& figures = scene.getHumanoids();
+                          return torsoOf(figures.empty() ? nullptr : figures.back().get());
+                      }};
 }
 
 HudSubject hudSubjectFor(BenchScene& scene) {
@@ -46,8 +45,7 @@ HudSubject hudSubjectFor(BenchScene& scene) {
                       [&scene] { return torsoOf(scene.getDrivenHumanoid()); }};
 }
 
-HudScene::HudScene(std::unique_ptr<Scene> wrapped, HudSubject s, std::ostream& out,
-                   SecondsClock c)
+HudScene::HudScene(std::unique_ptr<Scene> wrapped, HudSubject s, std::ostream& out, SecondsClock c)
     : inner(std::move(wrapped)), subject(std::move(s)), report(out), clock(std::move(c)) {
     startSeconds = clock();
     sampleSeconds = startSeconds;

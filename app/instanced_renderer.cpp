@@ -83,10 +83,10 @@ GLuint compile(GLenum kind, const char* source) {
 void requireVersion() {
     const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
     int major = 0, minor = 0;
-    if (!version || std::sscanf(version, "%d.%d", &major, &minor) != 2 ||
-        major * 10 + minor < 31) {
-        throw std::runtime_error(std::string("instanced drawing needs OpenGL 3.1; this display has ") +
-                                 (version ? version : "no version"));
+    if (!version || std::sscanf(version, "%d.%d", &major, &minor) != 2 || major * 10 + minor < 31) {
+        throw std::runtime_error(
+            std::string("instanced drawing needs OpenGL 3.1; this display has ") +
+            (version ? version : "no version"));
     }
 }
 
@@ -123,8 +123,10 @@ MeshData unitSphere() {
         const auto s2 = static_cast<float>(std::sin(stackAngle * static_cast<float>(i)));
         const auto c2 = static_cast<float>(std::cos(stackAngle * static_cast<float>(i)));
         for (int j = 0; j < kSphereSlices; ++j) {
-            const float s1 = j == 0 ? 0.0f : static_cast<float>(std::sin(sliceAngle * static_cast<float>(j)));
-            const float c1 = j == 0 ? 1.0f : static_cast<float>(std::cos(sliceAngle * static_cast<float>(j)));
+            const float s1 =
+                j == 0 ? 0.0f : static_cast<float>(std::sin(sliceAngle * static_cast<float>(j)));
+            const float c1 =
+                j == 0 ? 1.0f : static_cast<float>(std::cos(sliceAngle * static_cast<float>(j)));
             add(c1 * s2, s1 * s2, c2);
         }
     }
@@ -161,7 +163,8 @@ InstancedRenderer::Instance instanceAt(const DrawPose& pose, std::array<float, 4
         const dReal* r = pose.rotation;
         for (int column = 0; column < 3; ++column) {
             for (int row = 0; row < 3; ++row) {
-                m[static_cast<std::size_t>(column * 4 + row)] = static_cast<float>(r[row * 4 + column]);
+                m[static_cast<std::size_t>(column * 4 + row)] =
+                    static_cast<float>(r[row * 4 + column]);
             }
         }
     }
@@ -222,7 +225,8 @@ InstancedRenderer::~InstancedRenderer() {
         glDeleteVertexArrays(1, &mesh->vertexArray);
         const GLuint textures[] = {mesh->meshTexture, mesh->instanceTexture};
         glDeleteTextures(2, textures);
-        const GLuint buffers[] = {mesh->meshBuffer, mesh->instanceBuffer, mesh->pulls, mesh->indices};
+        const GLuint buffers[] = {mesh->meshBuffer, mesh->instanceBuffer, mesh->pulls,
+                                  mesh->indices};
         glDeleteBuffers(4, buffers);  // zero names are ignored
     }
     glDeleteProgram(program);
@@ -329,7 +333,8 @@ namespace {
 // Nearest first: a crowd covers much of the window many times over, and the
 // rasteriser skips the fragments of anything behind what it has already
 // drawn. Opaque shapes under a depth test give the same picture in any order.
-void sortNearestFirst(std::vector<InstancedRenderer::Instance>& instances, const GLfloat* modelView) {
+void sortNearestFirst(std::vector<InstancedRenderer::Instance>& instances,
+                      const GLfloat* modelView) {
     auto eyeDepth = [modelView](const InstancedRenderer::Instance& shape) {
         const auto& m = shape.model;  // its position is the last column
         return modelView[2] * m[12] + modelView[6] * m[13] + modelView[10] * m[14] + modelView[14];
@@ -338,8 +343,9 @@ void sortNearestFirst(std::vector<InstancedRenderer::Instance>& instances, const
     // Stable: two figures built on one spot keep the order the scene drew
     // them in, and their coinciding faces resolve as in the fixed-function
     // renderer.
-    std::stable_sort(instances.begin(), instances.end(),
-              [&eyeDepth](const auto& a, const auto& b) { return eyeDepth(a) > eyeDepth(b); });
+    std::stable_sort(instances.begin(), instances.end(), [&eyeDepth](const auto& a, const auto& b) {
+        return eyeDepth(a) > eyeDepth(b);
+    });
 }
 }  // namespace
 

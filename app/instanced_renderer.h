@@ -64,7 +64,7 @@ class InstancedRenderer : public FrameRenderer {
         GLuint pulls = 0;    // per vertex: (shape, corner) for every shape the buffers hold
         GLuint indices = 0;  // the mesh's corners repeated for every shape
         std::vector<GLuint> corners;
-        GLint vertices = 0;  // distinct vertices of one shape
+        GLint vertices = 0;        // distinct vertices of one shape
         std::size_t capacity = 0;  // shapes the pulls and indices cover
     };
     void buildMesh(Mesh& mesh, const MeshData& data);

@@ -17,7 +17,8 @@ namespace fs = std::filesystem;
 // shows.
 RgbImage sample() {
     RgbImage image{3, 2, {}};
-    for (int i = 0; i < 3 * 2 * 3; ++i) image.pixels.push_back(static_cast<std::uint8_t>(10 * i + 1));
+    for (int i = 0; i < 3 * 2 * 3; ++i)
+        image.pixels.push_back(static_cast<std::uint8_t>(10 * i + 1));
     return image;
 }
 

@@ -40,7 +40,8 @@ TEST_P(WindowOptions, LabAndBenchReadTheSameWindowOptions) {
         EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 2) << errors;
         return;
     }
-    for (const auto& [shell, hud] : {std::pair{lab.shell, lab.hud}, std::pair{bench.shell, bench.hud}}) {
+    for (const auto& [shell, hud] :
+         {std::pair{lab.shell, lab.hud}, std::pair{bench.shell, bench.hud}}) {
         EXPECT_EQ(shell.draw, c.draw);
         EXPECT_EQ(shell.maxFramesPerSecond, c.fps);
         EXPECT_EQ(hud, c.hud);
@@ -56,18 +57,25 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"Nothing", {}, -1, DrawMode::Immediate, 0, false},
         Case{"Instanced", {"--draw", "instanced"}, -1, DrawMode::Instanced, 0, false},
         Case{"ImmediateWithHud", {"--draw=immediate", "--hud"}, -1, DrawMode::Immediate, 0, true},
-        Case{"All", {"--fps", "30", "--hud", "--draw", "instanced"}, -1, DrawMode::Instanced, 30, true},
+        Case{"All",
+             {"--fps", "30", "--hud", "--draw", "instanced"},
+             -1,
+             DrawMode::Instanced,
+             30,
+             true},
         Case{"OneFrame", {"--fps", "1"}, -1, DrawMode::Immediate, 1, false},
         Case{"ThousandFrames", {"--fps", "1000"}, -1, DrawMode::Immediate, 1000, false},
         // Refused, one line and status 2 each:
-        Case{"ZeroFrames", {"--fps", "0"}, 2, {}, 0, false},       // no frames at all
+        Case{"ZeroFrames", {"--fps", "0"}, 2, {}, 0, false},  // no frames at all
         Case{"NegativeFrames", {"--fps", "-5"}, 2, {}, 0, false},
-        Case{"TooManyFrames", {"--fps", "1001"}, 2, {}, 0, false},    // more than a frame a millisecond
+        Case{"TooManyFrames", {"--fps", "1001"}, 2, {}, 0, false},  // more than a frame a
+                                                                    // millisecond
         Case{"WordForFrames", {"--fps", "thirty"}, 2, {}, 0, false},
         Case{"FractionOfFrames", {"--fps", "2.5"}, 2, {}, 0, false},
-        Case{"MissingFrames", {"--fps"}, 2, {}, 0, false},            // value missing
+        Case{"MissingFrames", {"--fps"}, 2, {}, 0, false},  // value missing
         Case{"UnknownMode", {"--draw", "fast"}, 2, {}, 0, false},
-        Case{"CapitalisedMode", {"--draw", "Instanced"}, 2, {}, 0, false},  // names are case-sensitive
+        Case{"CapitalisedMode", {"--draw", "Instanced"}, 2, {}, 0, false},  // names are
+                                                                            // case-sensitive
         Case{"StrayArgument", {"stray"}, 2, {}, 0, false}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
