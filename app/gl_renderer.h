@@ -1,13 +1,13 @@
 #pragma once
 
-#include "scene/renderer.h"
+#include "app/frame_renderer.h"
 
 namespace gaitlab {
 
 // The windowed programs' renderer: fixed-function OpenGL in immediate mode,
 // with the lighting and camera that beginFrame set up. Needs a current GL
 // context.
-class GlRenderer : public Renderer {
+class GlRenderer : public FrameRenderer {
   public:
     void setMaterial(const Colour& colour) override;
     void drawBox(const DrawPose& pose, float lx, float ly, float lz) override;

@@ -2,10 +2,18 @@
 
 #include <GL/freeglut.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <stdexcept>
+#include <thread>
 
-#include "app/frame_capture.h"
+#include "app/frame_pacer.h"
+#include "app/framebuffer.h"
 #include "app/gl_renderer.h"
+#include "app/instanced_renderer.h"
+#include "app/png_file.h"
 
 namespace gaitlab {
 
@@ -17,7 +25,10 @@ struct ShellContext {
     const ViewSettings& settings;
     std::unique_ptr<Scene> scene;
     ViewState view;
-    GlRenderer renderer;
+    const ShellOptions& options;
+    std::unique_ptr<FrameRenderer> renderer;  // made once the window's context exists
+    std::optional<FramePacer> pacer;
+    bool screenshotPending = false;
     int windowId = 0;
     std::unique_ptr<FrameSink> frames;  // null unless the window is recorded
     bool shown = false;                 // the first frame drawn, the view sized
@@ -26,15 +37,44 @@ struct ShellContext {
 
 ShellContext& context() { return *static_cast<ShellContext*>(glutGetWindowData()); }
 
+void saveScreenshot(const ShellContext& c) {
+    const RgbImage image = readFramebuffer(c.view.windowWidth, c.view.windowHeight);
+    std::string error;
+    const std::string name = saveNewPng(image, "", c.options.programName, error);
+    if (name.empty()) {
+        // The session goes on: a lost screenshot is no reason to lose the scene.
+        std::fprintf(stderr, "%s: no screenshot saved: %s\n", c.options.programName.c_str(),
+                     error.c_str());
+        return;
+    }
+    std::printf("%s\n", name.c_str());
+    std::fflush(stdout);
+}
+
+// Scene first (its objects hold world handles, not GL), then the renderer
+// while the context still exists; an unfinished recording is abandoned.
+[[noreturn]] void quit(ShellContext& c, int status) {
+    c.scene.reset();
+    c.renderer.reset();
+    c.frames.reset();
+    std::exit(status);
+}
+
 void drawScene(ShellContext& c) {
     beginFrame(c.settings, c.view, c.scene->cameraFocus());
-    c.scene->draw(c.renderer);
+    c.scene->draw(*c.renderer);
+    c.renderer->finishFrame();
     drawOverlay(c.settings, c.view, c.scene->overlay());
 }
 
 void onDisplay() {
     ShellContext& c = context();
     drawScene(c);
+    // Read before the swap, while the frame is still the back buffer.
+    if (c.screenshotPending) {
+        c.screenshotPending = false;
+        saveScreenshot(c);
+    }
     glutSwapBuffers();
     c.shown = true;
 }
@@ -51,9 +91,7 @@ void onReshape(int width, int height) {
 
 [[noreturn]] void finishRecording(ShellContext& c) {
     const int status = c.frames->finish();
-    c.scene.reset();
-    c.frames.reset();
-    std::exit(status);
+    quit(c, status);
 }
 
 // A recorded cycle: the frame of the step just taken, drawn, read back and
@@ -65,12 +103,15 @@ void recordCycle(ShellContext& c, bool stepped) {
             c.frameHeight = c.view.windowHeight;
         }
         drawScene(c);
-        const std::vector<unsigned char> rgb = readBackBufferRgb(c.frameWidth, c.frameHeight);
+        const RgbImage frame = readFramebuffer(c.frameWidth, c.frameHeight);
         glutSwapBuffers();
-        if (!c.frames->addFrame(rgb.data(), c.frameWidth, c.frameHeight)) finishRecording(c);
+        if (!c.frames->addFrame(frame.pixels.data(), c.frameWidth, c.frameHeight)) {
+            finishRecording(c);
+        }
     }
     if (c.scene->finished()) finishRecording(c);
 }
+
 void onMouse(int button, int state, int x, int y) {
     applyMouse(context().view, button, state, x, y);
 }
@@ -78,10 +119,16 @@ void onMotion(int x, int y) { applyMotion(context().view, x, y); }
 
 void onKeyboard(unsigned char key, int, int) {
     ShellContext& c = context();
-    if (c.scene->key(key) == KeyResult::Quit) {
-        c.scene.reset();   // the scene tears down its objects, then its world
-        c.frames.reset();  // an unfinished recording is abandoned
-        std::exit(0);
+    switch (c.scene->key(key)) {
+        case KeyResult::Quit:
+            quit(c, 0);  // the scene tears down its objects, then its world
+        case KeyResult::Screenshot:
+            c.screenshotPending = true;
+            glutPostRedisplay();
+            break;
+        case KeyResult::Ignored:
+        case KeyResult::Handled:
+            break;
     }
 }
 
@@ -100,6 +147,11 @@ void onIdle() {
         recordCycle(c, stepped);
         return;
     }
+    if (c.pacer) {
+        // Sleeping here, not spinning, is what keeps a capped window cheap.
+        std::this_thread::sleep_for(c.pacer->waitBefore(FramePacer::Clock::now()));
+        c.pacer->frameStarted(FramePacer::Clock::now());
+    }
     c.scene->stepByClock();
     if (glutGetWindow() != c.windowId) glutSetWindow(c.windowId);
     glutPostRedisplay();
@@ -108,9 +160,11 @@ void onIdle() {
 }  // namespace
 
 void runGlutShell(int& argc, char** argv, const ViewSettings& view, std::unique_ptr<Scene> scene,
-                  std::unique_ptr<FrameSink> frames) {
+                  const ShellOptions& options, std::unique_ptr<FrameSink> frames) {
     // Lives on this frame, which the main loop never leaves.
-    ShellContext shell{view, std::move(scene), ViewState{}, GlRenderer{}, 0, std::move(frames)};
+    ShellContext shell{view,         std::move(scene), ViewState{}, options, nullptr,
+                       std::nullopt, false,            0,           std::move(frames)};
+    if (options.maxFramesPerSecond > 0) shell.pacer.emplace(options.maxFramesPerSecond);
     glutInit(&argc, argv);
     glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
     glutInitWindowSize(shell.view.windowWidth, shell.view.windowHeight);
@@ -124,6 +178,16 @@ void runGlutShell(int& argc, char** argv, const ViewSettings& view, std::unique_
     glutKeyboardFunc(onKeyboard);
     glutIdleFunc(onIdle);
     initGL(view);
+    if (options.draw == DrawMode::Instanced) {
+        try {
+            shell.renderer = std::make_unique<InstancedRenderer>();
+        } catch (const std::runtime_error& error) {
+            std::fprintf(stderr, "%s: %s\n", options.programName.c_str(), error.what());
+            quit(shell, 1);
+        }
+    } else {
+        shell.renderer = std::make_unique<GlRenderer>();
+    }
     glutMainLoop();
     std::exit(0);  // freeglut returns only if told to; the programs never tell it
 }

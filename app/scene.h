@@ -11,7 +11,8 @@
 namespace gaitlab {
 
 // What a key did to a scene.
-enum class KeyResult { Ignored, Handled, Quit };
+// Screenshot asks the window to save the next frame it draws.
+enum class KeyResult { Ignored, Handled, Quit, Screenshot };
 
 // A program's simulation as the window, the benchmarks and the tests drive
 // it: one idle cycle's work, stepped by the world's clock or by a fixed

@@ -126,6 +126,11 @@ bool SimWorld::stepWorld() {
     return true;
 }
 
+void SimWorld::restartClock() {
+    // A reading consumes the interval, which is all a restart has to do.
+    (void)elapsedSeconds();
+}
+
 void SimWorld::collide() {
     CollisionPass pass{world, contactGroup, &settings};
     dSpaceCollide(space, &pass, &nearCallback);

@@ -46,6 +46,11 @@ class SimWorld {
     // outside (0, 0.1] s). Needs a clock.
     bool stepWorld();
 
+    // Forgets the time since the last step, so that a world held still (a
+    // paused display) does not simulate the pause at its next clock step.
+    // Needs a clock.
+    void restartClock();
+
     // One collision pass, one step of `dt` seconds and the contacts discarded.
     // `dt` must be positive.
     void stepBy(dReal dt);

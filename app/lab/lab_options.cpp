@@ -1,12 +1,12 @@
 #include "app/lab/lab_options.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
 
-#include "cli/one_line_error.h"
+#include "app/window_cli.h"
+#include "cli/command_line.h"
 #include "evolve/episode_names.h"
 
 namespace gaitlab {
@@ -48,6 +48,8 @@ std::string misuse(const LabOptions& o) {
         }
     }
     if (o.overwrite && o.record.empty()) return "--overwrite needs --record OUT";
+    // The watched episode has its own line and keys, and its own pacing.
+    if (watching && o.hud) return "--hud is for the lab's crowd, not --watch";
     return "";
 }
 
@@ -87,13 +89,9 @@ int parseLabOptions(int argc, const char* const* argv, LabOptions& options) {
                    ".webm, .avi, .gif) with ffmpeg, one frame per step, then quit");
     app.add_flag("--overwrite", options.overwrite,
                  "With --record: replace an existing video (once the new one is complete)");
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::Success& help) {
-        return app.exit(help);
-    } catch (const CLI::ParseError& error) {
-        return reportParseError("gaitlab", error);
-    }
+    options.shell.programName = "gaitlab";
+    addWindowOptions(app, options.shell, options.hud);
+    if (const int status = parseCommandLine(app, argc, argv); status >= 0) return status;
     const std::string wrong = misuse(options);
     if (!wrong.empty()) {
         std::fprintf(stderr, "gaitlab: %s (see --help)\n", wrong.c_str());

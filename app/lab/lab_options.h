@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "app/shell_options.h"
+
 namespace gaitlab {
 
 // What gaitlab's command line asks for. The defaults are the lab as it has
@@ -24,6 +26,8 @@ struct LabOptions {
     std::string trace;   // --trace FILE.csv, with --watch
     std::string record;  // --record OUT.mp4, with --watch
     bool overwrite = false;
+    ShellOptions shell;  // --draw, --fps
+    bool hud = false;    // --hud: the display line and its keys
 };
 
 // Reads the command line. Returns -1 when the program should go on with

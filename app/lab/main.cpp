@@ -1,10 +1,12 @@
 // gaitlab: humanoids with random networks in a shared world, or, with
 // --watch, one evolved network's scored episode.
 #include <cstdio>
+#include <iostream>
 #include <memory>
 #include <stdexcept>
 
 #include "app/glut_shell.h"
+#include "app/hud_scene.h"
 #include "app/lab/lab_options.h"
 #include "app/lab/lab_scene.h"
 #include "app/lab/lab_setup.h"
@@ -33,7 +35,8 @@ constexpr int kBadFile = 2;
     auto scene =
         std::make_unique<WatchScene>(std::move(settings), monotonicCounter(), std::move(trace));
     int glutArgc = 1;
-    runGlutShell(glutArgc, argv, kLabProgram.view, std::move(scene), std::move(video));
+    runGlutShell(glutArgc, argv, kLabProgram.view, std::move(scene), options.shell,
+                 std::move(video));
 }
 
 }  // namespace
@@ -45,10 +48,17 @@ int main(int argc, char** argv) {
         if (!options.watch.empty()) watch(options, argv);
         LabFigures figures = labFiguresFor(options);
         // The world comes first: its timer announces itself before any window exists.
-        auto scene = std::make_unique<LabScene>(TimeSources{}, std::move(figures));
+        auto lab = std::make_unique<LabScene>(TimeSources{}, std::move(figures));
+        std::unique_ptr<Scene> scene;
+        if (options.hud) {
+            const HudSubject subject = hudSubjectFor(*lab);
+            scene = std::make_unique<HudScene>(std::move(lab), subject, std::cout);
+        } else {
+            scene = std::move(lab);
+        }
         // Our options are not GLUT's: the window sees only the program's name.
         int glutArgc = 1;
-        runGlutShell(glutArgc, argv, kLabProgram.view, std::move(scene));
+        runGlutShell(glutArgc, argv, kLabProgram.view, std::move(scene), options.shell);
     } catch (const FileError& error) {
         std::fprintf(stderr, "gaitlab: %s\n", error.what());
     } catch (const std::invalid_argument& error) {

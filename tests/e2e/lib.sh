@@ -82,10 +82,11 @@ x_start() {
     WATCHDOG_PID=$!
 }
 
-# app_start PROGRAM: runs it in the background, stdout and stderr captured.
+# app_start PROGRAM [ARGS...]: runs it in the background, stdout and stderr
+# captured.
 app_start() {
     [ -x "$1" ] || fail "program $1 is not built"
-    "$1" >"$E2E_DIR/stdout.txt" 2>"$E2E_DIR/stderr.txt" &
+    "$@" >"$E2E_DIR/stdout.txt" 2>"$E2E_DIR/stderr.txt" &
     APP_PID=$!
     echo "$APP_PID" >"$E2E_DIR/app.pid"
 }
@@ -342,7 +343,7 @@ burst() {
     wait "$capture" || fail "screenshots of the burst $name failed"
 }
 
-# sanitized_app_start PROGRAM: starts a sanitizer build with leak checking at
+# sanitized_app_start PROGRAM [ARGS...]: starts a sanitizer build with leak checking at
 # exit. Mesa's driver is unloaded before the leak check runs, which would
 # leave its allocations nameless and impossible to suppress; preloading pins
 # it.
@@ -355,7 +356,7 @@ sanitized_app_start() {
     LSAN_OPTIONS=suppressions=$E2E_SOURCE/lsan.supp \
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     LD_PRELOAD=$driver \
-        app_start "$1"
+        app_start "$@"
 }
 
 # expect_clean_exit: after app_wait_exit, no leak or undefined behaviour was

@@ -12,7 +12,7 @@
 
 #include <CLI/CLI.hpp>
 
-#include "cli/one_line_error.h"
+#include "cli/command_line.h"
 #include <cstdio>
 #include <iostream>
 #include <map>

@@ -19,4 +19,18 @@ inline int reportParseError(const char* program, const CLI::ParseError& error) {
     return kUsageError;
 }
 
+// Parses the command line of `app`. Returns -1 to go on; otherwise --help was
+// printed (0) or one line saying what is wrong went to standard error
+// (kUsageError).
+inline int parseCommandLine(CLI::App& app, int argc, const char* const* argv) {
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::Success& help) {
+        return app.exit(help);
+    } catch (const CLI::ParseError& error) {
+        return reportParseError(app.get_name().c_str(), error);
+    }
+    return -1;
+}
+
 }  // namespace gaitlab

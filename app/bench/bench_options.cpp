@@ -1,0 +1,20 @@
+#include "app/bench/bench_options.h"
+
+#include <CLI/CLI.hpp>
+
+#include "app/window_cli.h"
+
+namespace gaitlab {
+
+int parseBenchOptions(int argc, const char* const* argv, BenchOptions& options) {
+    CLI::App app{
+        "gaitbench: one driven humanoid at a time, boxes and an upward kick.\n"
+        "Keys: space adds a humanoid, b drops a box, f kicks, q quits; drag with the left "
+        "button to turn the view."};
+    app.name("gaitbench");
+    options.shell.programName = "gaitbench";
+    addWindowOptions(app, options.shell, options.hud);
+    return parseCommandLine(app, argc, argv);
+}
+
+}  // namespace gaitlab

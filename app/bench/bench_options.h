@@ -1,0 +1,17 @@
+#pragma once
+
+#include "app/shell_options.h"
+
+namespace gaitlab {
+
+// What gaitbench's command line asks for; the defaults are the bench as it
+// has always been.
+struct BenchOptions {
+    ShellOptions shell;  // --draw, --fps
+    bool hud = false;    // --hud: the display line and its keys
+};
+
+// As parseLabOptions: -1 to go on, else the status to exit with.
+int parseBenchOptions(int argc, const char* const* argv, BenchOptions& options);
+
+}  // namespace gaitlab

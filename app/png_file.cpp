@@ -1,0 +1,89 @@
+#include "app/png_file.h"
+
+#include <png.h>
+
+#include <cerrno>
+#include <csetjmp>
+#include <cstring>
+#include <vector>
+
+namespace gaitlab {
+
+namespace {
+
+// libpng reports errors by longjmp; the message is kept for the caller.
+void onPngError(png_structp png, png_const_charp message) {
+    auto* error = static_cast<std::string*>(png_get_error_ptr(png));
+    *error = message;
+    png_longjmp(png, 1);
+}
+void onPngWarning(png_structp, png_const_charp) {}
+
+constexpr int kMaxNumber = 9999;
+
+}  // namespace
+
+bool writePng(std::FILE* file, const RgbImage& image, std::string& error) {
+    png_structp png =
+        png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, onPngError, onPngWarning);
+    if (!png) {
+        error = "out of memory";
+        return false;
+    }
+    png_infop info = png_create_info_struct(png);
+    // Built before the jump point: nothing below may own memory a longjmp
+    // would skip freeing.
+    std::vector<png_bytep> rows(static_cast<std::size_t>(image.height));
+    for (int y = 0; y < image.height; ++y) {
+        rows[static_cast<std::size_t>(y)] = const_cast<png_bytep>(
+            image.pixels.data() + static_cast<std::size_t>(y) * image.width * 3);
+    }
+    if (!info || setjmp(png_jmpbuf(png))) {
+        if (error.empty()) error = "out of memory";
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_init_io(png, file);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(image.width),
+                 static_cast<png_uint_32>(image.height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_rows(png, info, rows.data());
+    png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+    png_destroy_write_struct(&png, &info);
+    if (std::fflush(file) != 0 || std::ferror(file)) {
+        error = std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+std::string saveNewPng(const RgbImage& image, const std::string& directory,
+                       const std::string& prefix, std::string& error) {
+    if (image.width <= 0 || image.height <= 0) {
+        error = "the window has no pixels";
+        return {};
+    }
+    for (int number = 1; number <= kMaxNumber; ++number) {
+        char name[32];
+        std::snprintf(name, sizeof name, "-%04d.png", number);
+        const std::string path = (directory.empty() ? "" : directory + "/") + prefix + name;
+        // "x": fails if the file exists, so no picture ever replaces another.
+        std::FILE* file = std::fopen(path.c_str(), "wbx");
+        if (!file) {
+            if (errno == EEXIST) continue;
+            error = path + ": " + std::strerror(errno);
+            return {};
+        }
+        const bool written = writePng(file, image, error);
+        const bool closed = std::fclose(file) == 0;
+        if (written && closed) return path;
+        if (written) error = std::strerror(errno);
+        error = path + ": " + error;
+        std::remove(path.c_str());
+        return {};
+    }
+    error = "every name from " + prefix + "-0001.png to " + prefix + "-9999.png is taken";
+    return {};
+}
+
+}  // namespace gaitlab
