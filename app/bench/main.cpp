@@ -1,10 +1,17 @@
 // gaitbench: one driven humanoid at a time, boxes and an upward kick.
 #include <memory>
 
+#include "app/bench/bench_options.h"
 #include "app/bench/bench_scene.h"
 #include "app/glut_shell.h"
 
 int main(int argc, char** argv) {
     using namespace gaitlab;
-    runGlutShell(argc, argv, kBenchProgram.view, std::make_unique<BenchScene>());
+    BenchOptions options;
+    if (const int status = parseBenchOptions(argc, argv, options); status >= 0) return status;
+    auto scene = std::make_unique<BenchScene>(
+        TimeSources{}, withWorldOptions(kBenchProgram.world, options.world));
+    // Our options are not GLUT's: the window sees only the program's name.
+    int glutArgc = 1;
+    runGlutShell(glutArgc, argv, kBenchProgram.view, std::move(scene));
 }

@@ -9,11 +9,11 @@
 namespace gaitlab {
 
 int parseLabOptions(int argc, const char* const* argv, LabOptions& options) {
-    (void)options;
     CLI::App app{
         "gaitlab: humanoids with random networks in a shared world.\n"
         "Keys: h drops a humanoid, q quits; drag with the left button to turn the view."};
     app.name("gaitlab");
+    addWorldOptions(app, options.world);
     try {
         app.parse(argc, argv);
     } catch (const CLI::Success& help) {
