@@ -1,22 +1,35 @@
 #include "app/world_options.h"
 
-#include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace gaitlab {
 
 namespace {
 
-// An option whose value is one of `names`, stored as the name's value.
+// An option whose value is one of `names` (listed in this order), stored as
+// the name's value.
 template <typename Kind>
 CLI::Option* addChoice(CLI::App& app, const std::string& flag, Kind& target,
-                       const std::map<std::string, Kind>& names, const std::string& help) {
+                       const std::vector<std::pair<std::string, Kind>>& names,
+                       const std::string& help) {
+    std::vector<std::string> words;
     std::string choices;
-    for (const auto& [name, kind] : names) choices += (choices.empty() ? "" : "|") + name;
+    for (const auto& [name, kind] : names) {
+        words.push_back(name);
+        choices += (choices.empty() ? "" : "|") + name;
+    }
     return app
         .add_option_function<std::string>(
-            flag, [&target, names](const std::string& value) { target = names.at(value); }, help)
-        ->check(CLI::IsMember(names))
+            flag,
+            [&target, names](const std::string& value) {
+                for (const auto& [name, kind] : names) {
+                    if (name == value) target = kind;
+                }
+            },
+            help)
+        ->check(CLI::IsMember(words))
         ->option_text(choices);
 }
 

@@ -31,6 +31,15 @@ e2e_begin() {
     trap 'exit 1' INT TERM
 }
 
+# e2e_name BASE [ARGS...]: BASE, then the program's arguments as a suffix, so
+# that one scenario run with several argument sets keeps separate artefacts.
+e2e_name() {
+    local name=$1 arg
+    shift
+    for arg in "$@"; do name=${name}_${arg//[^A-Za-z0-9]/}; done
+    echo "$name"
+}
+
 e2e_cleanup() {
     local rc=$?
     if [ -n "$APP_PID" ]; then kill -9 "$APP_PID" 2>/dev/null || true; fi
@@ -82,10 +91,11 @@ x_start() {
     WATCHDOG_PID=$!
 }
 
-# app_start PROGRAM: runs it in the background, stdout and stderr captured.
+# app_start PROGRAM [ARGS...]: runs it in the background, stdout and stderr
+# captured.
 app_start() {
     [ -x "$1" ] || fail "program $1 is not built"
-    "$1" >"$E2E_DIR/stdout.txt" 2>"$E2E_DIR/stderr.txt" &
+    "$@" >"$E2E_DIR/stdout.txt" 2>"$E2E_DIR/stderr.txt" &
     APP_PID=$!
     echo "$APP_PID" >"$E2E_DIR/app.pid"
 }
@@ -342,7 +352,7 @@ burst() {
     wait "$capture" || fail "screenshots of the burst $name failed"
 }
 
-# sanitized_app_start PROGRAM: starts a sanitizer build with leak checking at
+# sanitized_app_start PROGRAM [ARGS...]: starts a sanitizer build with leak checking at
 # exit. Mesa's driver is unloaded before the leak check runs, which would
 # leave its allocations nameless and impossible to suppress; preloading pins
 # it.
@@ -355,7 +365,7 @@ sanitized_app_start() {
     LSAN_OPTIONS=suppressions=$E2E_SOURCE/lsan.supp \
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     LD_PRELOAD=$driver \
-        app_start "$1"
+        app_start "$@"
 }
 
 # expect_clean_exit: after app_wait_exit, no leak or undefined behaviour was
