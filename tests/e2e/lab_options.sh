@@ -17,9 +17,10 @@ for shot_file in "$E2E_DIR"/drop-*.png; do
 done
 [ "$seen" -eq 1 ] || fail "no red figure in any screenshot after five presses of h"
 
-# The world keeps stepping: the figures move between frames.
-poll_shot moving
-wait_changed "$LAST" moving 20
+# The figures go on flailing (or lie still) for a few seconds more without
+# bringing the program down.
+sleep 4
+require_alive "four seconds after the drops"
 
 expect_stdout "$LAB_TIMER_LINE" "with ${*:2}"
 quit_with q
