@@ -5,8 +5,11 @@
 //   crowd_sinking [--space K] [--threads N] [--step P] [--figures 300]
 //                 [--drop-ms 100] [--seconds 20] [--frame-ms 0]
 //
-// Prints one line: the options, wall and simulated seconds, steps taken and
-// the figures over the slab, fallen off an edge, and through the slab.
+// Prints a line every five wall seconds and one at the end: the options,
+// wall and simulated seconds, steps taken, figures dropped, and the figures
+// over the slab, fallen off an edge, and through the slab. Long measured
+// steps can blow the engine up, which ends the process with an engine
+// error; the last line printed is then the last state seen.
 
 #include <CLI/CLI.hpp>
 
@@ -67,6 +70,19 @@ int main(int argc, char** argv) {
     LabScene scene(time, withWorldOptions(kLabProgram.world, options));
 
     const auto start = Clock::now();
+    const auto report = [&](const char* when) {
+        const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+        std::printf(
+            "%s space=%s threads=%d step=%s figures=%zu wall=%.1fs simulated=%.1fs steps=%lld "
+            "over=%d fallenOff=%d through=%d\n",
+            when, spaceName(options.space), options.threads,
+            options.pacing == StepPacing::Fixed ? "fixed" : "measured",
+            scene.getHumanoids().size(), wall, scene.world().simulatedSeconds(),
+            scene.world().stepCount(), countPlaced(scene, SlabPlace::Over),
+            countPlaced(scene, SlabPlace::FallenOff), countPlaced(scene, SlabPlace::Through));
+        std::fflush(stdout);
+    };
+    auto nextReport = start + std::chrono::seconds(5);
     auto nextDrop = start;
     auto end = Clock::time_point::max();
     while (Clock::now() < end) {
@@ -80,16 +96,12 @@ int main(int argc, char** argv) {
             }
         }
         scene.stepByClock();
+        if (now >= nextReport) {
+            report("so far");
+            nextReport += std::chrono::seconds(5);
+        }
         if (frameMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(frameMs));
     }
-    const double wall = std::chrono::duration<double>(Clock::now() - start).count();
-    std::printf(
-        "space=%s threads=%d step=%s figures=%d wall=%.1fs simulated=%.1fs steps=%lld over=%d "
-        "fallenOff=%d through=%d\n",
-        spaceName(options.space), options.threads,
-        options.pacing == StepPacing::Fixed ? "fixed" : "measured", figures, wall,
-        scene.world().simulatedSeconds(), scene.world().stepCount(),
-        countPlaced(scene, SlabPlace::Over), countPlaced(scene, SlabPlace::FallenOff),
-        countPlaced(scene, SlabPlace::Through));
+    report("end");
     return 0;
 }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <ode/ode.h>
 
+#include <filesystem>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 
@@ -66,6 +68,24 @@ TEST(StepThreads, OutOfRangeCountsAreRefusedBeforeAnythingIsMade) {
         s.stepThreads = threads;
         EXPECT_THROW(SimWorld{s}, std::invalid_argument);
     }
+}
+
+// Threads of this process, as the kernel lists them.
+long threadsNow() {
+    const std::filesystem::directory_iterator tasks("/proc/self/task");
+    return std::distance(begin(tasks), end(tasks));
+}
+
+TEST(StepThreads, ThePoolsThreadsComeAndGoWithTheWorld) {
+    const long before = threadsNow();
+    {
+        WorldSettings s = kLabWorld;
+        s.stepThreads = 3;
+        SimWorld sim(s);
+        sim.stepBy(1.0 / 60);
+        EXPECT_EQ(threadsNow(), before + 3);
+    }
+    EXPECT_EQ(threadsNow(), before);
 }
 
 TEST(StepThreads, OneBodyFallsAlikeOnOneThreadOrThePool) {
