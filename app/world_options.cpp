@@ -38,7 +38,9 @@ CLI::Option* addChoice(CLI::App& app, const std::string& flag, Kind& target,
 void addWorldOptions(CLI::App& app, WorldOptions& options) {
     addChoice<SpaceKind>(
         app, "--space", options.space,
-        {{"simple", SpaceKind::Simple}, {"hash", SpaceKind::Hash}, {"sap", SpaceKind::SweepAndPrune}},
+        {{"simple", SpaceKind::Simple},
+         {"hash", SpaceKind::Hash},
+         {"sap", SpaceKind::SweepAndPrune}},
         "How collision finds the pairs that may touch: simple (every pair, the default), hash (a "
         "grid) or sap (sweep and prune). Another space visits the pairs in another order, so a "
         "run's trajectory differs from the default's.");

@@ -12,7 +12,6 @@
 // error; the last line printed is then the last state seen.
 
 #include <CLI/CLI.hpp>
-
 #include <chrono>
 #include <cstdio>
 #include <ostream>
@@ -59,7 +58,8 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(1, 10000));
     app.add_option("--seconds", seconds, "real seconds to run on after the last drop")
         ->check(CLI::Range(0.0, 3600.0));
-    app.add_option("--frame-ms", frameMs, "real milliseconds each cycle also spends, as drawing would")
+    app.add_option("--frame-ms", frameMs,
+                   "real milliseconds each cycle also spends, as drawing would")
         ->check(CLI::Range(0, 1000));
     CLI11_PARSE(app, argc, argv);
 
@@ -76,10 +76,10 @@ int main(int argc, char** argv) {
             "%s space=%s threads=%d step=%s figures=%zu wall=%.1fs simulated=%.1fs steps=%lld "
             "over=%d fallenOff=%d through=%d\n",
             when, spaceName(options.space), options.threads,
-            options.pacing == StepPacing::Fixed ? "fixed" : "measured",
-            scene.getHumanoids().size(), wall, scene.world().simulatedSeconds(),
-            scene.world().stepCount(), countPlaced(scene, SlabPlace::Over),
-            countPlaced(scene, SlabPlace::FallenOff), countPlaced(scene, SlabPlace::Through));
+            options.pacing == StepPacing::Fixed ? "fixed" : "measured", scene.getHumanoids().size(),
+            wall, scene.world().simulatedSeconds(), scene.world().stepCount(),
+            countPlaced(scene, SlabPlace::Over), countPlaced(scene, SlabPlace::FallenOff),
+            countPlaced(scene, SlabPlace::Through));
         std::fflush(stdout);
     };
     auto nextReport = start + std::chrono::seconds(5);

@@ -96,9 +96,8 @@ SimWorld::SimWorld(const WorldSettings& s, TimeSources time)
 void SimWorld::createEngineWorld() {
     const WorldSettings& s = settings;
     if (s.stepThreads < 1 || s.stepThreads > kMaxStepThreads) {
-        throw std::invalid_argument("step threads must be 1 to " +
-                                    std::to_string(kMaxStepThreads) + ", not " +
-                                    std::to_string(s.stepThreads));
+        throw std::invalid_argument("step threads must be 1 to " + std::to_string(kMaxStepThreads) +
+                                    ", not " + std::to_string(s.stepThreads));
     }
     // ODE counts its initialisations, so every world may init and close it.
     dInitODE2(0);

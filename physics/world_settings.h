@@ -20,10 +20,10 @@ enum class Solver {
 // visits the pairs in its own order, so contacts reach the solver in another
 // order and a run's trajectory differs from the simple space's.
 enum class SpaceKind {
-    Simple,        // every pair tested; cost grows with the square of the geoms
-    Hash,          // a multi-resolution grid (levels below); geoms bigger than its
-                   // largest cell are tested against every other geom
-    SweepAndPrune, // sorted along x, then z and y (the ground is the x-z plane)
+    Simple,         // every pair tested; cost grows with the square of the geoms
+    Hash,           // a multi-resolution grid (levels below); geoms bigger than its
+                    // largest cell are tested against every other geom
+    SweepAndPrune,  // sorted along x, then z and y (the ground is the x-z plane)
 };
 
 // How a world that follows its clock turns real time into steps.

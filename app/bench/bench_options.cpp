@@ -1,10 +1,9 @@
 #include "app/bench/bench_options.h"
 
+#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cstdio>
 #include <string>
-
-#include <CLI/CLI.hpp>
 
 namespace gaitlab {
 

@@ -9,8 +9,8 @@ int main(int argc, char** argv) {
     using namespace gaitlab;
     BenchOptions options;
     if (const int status = parseBenchOptions(argc, argv, options); status >= 0) return status;
-    auto scene = std::make_unique<BenchScene>(
-        TimeSources{}, withWorldOptions(kBenchProgram.world, options.world));
+    auto scene = std::make_unique<BenchScene>(TimeSources{},
+                                              withWorldOptions(kBenchProgram.world, options.world));
     // Our options are not GLUT's: the window sees only the program's name.
     int glutArgc = 1;
     runGlutShell(glutArgc, argv, kBenchProgram.view, std::move(scene));

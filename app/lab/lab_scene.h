@@ -25,7 +25,7 @@ class LabScene : public Scene {
     // intervals and prints nothing.
     // `world` is the program's world row, or that row with the crowd options.
     explicit LabScene(std::optional<TimeSources> time = TimeSources{},
-                   const WorldSettings& world = kLabProgram.world);
+                      const WorldSettings& world = kLabProgram.world);
     ~LabScene() override;
     LabScene(const LabScene&) = delete;
     LabScene& operator=(const LabScene&) = delete;

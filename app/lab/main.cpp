@@ -10,8 +10,8 @@ int main(int argc, char** argv) {
     LabOptions options;
     if (const int status = parseLabOptions(argc, argv, options); status >= 0) return status;
     // The world comes first: its timer announces itself before any window exists.
-    auto scene =
-        std::make_unique<LabScene>(TimeSources{}, withWorldOptions(kLabProgram.world, options.world));
+    auto scene = std::make_unique<LabScene>(TimeSources{},
+                                            withWorldOptions(kLabProgram.world, options.world));
     // Our options are not GLUT's: the window sees only the program's name.
     int glutArgc = 1;
     runGlutShell(glutArgc, argv, kLabProgram.view, std::move(scene));

@@ -136,7 +136,8 @@ TEST(FixedPacing, EachStepIsACycleOfControlAndA60thOfASecond) {
         const auto h = byHand.getHumanoids()[f]->segments();
         for (std::size_t s = 0; s < p.size(); ++s) {
             for (int k = 0; k < 3; ++k) {
-                EXPECT_EQ(dBodyGetPosition(p[s]->getBody())[k], dBodyGetPosition(h[s]->getBody())[k]);
+                EXPECT_EQ(dBodyGetPosition(p[s]->getBody())[k],
+                          dBodyGetPosition(h[s]->getBody())[k]);
             }
         }
     }
@@ -149,7 +150,7 @@ TEST(FixedPacing, RemaindersCarryAndAStallTakesAtMostEightSteps) {
     EXPECT_FALSE(lab.cycle(10));  // 10 ms: no step yet
     EXPECT_TRUE(lab.cycle(10));   // 20 ms in all: one step, 3.3 ms carried
     EXPECT_EQ(world.stepCount(), 1);
-    EXPECT_TRUE(lab.cycle(14));   // 17.3 ms: one more
+    EXPECT_TRUE(lab.cycle(14));  // 17.3 ms: one more
     EXPECT_EQ(world.stepCount(), 2);
     EXPECT_TRUE(lab.cycle(1000));  // a stall of a second: eight steps, the rest dropped
     EXPECT_EQ(world.stepCount(), 10);

@@ -41,7 +41,9 @@ INSTANTIATE_TEST_SUITE_P(
         // next normal frame starts afresh.
         PacingCase{"stall is bounded", {1.0, 0.010}, {8, 0}, 0.010},
         PacingCase{"exactly eight steps are all taken", {8 * kStep, 0.001}, {8, 0}, 0.001},
-        PacingCase{"non-positive intervals add nothing", {0.010, 0.0, -0.5, 0.010}, {0, 0, 0, 1},
+        PacingCase{"non-positive intervals add nothing",
+                   {0.010, 0.0, -0.5, 0.010},
+                   {0, 0, 0, 1},
                    0.020 - kStep}),
     [](const ::testing::TestParamInfo<PacingCase>& info) {
         std::string name = info.param.what;
