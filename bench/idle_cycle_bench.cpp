@@ -1,53 +1,80 @@
 // One lab idle cycle without drawing or the timer: every humanoid's control
-// step, then one collision pass and one world step of 1/60 s.
+// step, then one collision pass and one world step of 1/60 s; for crowds of
+// 1 to 1000 figures in each collision space and with 1 or 2 step threads.
+//
+//   idle_cycle_bench --benchmark_filter='BM_LabIdleCycle/500/'
+//
+// Arguments: figures / space (0 simple, 1 hash, 2 sap) / step threads.
 
 #include <benchmark/benchmark.h>
 #include <ode/ode.h>
 
-#include <cmath>
+#include <chrono>
 #include <optional>
 
-#include "app/lab/lab_scene.h"
+#include "bench/crowd_setup.h"
 
 namespace gaitlab {
 namespace {
 
-constexpr double kStep = 1.0 / 60;
-// Limp, past the drop and the spawn push, so that timing starts with the
-// figures lying on the slab; driven from the spawn on, many fling each
-// other off the slab before they ever lie on it.
-constexpr int kSettleCycles = 3 * 60;
-// Every count times the same five simulated seconds after settling, so that
-// the figures are compared in the same phase of their flailing.
-constexpr int kTimedCycles = 5 * 60;
+// A crowd cycles through two simulated seconds while timed.
+constexpr int kTimedCycles = 2 * 60;
 
-// Figures still over the slab; those that walked off fall free and no longer
-// touch anything, which makes them cheap.
-int onSlab(const LabScene& scene) {
-    int n = 0;
-    for (const auto& figure : scene.getHumanoids()) {
-        const dReal* at = dBodyGetPosition(figure->getBody());
-        n += std::fabs(at[0]) <= 15 && std::fabs(at[2]) <= 15 && at[1] > -3.5;
-    }
-    return n;
+constexpr SpaceKind kSpaces[] = {SpaceKind::Simple, SpaceKind::Hash, SpaceKind::SweepAndPrune};
+
+WorldSettings crowdWorld(const benchmark::State& state) {
+    WorldSettings world = kLabProgram.world;
+    world.space = kSpaces[state.range(1)];
+    world.stepThreads = static_cast<int>(state.range(2));
+    return world;
 }
 
 void BM_LabIdleCycle(benchmark::State& state) {
-    // The lab's scene without a clock, with figures spawned as `h` spawns them.
-    LabScene scene(std::nullopt);
-    for (int i = 0; i < state.range(0); ++i) scene.spawnHumanoid();
-    for (int i = 0; i < kSettleCycles; ++i) scene.world().stepBy(kStep);
-    state.counters["onSlabBefore"] = onSlab(scene);
-    for (auto _ : state) scene.stepFixed(kStep);
-    state.counters["onSlabAfter"] = onSlab(scene);
+    LabScene scene(std::nullopt, crowdWorld(state));
+    dropCrowd(scene, static_cast<int>(state.range(0)));
+    state.counters["overSlabBefore"] = countPlaced(scene, SlabPlace::Over);
+    for (auto _ : state) scene.stepFixed(kCycleSeconds);
+    state.counters["overSlabAfter"] = countPlaced(scene, SlabPlace::Over);
+    state.counters["through"] = countPlaced(scene, SlabPlace::Through);
 }
 BENCHMARK(BM_LabIdleCycle)
-    ->Arg(1)
-    ->Arg(10)
-    ->Arg(50)
-    ->Arg(100)
-    ->Arg(200)
+    ->ArgNames({"figures", "space", "threads"})
+    ->ArgsProduct({{1, 10, 100, 200, 500, 1000}, {0, 1, 2}, {1, 2}})
     ->Iterations(kTimedCycles)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The same cycle taken apart: milliseconds per cycle in the figures' control
+// steps, the collision pass and the world step (the solver).
+void BM_LabCyclePhases(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    LabScene scene(std::nullopt, crowdWorld(state));
+    dropCrowd(scene, static_cast<int>(state.range(0)));
+    SimWorld& world = scene.world();
+    double control = 0, collide = 0, step = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        for (const auto& figure : scene.getHumanoids()) figure->controlStep();
+        const auto t1 = Clock::now();
+        world.collide();
+        const auto t2 = Clock::now();
+        dWorldQuickStep(world.getWorld(), kCycleSeconds);
+        dJointGroupEmpty(world.getContactGroup());
+        const auto t3 = Clock::now();
+        control += std::chrono::duration<double, std::milli>(t1 - t0).count();
+        collide += std::chrono::duration<double, std::milli>(t2 - t1).count();
+        step += std::chrono::duration<double, std::milli>(t3 - t2).count();
+    }
+    const double cycles = static_cast<double>(state.iterations());
+    state.counters["controlMs"] = control / cycles;
+    state.counters["collideMs"] = collide / cycles;
+    state.counters["stepMs"] = step / cycles;
+}
+BENCHMARK(BM_LabCyclePhases)
+    ->ArgNames({"figures", "space", "threads"})
+    ->ArgsProduct({{100, 500, 1000}, {0, 1, 2}, {1, 2}})
+    ->Iterations(kTimedCycles)
+    ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

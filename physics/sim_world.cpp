@@ -1,6 +1,8 @@
 #include "physics/sim_world.h"
 
 #include <cmath>
+#include <stdexcept>
+#include <string>
 
 namespace gaitlab {
 
@@ -59,6 +61,23 @@ void nearCallback(void* data, dGeomID o1, dGeomID o2) {
     }
 }
 
+dSpaceID createSpace(SpaceKind kind) {
+    switch (kind) {
+        case SpaceKind::Hash: {
+            dSpaceID hash = dHashSpaceCreate(nullptr);
+            dHashSpaceSetLevels(hash, kHashMinLevel, kHashMaxLevel);
+            return hash;
+        }
+        case SpaceKind::SweepAndPrune:
+            // Sorted along the first axis: figures spread over x and z, while
+            // along y they all share the thin band above the slab.
+            return dSweepAndPruneSpaceCreate(nullptr, dSAP_AXES_XZY);
+        case SpaceKind::Simple:
+            break;
+    }
+    return dSimpleSpaceCreate(nullptr);
+}
+
 }  // namespace
 
 SimWorld::SimWorld(const WorldSettings& s) : settings(s) { createEngineWorld(); }
@@ -76,11 +95,15 @@ SimWorld::SimWorld(const WorldSettings& s, TimeSources time)
 
 void SimWorld::createEngineWorld() {
     const WorldSettings& s = settings;
+    if (s.stepThreads < 1 || s.stepThreads > kMaxStepThreads) {
+        throw std::invalid_argument("step threads must be 1 to " + std::to_string(kMaxStepThreads) +
+                                    ", not " + std::to_string(s.stepThreads));
+    }
     // ODE counts its initialisations, so every world may init and close it.
     dInitODE2(0);
     world = dWorldCreate();
     dWorldSetGravity(world, 0, s.gravity, 0);
-    space = dSimpleSpaceCreate(nullptr);
+    space = createSpace(s.space);
     contactGroup = dJointGroupCreate(0);
     dWorldSetERP(world, s.erp);
     dWorldSetCFM(world, s.cfm);
@@ -97,9 +120,39 @@ void SimWorld::createEngineWorld() {
         dWorldSetAutoDisableAngularThreshold(world, speedThreshold);
     }
     dWorldSetQuickStepNumIterations(world, s.iterations);
+    if (s.stepThreads > 1) startStepThreads();
 }
 
-SimWorld::~SimWorld() {
+void SimWorld::startStepThreads() {
+    threading = dThreadingAllocateMultiThreadedImplementation();
+    // The caller's thread waits while the pool steps, so the pool has them all.
+    threadPool = dThreadingAllocateThreadPool(static_cast<unsigned>(settings.stepThreads), 0,
+                                              dAllocateFlagBasicData, nullptr);
+    if (!threading || !threadPool) {
+        // A constructor that throws runs no destructor.
+        destroyEngineWorld();
+        throw std::runtime_error("the engine could not start its step threads");
+    }
+    dThreadingThreadPoolServeMultiThreadedImplementation(threadPool, threading);
+    dWorldSetStepThreadingImplementation(world, dThreadingImplementationGetFunctions(threading),
+                                         threading);
+}
+
+void SimWorld::stopStepThreads() {
+    // The pool's threads leave the implementation before either is freed, and
+    // the world lets go of it before it goes.
+    if (threading) dThreadingImplementationShutdownProcessing(threading);
+    if (threadPool) dThreadingFreeThreadPool(threadPool);
+    if (world) dWorldSetStepThreadingImplementation(world, nullptr, nullptr);
+    if (threading) dThreadingFreeImplementation(threading);
+    threadPool = nullptr;
+    threading = nullptr;
+}
+
+SimWorld::~SimWorld() { destroyEngineWorld(); }
+
+void SimWorld::destroyEngineWorld() {
+    stopStepThreads();
     dSpaceDestroy(space);
     dWorldDestroy(world);
     dJointGroupDestroy(contactGroup);
@@ -130,6 +183,8 @@ void SimWorld::restartClock() {
     // A reading consumes the interval, which is all a restart has to do.
     (void)elapsedSeconds();
 }
+
+int SimWorld::fixedStepsDue() { return pacer.stepsDue(elapsedSeconds()); }
 
 void SimWorld::collide() {
     CollisionPass pass{world, contactGroup, &settings};

@@ -6,6 +6,7 @@
 #include <optional>
 #include <variant>
 
+#include "physics/fixed_step_pacer.h"
 #include "physics/frame_timer.h"
 #include "physics/high_res_timer.h"
 #include "physics/world_settings.h"
@@ -20,7 +21,7 @@ struct TimeSources {
     HighResCounter counter = monotonicCounter();
 };
 
-// A physics world: ODE world, simple collision space, the contact joints of
+// A physics world: ODE world, collision space of the settings' kind, the contact joints of
 // one step and, for a world that follows real time, the timer that sizes each
 // step. Every world keeps all of its state, so any number of them live and
 // step in one process, in any interleaving, each exactly as it would alone.
@@ -51,6 +52,11 @@ class SimWorld {
     // Needs a clock.
     void restartClock();
 
+    // For fixed pacing: reads the clock and returns how many steps of
+    // kFixedStepSeconds are due now (at most kMaxFixedStepsPerCycle), carrying
+    // the remainder. The caller takes them with stepBy. Needs a clock.
+    int fixedStepsDue();
+
     // One collision pass, one step of `dt` seconds and the contacts discarded.
     // `dt` must be positive.
     void stepBy(dReal dt);
@@ -66,6 +72,9 @@ class SimWorld {
 
   private:
     void createEngineWorld();
+    void startStepThreads();
+    void stopStepThreads();
+    void destroyEngineWorld();
     float elapsedSeconds();
 
     // The timer is constructed first so that the lab program's start-up line
@@ -75,6 +84,10 @@ class SimWorld {
     dWorldID world = nullptr;
     dSpaceID space = nullptr;
     dJointGroupID contactGroup = nullptr;
+    // The engine's own thread pool stepping the islands, when stepThreads > 1.
+    dThreadingImplementationID threading = nullptr;
+    dThreadingThreadPoolID threadPool = nullptr;
+    FixedStepPacer pacer{kFixedStepSeconds, kMaxFixedStepsPerCycle};
     // ODE draws from one process-wide seed when QuickStep reorders its
     // constraints; each world carries its own across steps.
     unsigned long solverSeed = 0;

@@ -16,6 +16,22 @@ enum class Solver {
 };
 
 // How two touching geoms push on each other.
+// How the collision pass finds the pairs of geoms that may touch. Each kind
+// visits the pairs in its own order, so contacts reach the solver in another
+// order and a run's trajectory differs from the simple space's.
+enum class SpaceKind {
+    Simple,         // every pair tested; cost grows with the square of the geoms
+    Hash,           // a multi-resolution grid (levels below); geoms bigger than its
+                    // largest cell are tested against every other geom
+    SweepAndPrune,  // sorted along x, then z and y (the ground is the x-z plane)
+};
+
+// How a world that follows its clock turns real time into steps.
+enum class StepPacing {
+    Measured,  // one step of the measured interval per cycle
+    Fixed,     // steps of kFixedStepSeconds; the remainder waits for the next cycle
+};
+
 struct ContactSurface {
     double friction;        // Coulomb mu; infinite means contacts never slide
     double bounce;          // 0 turns bouncing off
@@ -39,6 +55,13 @@ struct WorldSettings {
     // Contacts between two segments of one figure. Segments joined to each
     // other never touch either way; they overlap at their joints by design.
     bool selfContacts;
+    // The crowd options; the defaults are how both programs have always run.
+    SpaceKind space = SpaceKind::Simple;
+    // Threads that step the world's islands; 1 steps them on the caller's.
+    // Collision always runs on the caller's thread: this build of the engine
+    // has no thread-safe collision.
+    int stepThreads = 1;
+    StepPacing pacing = StepPacing::Measured;
 };
 
 // Both programs' contacts: no sliding, a little bounce. Written as floats on
@@ -63,5 +86,21 @@ inline constexpr WorldSettings kBenchWorld{
 inline constexpr int kAutoDisableSteps = 5;
 inline constexpr double kAutoDisableSquaredSpeed = 0.1;
 inline constexpr int kMaxContactsPerPair = 4;
+
+// A hash space's cells are cubes of 2^level units. A figure's segments span
+// 1.3 to 2.9 units whichever way they turn, so they sit in cells of 2 or 4;
+// a cell of 1 holds nothing and larger cells would only gather more pairs.
+// The slab (30 units) exceeds the largest cell and is tested against every
+// geom, which costs what it must anyway: every figure stands on it.
+inline constexpr int kHashMinLevel = 1;
+inline constexpr int kHashMaxLevel = 2;
+
+// Fixed pacing: the step, and how many a cycle may take before the rest of
+// a stall is dropped (as measured pacing drops long intervals), so that a
+// slow cycle cannot make the next one slower still.
+inline constexpr double kFixedStepSeconds = 1.0 / 60;
+inline constexpr int kMaxFixedStepsPerCycle = 8;
+// More step threads than this is a mistake on any machine the lab runs on.
+inline constexpr int kMaxStepThreads = 64;
 
 }  // namespace gaitlab

@@ -1,7 +1,5 @@
 #include "app/bench/bench_options.h"
 
-#include <CLI/CLI.hpp>
-
 #include "app/window_cli.h"
 
 namespace gaitlab {
@@ -14,6 +12,7 @@ int parseBenchOptions(int argc, const char* const* argv, BenchOptions& options) 
     app.name("gaitbench");
     options.shell.programName = "gaitbench";
     addWindowOptions(app, options.shell, options.hud);
+    addWorldOptions(app, options.world);
     return parseCommandLine(app, argc, argv);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/shell_options.h"
+#include "app/world_options.h"
 
 namespace gaitlab {
 
@@ -9,6 +10,7 @@ namespace gaitlab {
 struct BenchOptions {
     ShellOptions shell;  // --draw, --fps
     bool hud = false;    // --hud: the display line and its keys
+    WorldOptions world;  // --space, --threads, --step
 };
 
 // As parseLabOptions: -1 to go on, else the status to exit with.

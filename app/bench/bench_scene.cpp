@@ -8,9 +8,9 @@ namespace {
 constexpr float kBoxLengths[3] = {2.0f, 5.0f, 3.0f};
 constexpr dReal kKickForce = 14715;  // upward, for one step
 
-std::unique_ptr<SimWorld> makeWorld(std::optional<TimeSources> time) {
-    if (!time) return std::make_unique<SimWorld>(kBenchProgram.world);
-    return std::make_unique<SimWorld>(kBenchProgram.world, std::move(*time));
+std::unique_ptr<SimWorld> makeWorld(std::optional<TimeSources> time, const WorldSettings& world) {
+    if (!time) return std::make_unique<SimWorld>(world);
+    return std::make_unique<SimWorld>(world, std::move(*time));
 }
 }  // namespace
 
@@ -29,7 +29,8 @@ BenchCommand benchCommandForKey(unsigned char key) {
     }
 }
 
-BenchScene::BenchScene(std::optional<TimeSources> time) : simWorld(makeWorld(std::move(time))) {
+BenchScene::BenchScene(std::optional<TimeSources> time, const WorldSettings& world)
+    : simWorld(makeWorld(std::move(time), world)) {
     sceneObjects.push_back(makeGroundSlab(*simWorld));
 }
 
@@ -79,6 +80,11 @@ void BenchScene::driveNewest() {
 }
 
 bool BenchScene::stepByClock() {
+    if (simWorld->getSettings().pacing == StepPacing::Fixed) {
+        const int due = simWorld->fixedStepsDue();
+        for (int i = 0; i < due; ++i) stepFixed(kFixedStepSeconds);
+        return due > 0;
+    }
     const bool stepped = simWorld->stepWorld();
     driveNewest();
     return stepped;

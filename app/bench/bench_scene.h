@@ -22,7 +22,9 @@ class BenchScene : public Scene {
   public:
     // Creates the world (silently) and the ground slab; without a clock the
     // world steps only fixed intervals.
-    explicit BenchScene(std::optional<TimeSources> time = TimeSources{});
+    // `world` is the program's world row, or that row with the crowd options.
+    explicit BenchScene(std::optional<TimeSources> time = TimeSources{},
+                        const WorldSettings& world = kBenchProgram.world);
     // Destroys the objects newest first, then the world.
     ~BenchScene() override;
     BenchScene(const BenchScene&) = delete;
@@ -37,8 +39,9 @@ class BenchScene : public Scene {
     // there was an object to push.
     bool kick();
 
-    // The world step, then the driven humanoid's control step. Returns
-    // whether the world stepped.
+    // The world step, then the driven humanoid's control step; with fixed
+    // pacing that pair once for every step due. Returns whether the world
+    // stepped.
     bool stepByClock() override;
     void stepFixed(dReal dt) override;
     void draw(Renderer& renderer) override;

@@ -11,7 +11,8 @@ int main(int argc, char** argv) {
     using namespace gaitlab;
     BenchOptions options;
     if (const int status = parseBenchOptions(argc, argv, options); status >= 0) return status;
-    auto bench = std::make_unique<BenchScene>();
+    auto bench = std::make_unique<BenchScene>(
+        TimeSources{}, withWorldOptions(kBenchProgram.world, options.world));
     std::unique_ptr<Scene> scene;
     if (options.hud) {
         const HudSubject subject = hudSubjectFor(*bench);

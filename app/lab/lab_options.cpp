@@ -50,6 +50,13 @@ std::string misuse(const LabOptions& o) {
     if (o.overwrite && o.record.empty()) return "--overwrite needs --record OUT";
     // The watched episode has its own line and keys, and its own pacing.
     if (watching && o.hud) return "--hud is for the lab's crowd, not --watch";
+    // The watched episode is the scored one, in the evolution tool's world.
+    const WorldOptions lab;
+    if (watching && (o.world.space != lab.space || o.world.threads != lab.threads ||
+                     o.world.pacing != lab.pacing)) {
+        return "--space, --threads and --step are for the lab's crowd; --watch plays the "
+               "scored episode in its own world";
+    }
     return "";
 }
 
@@ -91,6 +98,7 @@ int parseLabOptions(int argc, const char* const* argv, LabOptions& options) {
                  "With --record: replace an existing video (once the new one is complete)");
     options.shell.programName = "gaitlab";
     addWindowOptions(app, options.shell, options.hud);
+    addWorldOptions(app, options.world);
     if (const int status = parseCommandLine(app, argc, argv); status >= 0) return status;
     const std::string wrong = misuse(options);
     if (!wrong.empty()) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/shell_options.h"
+#include "app/world_options.h"
 
 namespace gaitlab {
 
@@ -28,6 +29,7 @@ struct LabOptions {
     bool overwrite = false;
     ShellOptions shell;  // --draw, --fps
     bool hud = false;    // --hud: the display line and its keys
+    WorldOptions world;  // --space, --threads, --step
 };
 
 // Reads the command line. Returns -1 when the program should go on with

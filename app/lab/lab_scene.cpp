@@ -16,14 +16,15 @@ LabCommand labCommandForKey(unsigned char key) {
 }
 
 namespace {
-std::unique_ptr<SimWorld> makeWorld(std::optional<TimeSources> time) {
-    if (!time) return std::make_unique<SimWorld>(kLabProgram.world);
-    return std::make_unique<SimWorld>(kLabProgram.world, std::move(*time));
+std::unique_ptr<SimWorld> makeWorld(std::optional<TimeSources> time, const WorldSettings& world) {
+    if (!time) return std::make_unique<SimWorld>(world);
+    return std::make_unique<SimWorld>(world, std::move(*time));
 }
 }  // namespace
 
-LabScene::LabScene(std::optional<TimeSources> time, LabFigures figures)
-    : figures(std::move(figures)), simWorld(makeWorld(std::move(time))) {
+LabScene::LabScene(std::optional<TimeSources> time, const WorldSettings& world,
+                   LabFigures figures)
+    : figures(std::move(figures)), simWorld(makeWorld(std::move(time), world)) {
     sceneObjects.push_back(makeGroundSlab(*simWorld));
 }
 
@@ -51,6 +52,11 @@ void LabScene::controlFigures() {
 }
 
 bool LabScene::stepByClock() {
+    if (simWorld->getSettings().pacing == StepPacing::Fixed) {
+        const int due = simWorld->fixedStepsDue();
+        for (int i = 0; i < due; ++i) stepFixed(kFixedStepSeconds);
+        return due > 0;
+    }
     controlFigures();
     return simWorld->stepWorld();
 }

@@ -24,7 +24,9 @@ class LabScene : public Scene {
     // Creates the world and the ground slab. With a clock the world prints the
     // timer line and can step by real time; without one it steps only fixed
     // intervals and prints nothing.
-    explicit LabScene(std::optional<TimeSources> time = TimeSources{}, LabFigures figures = {});
+    // `world` is the program's world row, or that row with the crowd options.
+    explicit LabScene(std::optional<TimeSources> time = TimeSources{},
+                      const WorldSettings& world = kLabProgram.world, LabFigures figures = {});
     ~LabScene() override;
     LabScene(const LabScene&) = delete;
     LabScene& operator=(const LabScene&) = delete;
@@ -33,7 +35,8 @@ class LabScene : public Scene {
     // or a copy of the loaded network.
     Humanoid& spawnHumanoid();
     // Every humanoid's control step, oldest first, then the world step by the
-    // clock. Returns whether the world stepped.
+    // clock; with fixed pacing that pair once for every step due. Returns
+    // whether the world stepped.
     bool stepByClock() override;
     void stepFixed(dReal dt) override;
     // Draws the scene objects, then the humanoids, each in creation order.

@@ -48,7 +48,8 @@ int main(int argc, char** argv) {
         if (!options.watch.empty()) watch(options, argv);
         LabFigures figures = labFiguresFor(options);
         // The world comes first: its timer announces itself before any window exists.
-        auto lab = std::make_unique<LabScene>(TimeSources{}, std::move(figures));
+        auto lab = std::make_unique<LabScene>(
+            TimeSources{}, withWorldOptions(kLabProgram.world, options.world), std::move(figures));
         std::unique_ptr<Scene> scene;
         if (options.hud) {
             const HudSubject subject = hudSubjectFor(*lab);

@@ -203,7 +203,7 @@ TEST(LabFigures, LoadedNetworkFiguresLandWhereAPlainRunPutsThem) {
     LabFigures figures;
     figures.program = labProgramFor(Body::Lab, ControlMode::Torque);
     figures.weights = std::vector<float>(85, 0.1f);
-    LabScene loaded(std::nullopt, figures);
+    LabScene loaded(std::nullopt, kLabProgram.world, figures);
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
         const Humanoid& a = plain.spawnHumanoid();

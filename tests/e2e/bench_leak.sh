@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # A full gaitbench run under AddressSanitizer (sanitizer build): figures,
 # boxes, kicks and a storm of other keys, a left drag with the right button
-# held, then q; LeakSanitizer must find nothing of ours left.
+# held, then q; LeakSanitizer must find nothing of ours left. Arguments after
+# the program's path are passed to it.
 . "$(dirname "$0")/lib.sh"
-e2e_begin bench_leak
+e2e_begin "$(e2e_name bench_leak "${@:2}")"
 x_start
-sanitized_app_start "$1"
+sanitized_app_start "$@"
 find_window
 wait_drawn start 640x20+0+0 "0 0"
 

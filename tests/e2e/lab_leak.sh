@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # A full gaitlab run under AddressSanitizer (sanitizer build): spawn several
-# figures, quit, and LeakSanitizer must find nothing of ours left.
+# figures, quit, and LeakSanitizer must find nothing of ours left. Arguments
+# after the program's path are passed to it.
 . "$(dirname "$0")/lib.sh"
-e2e_begin lab_leak
+e2e_begin "$(e2e_name lab_leak "${@:2}")"
 x_start
 
 # The driver is unloaded before the leak check runs, which would leave its
@@ -15,7 +16,7 @@ ASAN_OPTIONS=detect_leaks=1:verify_asan_link_order=0 \
 LSAN_OPTIONS=suppressions=$(dirname "$0")/lsan.supp \
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 LD_PRELOAD=$driver \
-    app_start "$1"
+    app_start "$@"
 find_window
 wait_drawn start 640x20+0+0 "204 0"
 

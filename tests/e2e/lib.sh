@@ -31,6 +31,15 @@ e2e_begin() {
     trap 'exit 1' INT TERM
 }
 
+# e2e_name BASE [ARGS...]: BASE, then the program's arguments as a suffix, so
+# that one scenario run with several argument sets keeps separate artefacts.
+e2e_name() {
+    local name=$1 arg
+    shift
+    for arg in "$@"; do name=${name}_${arg//[^A-Za-z0-9]/}; done
+    echo "$name"
+}
+
 e2e_cleanup() {
     local rc=$?
     if [ -n "$APP_PID" ]; then kill -9 "$APP_PID" 2>/dev/null || true; fi

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+#include "physics/world_settings.h"
+
+namespace gaitlab {
+
+// The crowd options both programs take. The defaults are the programs as
+// they have always run.
+struct WorldOptions {
+    SpaceKind space = SpaceKind::Simple;
+    int threads = 1;
+    StepPacing pacing = StepPacing::Measured;
+};
+
+// Adds --space, --threads and --step to `app`, filling `options`.
+void addWorldOptions(CLI::App& app, WorldOptions& options);
+
+// The program's world row with the options applied.
+WorldSettings withWorldOptions(WorldSettings row, const WorldOptions& options);
+
+}  // namespace gaitlab
