@@ -119,15 +119,19 @@ bool MpiRunner::collect(Batch& batch) const {
 }
 
 void MpiRunner::pauseOrGiveUp(std::chrono::microseconds pause) const {
-    if (const std::optional<std::size_t> ended = watch.wait(pause)) {
+    std::optional<std::size_t> ended = watch.wait(pause);
+    const bool stopping = terminated && terminated();
+    // A rank that ended just before the SIGTERM came is why it came.
+    if (stopping && !ended) ended = watch.wait(std::chrono::microseconds(0));
+    if (ended) {
         const ProcessIdentity& process = session.processes()[*ended];
         throw WorkersLost("worker rank " + std::to_string(*ended) + " (pid " +
                           std::to_string(process.pid) + " on " + process.host + ") died");
     }
-    if (terminated && terminated()) {
+    if (stopping) {
         throw WorkersLost(
-            "stopped by SIGTERM, which mpirun sends every rank when a rank on another machine "
-            "dies or mpirun itself is interrupted");
+            "SIGTERM came, which mpirun sends every rank when a rank on another machine dies or "
+            "mpirun itself is interrupted");
     }
 }
 

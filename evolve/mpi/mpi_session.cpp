@@ -1,9 +1,11 @@
 #include "evolve/mpi/mpi_session.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
 #include <iostream>
+#include <thread>
 
 #include "evolve/mpi/mpi_protocol.h"
 
@@ -51,7 +53,7 @@ MpiSession::MpiSession() {
     if (gathered != MPI_SUCCESS) {
         std::fprintf(stderr, "gaitevolve: rank %d: MPI_Gather: %s\n", myRank,
                      mpi_protocol::errorText(gathered).c_str());
-        abort(2);
+        abandon(2);
     }
     for (const IdentityRecord& record : all) identities.push_back(identityOf(record));
 }
@@ -65,9 +67,14 @@ MpiSession::~MpiSession() {
     MPI_Finalize();
 }
 
-void MpiSession::abort(int status) const {
+void MpiSession::abandon(int status) const {
     std::fflush(nullptr);
     std::cout.flush();
+    // Longer than mpirun's default second between SIGTERM and SIGKILL.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
     MPI_Abort(MPI_COMM_WORLD, status);
     // MPI_Abort does not return; should an implementation's ever do so, the
     // process still ends here.

@@ -26,9 +26,13 @@ class MpiSession {
     // Every rank's process, indexed by rank; rank 0 alone knows them.
     const std::vector<ProcessIdentity>& processes() const { return identities; }
 
-    // Ends every rank of the job at once, the only way out once a rank has
-    // died: an orderly MPI_Finalize would wait for it forever.
-    [[noreturn]] void abort(int status) const;
+    // Leaves a job that a dead rank has broken, where an orderly
+    // MPI_Finalize would wait for that rank for ever. mpirun ends every rank
+    // soon after one dies, and stops passing output on once they are all
+    // gone, so this waits a few seconds for it with its last words on their
+    // way; when mpirun does not end it (a SIGTERM sent to rank 0 alone),
+    // MPI_Abort ends the whole job with `status`.
+    [[noreturn]] void abandon(int status) const;
 
   private:
     int myRank = 0;

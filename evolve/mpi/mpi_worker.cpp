@@ -32,6 +32,10 @@ int failed(const MpiSession& session, const char* call, int code) {
 int serveJobs(const MpiSession& session, const WorkFunction& work) {
     ignore(SIGINT);
     ignore(SIGUSR1);
+    // mpirun ends ranks with SIGTERM and, a second later, SIGKILL. Outliving
+    // the SIGTERM keeps a worker's pid alive until rank 0, which watches the
+    // pids, has named the rank that died first rather than one mpirun ended.
+    ignore(SIGTERM);
     mpi_protocol::Backoff backoff;
     std::string job;
     for (;;) {

@@ -327,7 +327,7 @@ int main(int argc, char** argv) {
             status = plotRun(plotDir, plotOut);
         }
         // The other ranks may still be running; only ending them all stops them.
-        if (status == kWorkersLostStatus && mpi) mpi->abort(status);
+        if (status == kWorkersLostStatus && mpi) mpi->abandon(status);
         flushOutputStream(stdout, "standard output");
         return status;
     } catch (const UsageError& error) {

@@ -91,9 +91,9 @@ int runEvolution(const std::string& path, const RunSettings& settings, bool resu
         } catch (const WorkersLost& lost) {
             progress.clear();
             std::fprintf(stderr,
-                         "gaitevolve: %s during generation %lld; the run stands at its checkpoint "
-                         "before it, continue with: gaitevolve resume %s\n",
-                         lost.what(), firstGeneration + done, path.c_str());
+                         "gaitevolve: generation %lld stopped: %s; the run stands at its "
+                         "checkpoint before that generation, continue with: gaitevolve resume %s\n",
+                         firstGeneration + done, lost.what(), path.c_str());
             return kWorkersLostStatus;
         }
         ++done;
