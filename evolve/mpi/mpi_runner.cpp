@@ -34,8 +34,7 @@ struct MpiRunner::Batch {
     std::exception_ptr failure;
 };
 
-MpiRunner::MpiRunner(const MpiSession& session, WorkFunction work,
-                     std::function<bool()> terminated)
+MpiRunner::MpiRunner(const MpiSession& session, WorkFunction work, std::function<bool()> terminated)
     : session(session),
       inProcess(std::move(work)),
       terminated(std::move(terminated)),
@@ -56,8 +55,12 @@ std::vector<std::string> MpiRunner::run(const std::vector<std::string>& jobs) {
     pauseOrGiveUp(std::chrono::microseconds(0));
 
     const auto ranks = static_cast<std::size_t>(session.size());
-    Batch batch{jobs, std::vector<std::string>(jobs.size()), {}, std::vector<std::optional<std::size_t>>(ranks),
-                std::vector<MPI_Request>(ranks, MPI_REQUEST_NULL), nullptr};
+    Batch batch{jobs,
+                std::vector<std::string>(jobs.size()),
+                {},
+                std::vector<std::optional<std::size_t>>(ranks),
+                std::vector<MPI_Request>(ranks, MPI_REQUEST_NULL),
+                nullptr};
     for (std::size_t i = 0; i < jobs.size(); ++i) batch.waiting.push_back(i);
     mpi_protocol::Backoff backoff;
     for (;;) {
@@ -83,8 +86,8 @@ void MpiRunner::dispatch(Batch& batch) const {
         batch.holding[rank] = job;
         // Not a blocking send: a job too long to go eagerly would hold rank 0
         // until the rank takes it, and for ever if the rank has died.
-        check(MPI_Isend(batch.jobs[job].data(), static_cast<int>(batch.jobs[job].size()),
-                        MPI_BYTE, rank, mpi_protocol::kJob, MPI_COMM_WORLD, &batch.sends[rank]),
+        check(MPI_Isend(batch.jobs[job].data(), static_cast<int>(batch.jobs[job].size()), MPI_BYTE,
+                        rank, mpi_protocol::kJob, MPI_COMM_WORLD, &batch.sends[rank]),
               "MPI_Isend");
     }
 }

@@ -2,8 +2,8 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <thread>
 
@@ -48,8 +48,8 @@ MpiSession::MpiSession() {
 
     const IdentityRecord mine = recordOf(thisProcess());
     std::vector<IdentityRecord> all(myRank == 0 ? static_cast<std::size_t>(ranks) : 0);
-    const int gathered = MPI_Gather(&mine, sizeof mine, MPI_BYTE, all.data(), sizeof mine,
-                                    MPI_BYTE, 0, MPI_COMM_WORLD);
+    const int gathered = MPI_Gather(&mine, sizeof mine, MPI_BYTE, all.data(), sizeof mine, MPI_BYTE,
+                                    0, MPI_COMM_WORLD);
     if (gathered != MPI_SUCCESS) {
         std::fprintf(stderr, "gaitevolve: rank %d: MPI_Gather: %s\n", myRank,
                      mpi_protocol::errorText(gathered).c_str());

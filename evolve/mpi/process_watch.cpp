@@ -69,7 +69,8 @@ std::optional<std::size_t> ProcessWatch::wait(std::chrono::microseconds timeout)
         indices.push_back(i);
     }
     const long long micros = timeout.count();
-    const timespec span{static_cast<time_t>(micros / 1000000), static_cast<long>(micros % 1000000) * 1000};
+    const timespec span{static_cast<time_t>(micros / 1000000),
+                        static_cast<long>(micros % 1000000) * 1000};
     // An interrupted wait simply ends early; the caller looks at its flags.
     if (::ppoll(polled.data(), polled.size(), &span, nullptr) <= 0) return std::nullopt;
     for (std::size_t k = 0; k < polled.size(); ++k) {

@@ -168,16 +168,15 @@ struct WorkersOption {
     }
 };
 
-void addWorkersOption(CLI::App* command, std::string& text) {
-    command
-        ->add_option("--workers", text, kWorkersHelp)
+CLI::Option* addWorkersOption(CLI::App* command, std::string& text) {
+    return command->add_option("--workers", text, kWorkersHelp)
         ->check(CLI::Validator(
             [](std::string& value) -> std::string {
                 if (WorkersOption::parse(value)) return "";
                 return "'" + value + "' is neither a worker count from 0 to " +
                        std::to_string(kMaxForkedWorkers) + " nor mpi";
             },
-            "0..1024|mpi"))
+            ""))
         ->type_name("N|mpi");
 }
 
@@ -189,7 +188,8 @@ int main(int argc, char** argv) {
     app.require_subcommand(1);
     app.footer(
         "Exit status: 0 success, 1 damaged or mismatched network file, 2 bad usage or file, "
-        "130 interrupted (checkpoint written).");
+        "3 an MPI rank died (the run stands at its checkpoint), 130 interrupted (checkpoint "
+        "written).");
 
     // run
     RunSettings settings;
@@ -222,7 +222,7 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(1e-6, 100.0))
         ->capture_default_str();
     run->add_option("--init", settings.initFile, "Start from this network file");
-    addWorkersOption(run, workers);
+    addWorkersOption(run, workers)->capture_default_str();
 
     // resume
     std::string resumeDir;

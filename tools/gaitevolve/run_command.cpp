@@ -99,17 +99,9 @@ int runEvolution(const std::string& path, const RunSettings& settings, bool resu
         ++done;
         GenerationRecord& record = generation.record;
         record.wallSeconds = start.wallSeconds + elapsed();
-        // Networks first, then the line and the checkpoint: a run stopped in
-        // between redoes this generation and writes the same files again.
-        dir.writeNetwork(RunDirectory::bestFileName(record.generation), generation.bestWeights,
-                         record.best);
-        if (generation.newBestEver) {
-            dir.writeNetwork("champion.net", generation.bestWeights, record.best);
-        }
-        dir.appendGeneration(record);
         Checkpoint checkpoint = evolution.checkpoint();
         checkpoint.wallSeconds = record.wallSeconds;
-        dir.writeCheckpoint(checkpoint);
+        dir.recordGeneration(generation, checkpoint);
 
         const double perGeneration = elapsed() / done;
         double left = 0;

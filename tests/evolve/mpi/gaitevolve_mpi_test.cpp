@@ -151,7 +151,8 @@ TEST_F(GaitevolveMpi, AnyNumberOfRanksWritesTheForkedPoolsRun) {
         EXPECT_EQ(result.err, "");
         const std::string csv = readFile(path(std::string(c.name) + "/generations.csv"));
         EXPECT_EQ(generationsIn(csv), countingFrom0(4));
-        EXPECT_EQ(withoutWallSeconds(csv), withoutWallSeconds(readFile(path("pool/generations.csv"))));
+        EXPECT_EQ(withoutWallSeconds(csv),
+                  withoutWallSeconds(readFile(path("pool/generations.csv"))));
         EXPECT_EQ(readFile(path(std::string(c.name) + "/champion.net")),
                   readFile(path("pool/champion.net")));
         EXPECT_EQ(treeOf(path(std::string(c.name) + "/best")), treeOf(path("pool/best")));
@@ -181,8 +182,8 @@ TEST_F(GaitevolveMpi, AnEndedRankStopsTheRunAtACheckpointThatResumes) {
     // mpirun waits a second between a Ctrl-C and the SIGTERM, and a tiny run
     // goes on through twenty-odd generations meanwhile.
     constexpr long long kWhole = 60;
-    succeed(tool(Args{"run", "--out", "whole", "--generations", std::to_string(kWhole),
-                      "--workers", "2"} +
+    succeed(tool(Args{"run", "--out", "whole", "--generations", std::to_string(kWhole), "--workers",
+                      "2"} +
                  options),
             {});
     const std::string wholeCsv = withoutWallSeconds(readFile(path("whole/generations.csv")));
@@ -231,7 +232,7 @@ TEST_F(GaitevolveMpi, AnEndedRankStopsTheRunAtACheckpointThatResumes) {
         EXPECT_NE(err.find(expected), std::string::npos) << err;
         EXPECT_NE(err.find("continue with: gaitevolve resume r\n"), std::string::npos) << err;
 
-        const Args resume = {"resume", "r", "--generations", std::to_string(kWhole - kept),
+        const Args resume = {"resume",    "r", "--generations", std::to_string(kWhole - kept),
                              "--workers", "2"};
         succeed(tool(resume), resume);
         EXPECT_EQ(withoutWallSeconds(readFile(path("r/generations.csv"))), wholeCsv);
