@@ -13,6 +13,13 @@ namespace gaitlab {
 
 namespace {
 
+// A rank holds up to this many jobs while more wait than there are ranks:
+// the one it runs and one queued behind it, which it starts the moment it has
+// sent a result instead of after rank 0 has noticed that result (rank 0
+// polls) and the next job has crossed over. The last jobs of a batch go one
+// at a time to whichever rank is free, so that none waits behind a long one.
+constexpr std::size_t kJobsPerRank = 2;
+
 void check(int code, const char* call) {
     // With errors returned rather than fatal, a failed call is how a broken
     // connection to a rank shows, if MPI notices it at all.
@@ -27,9 +34,10 @@ struct MpiRunner::Batch {
     const std::vector<std::string>& jobs;
     std::vector<std::string> results;
     std::deque<std::size_t> waiting;
-    // By rank: the job it holds, and the send that handed it over.
-    std::vector<std::optional<std::size_t>> holding;
-    std::vector<MPI_Request> sends;
+    // By rank: the jobs it holds, oldest first, and the sends that handed
+    // them over. A rank answers its jobs in the order it was given them.
+    std::vector<std::deque<std::size_t>> holding;
+    std::vector<std::deque<MPI_Request>> sends;
     // The first failure; once set nothing more is handed out.
     std::exception_ptr failure;
 };
@@ -58,15 +66,15 @@ std::vector<std::string> MpiRunner::run(const std::vector<std::string>& jobs) {
     Batch batch{jobs,
                 std::vector<std::string>(jobs.size()),
                 {},
-                std::vector<std::optional<std::size_t>>(ranks),
-                std::vector<MPI_Request>(ranks, MPI_REQUEST_NULL),
+                std::vector<std::deque<std::size_t>>(ranks),
+                std::vector<std::deque<MPI_Request>>(ranks),
                 nullptr};
     for (std::size_t i = 0; i < jobs.size(); ++i) batch.waiting.push_back(i);
     mpi_protocol::Backoff backoff;
     for (;;) {
         if (!batch.failure) dispatch(batch);
         bool busy = false;
-        for (const auto& job : batch.holding) busy = busy || job.has_value();
+        for (const auto& held : batch.holding) busy = busy || !held.empty();
         if (!busy) break;
         if (collect(batch)) {
             backoff.reset();
@@ -79,16 +87,23 @@ std::vector<std::string> MpiRunner::run(const std::vector<std::string>& jobs) {
 }
 
 void MpiRunner::dispatch(Batch& batch) const {
-    for (int rank = 1; rank < session.size() && !batch.waiting.empty(); ++rank) {
-        if (batch.holding[rank].has_value()) continue;
-        const std::size_t job = batch.waiting.front();
-        batch.waiting.pop_front();
-        batch.holding[rank] = job;
-        // Not a blocking send: a job too long to go eagerly would hold rank 0
-        // until the rank takes it, and for ever if the rank has died.
-        check(MPI_Isend(batch.jobs[job].data(), static_cast<int>(batch.jobs[job].size()), MPI_BYTE,
-                        rank, mpi_protocol::kJob, MPI_COMM_WORLD, &batch.sends[rank]),
-              "MPI_Isend");
+    const auto scoring = static_cast<std::size_t>(session.size() - 1);
+    // Idle ranks first, then queued jobs while enough wait.
+    for (std::size_t depth = 1; depth <= kJobsPerRank; ++depth) {
+        for (int rank = 1; rank < session.size() && !batch.waiting.empty(); ++rank) {
+            if (batch.holding[rank].size() >= depth) continue;
+            if (depth > 1 && batch.waiting.size() <= scoring) return;
+            const std::size_t job = batch.waiting.front();
+            batch.waiting.pop_front();
+            batch.holding[rank].push_back(job);
+            batch.sends[rank].push_back(MPI_REQUEST_NULL);
+            // Not a blocking send: a job too long to go eagerly would hold
+            // rank 0 until the rank takes it, and for ever if it has died.
+            check(MPI_Isend(batch.jobs[job].data(), static_cast<int>(batch.jobs[job].size()),
+                            MPI_BYTE, rank, mpi_protocol::kJob, MPI_COMM_WORLD,
+                            &batch.sends[rank].back()),
+                  "MPI_Isend");
+        }
     }
 }
 
@@ -105,13 +120,14 @@ bool MpiRunner::collect(Batch& batch) const {
     check(MPI_Mrecv(payload.data(), bytes, MPI_BYTE, &message, MPI_STATUS_IGNORE), "MPI_Mrecv");
 
     const int rank = status.MPI_SOURCE;
-    if (rank <= 0 || rank >= session.size() || !batch.holding[rank].has_value()) {
+    if (rank <= 0 || rank >= session.size() || batch.holding[rank].empty()) {
         throw WorkersLost("rank " + std::to_string(rank) + " answered a job it was not given");
     }
-    // The rank has answered, so it has the job and the send is done.
-    check(MPI_Wait(&batch.sends[rank], MPI_STATUS_IGNORE), "MPI_Wait");
-    const std::size_t job = *batch.holding[rank];
-    batch.holding[rank].reset();
+    // The rank has answered, so it has taken the job and the send is done.
+    check(MPI_Wait(&batch.sends[rank].front(), MPI_STATUS_IGNORE), "MPI_Wait");
+    batch.sends[rank].pop_front();
+    const std::size_t job = batch.holding[rank].front();
+    batch.holding[rank].pop_front();
     if (status.MPI_TAG == mpi_protocol::kResult) {
         batch.results[job] = std::move(payload);
     } else if (!batch.failure) {

@@ -11,10 +11,11 @@
 
 namespace gaitlab {
 
-// Runs jobs on the other ranks of an MPI job, from rank 0: one job per rank
-// at a time, each job going to whichever rank is free first (episodes end
-// early when a figure falls, so a fixed share per rank would leave ranks
-// idle). Alone in its job, rank 0 runs the jobs itself.
+// Runs jobs on the other ranks of an MPI job, from rank 0, each job going to
+// whichever rank is free first (episodes end early when a figure falls, so a
+// fixed share per rank would leave ranks idle). While plenty of jobs wait, a
+// rank also holds the next one queued, so that it never idles between jobs.
+// Alone in its job, rank 0 runs the jobs itself.
 //
 // A work function that throws on a rank makes run() throw JobError once the
 // jobs handed out have come back, as the worker pool does. A rank that dies

@@ -95,15 +95,15 @@ TEST_F(MpiRunnerTest, JobsRunOnTheOtherRanksOrHereWhenAlone) {
 }
 
 TEST_F(MpiRunnerTest, AFreeRankTakesTheNextJob) {
-    if (ranks < 3) GTEST_SKIP() << "needs two ranks that score";
+    if (ranks != 3) GTEST_SKIP() << "needs exactly two ranks that score";
     TempDir temp;
     const std::string flag = temp.path("flag");
-    // Job 0 holds one rank until the last job, which only the other rank can
-    // reach if jobs go to whichever rank is free.
-    const auto results =
-        runner.run({"wait-for:" + flag, "pid", "pid", "pid", "pid", "touch:" + flag});
+    // Job 0 holds one rank until the last job, which a fixed share of the
+    // jobs would give that same rank, and which only the other rank can reach
+    // if jobs go to whichever rank is free.
+    const auto results = runner.run({"wait-for:" + flag, "pid", "pid", "pid", "touch:" + flag});
     EXPECT_EQ(results[0], "released");
-    for (int i = 2; i <= 5; ++i) EXPECT_EQ(results[i], results[1]) << i;
+    EXPECT_EQ(results[4], results[1]);
 }
 
 TEST_F(MpiRunnerTest, ItAgreesWithTheSerialRunner) {
