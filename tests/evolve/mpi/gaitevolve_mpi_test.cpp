@@ -87,11 +87,12 @@ class GaitevolveMpi : public ::testing::Test {
     // it has written two generations and returns mpirun's pid with every
     // rank's.
     pid_t startLongRun(std::vector<pid_t>& ranks) const {
-        const pid_t job = process::start(
-            MPIRUN_PATH,
-            mpirunArgs(3, Args{"run", "--out", "r", "--generations", "100000", "--workers", "mpi"} +
-                              kTiny),
-            dir, path("out.txt"), path("err.txt"), 120);
+        const pid_t job =
+            process::start(MPIRUN_PATH,
+                           mpirunArgs(3, Args{"run", "--out", "r", "--seed", "1", "--generations",
+                                              "100000", "--workers", "mpi"} +
+                                             kTiny),
+                           dir, path("out.txt"), path("err.txt"), 120);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (lineCount(readFile(path("r/generations.csv"))) < 3 &&
                std::chrono::steady_clock::now() < deadline) {
@@ -178,15 +179,9 @@ TEST_F(GaitevolveMpi, RunsOnRanksResumeExactlyOnOtherRanks) {
 // run at once with one line from rank 0; the checkpoint resumes with the
 // forked pool into the run that was never stopped.
 TEST_F(GaitevolveMpi, AnEndedRankStopsTheRunAtACheckpointThatResumes) {
+    // Seed 1, as the run startLongRun() starts.
     const Args options = Args{"--seed", "1"} + kTiny;
-    // mpirun waits a second between a Ctrl-C and the SIGTERM, and a tiny run
-    // goes on through twenty-odd generations meanwhile.
-    constexpr long long kWhole = 60;
-    succeed(tool(Args{"run", "--out", "whole", "--generations", std::to_string(kWhole), "--workers",
-                      "2"} +
-                 options),
-            {});
-    const std::string wholeCsv = withoutWallSeconds(readFile(path("whole/generations.csv")));
+    constexpr long long kMore = 3;
 
     enum class Ending { KillRank1, KillRank2, InterruptMpirun };
     const struct {
@@ -224,7 +219,6 @@ TEST_F(GaitevolveMpi, AnEndedRankStopsTheRunAtACheckpointThatResumes) {
         EXPECT_FALSE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "status " << *status;
 
         const long long kept = checkpointedGenerations();
-        ASSERT_LT(kept, kWhole);
         const std::string err = readFile(path("err.txt"));
         EXPECT_EQ(lineCount(err), 1) << err;
         EXPECT_EQ(err.rfind("gaitevolve: generation " + std::to_string(kept) + " stopped: ", 0), 0u)
@@ -232,10 +226,20 @@ TEST_F(GaitevolveMpi, AnEndedRankStopsTheRunAtACheckpointThatResumes) {
         EXPECT_NE(err.find(expected), std::string::npos) << err;
         EXPECT_NE(err.find("continue with: gaitevolve resume r\n"), std::string::npos) << err;
 
-        const Args resume = {"resume",    "r", "--generations", std::to_string(kWhole - kept),
+        const Args resume = {"resume",    "r", "--generations", std::to_string(kMore),
                              "--workers", "2"};
         succeed(tool(resume), resume);
-        EXPECT_EQ(withoutWallSeconds(readFile(path("r/generations.csv"))), wholeCsv);
+        // How far the run got depends on timing (mpirun waits a second
+        // between a Ctrl-C and its SIGTERM), so the run it must match is
+        // made afterwards.
+        std::filesystem::remove_all(path("whole"));
+        const Args whole =
+            Args{"run",       "--out", "whole", "--generations", std::to_string(kept + kMore),
+                 "--workers", "2"} +
+            options;
+        succeed(tool(whole), whole);
+        EXPECT_EQ(withoutWallSeconds(readFile(path("r/generations.csv"))),
+                  withoutWallSeconds(readFile(path("whole/generations.csv"))));
     }
 }
 
