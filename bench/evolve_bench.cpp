@@ -4,15 +4,26 @@
 // the time is the optimiser's: sampling (lambda n^2), the covariance update
 // (mu n^2) and, every eigenInterval evaluations, an n^3 eigendecomposition,
 // averaged over the generations in between.
+//
+// masterGeneration adds everything else the tool's master does once a
+// generation, the part that no number of workers shortens: rounding the
+// candidates, encoding their jobs, decoding the results, and writing the run
+// directory (best network, csv line and checkpoint, each synced to disk).
 
 #include <benchmark/benchmark.h>
+#include <stdlib.h>
 
 #include <Eigen/Eigenvalues>
+#include <chrono>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "evolve/cmaes.h"
 #include "evolve/cmaes_state_file.h"
+#include "evolve/episode_job.h"
+#include "evolve/evolution.h"
+#include "evolve/run_directory.h"
 
 namespace {
 
@@ -77,6 +88,84 @@ void saveState(benchmark::State& state) {
     }
     state.counters["bytes"] = static_cast<double>(bytes);
 }
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Scores every job at once on a sphere around 0.3, so that the optimiser
+// makes progress as on a real run rather than stalling into restarts, and
+// keeps count of its own time, which is the workers' share.
+class InstantRunner : public gaitlab::JobRunner {
+  public:
+    std::vector<std::string> run(const std::vector<std::string>& jobs) override {
+        const auto start = Clock::now();
+        std::vector<std::string> results;
+        for (const std::string& job : jobs) {
+            gaitlab::EpisodeResult result;
+            result.seconds = 20;
+            for (float w : gaitlab::decodeJob(job).weights) result.fitness -= (w - 0.3) * (w - 0.3);
+            results.push_back(gaitlab::encodeResult(result));
+        }
+        seconds += secondsSince(start);
+        return results;
+    }
+    int workerCount() const override { return 1; }
+
+    double seconds = 0;
+};
+
+// Arguments: the network (0 lab, 85 weights; 1 bench, 570) and whether the
+// run directory is written.
+void masterGeneration(benchmark::State& state) {
+    gaitlab::RunSettings settings;
+    settings.episode.net = state.range(0) == 0 ? gaitlab::NetKind::Lab : gaitlab::NetKind::Bench;
+    const bool writes = state.range(1) != 0;
+    const char* tmp = std::getenv("TMPDIR");
+    std::string path = std::string(tmp && *tmp ? tmp : "/tmp") + "/gaitlab_master_XXXXXX";
+    if (!::mkdtemp(path.data())) {
+        state.SkipWithError("mkdtemp failed");
+        return;
+    }
+    {
+        gaitlab::RunDirectory dir = gaitlab::RunDirectory::create(path + "/run", settings);
+        gaitlab::Checkpoint start;
+        start.settingsDigest = gaitlab::fnv1a64(gaitlab::RunDirectory::settingsJson(settings));
+        gaitlab::Evolution evolution(settings, start);
+        dir.openGenerations(0);
+        InstantRunner runner;
+        double evolving = 0, writing = 0;
+        for (auto _ : state) {
+            const double scoredBefore = runner.seconds;
+            auto started = Clock::now();
+            const gaitlab::Evolution::Generation generation = evolution.runGeneration(runner, 0);
+            const double generationSeconds =
+                secondsSince(started) - (runner.seconds - scoredBefore);
+            evolving += generationSeconds;
+            double writeSeconds = 0;
+            if (writes) {
+                started = Clock::now();
+                dir.recordGeneration(generation, evolution.checkpoint());
+                writeSeconds = secondsSince(started);
+                writing += writeSeconds;
+            }
+            state.SetIterationTime(generationSeconds + writeSeconds);
+            state.counters["population"] = generation.record.populationSize;
+        }
+        const double generations = static_cast<double>(state.iterations());
+        state.counters["evolve_ms"] = evolving / generations * 1e3;
+        state.counters["write_ms"] = writing / generations * 1e3;
+    }
+    std::filesystem::remove_all(path);
+}
+
+BENCHMARK(masterGeneration)
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->ArgNames({"bench_net", "writes"})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK(generation)->Arg(85)->Arg(570)->Unit(benchmark::kMicrosecond);
 BENCHMARK(eigendecomposition)->Arg(85)->Arg(570)->Unit(benchmark::kMillisecond);

@@ -25,6 +25,14 @@ class JobError : public std::runtime_error {
     std::size_t jobIndex;
 };
 
+// A runner whose workers are gone for good (an MPI rank died, and MPI cannot
+// start another in its place) or that was told to give up: the batch cannot
+// finish and the runner is of no further use. The message says what was lost.
+class WorkersLost : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
 // Runs a batch of jobs and hands back one result per job, in job order
 // whatever order they finished in.
 class JobRunner {
@@ -32,7 +40,8 @@ class JobRunner {
     virtual ~JobRunner() = default;
 
     // Throws JobError for the first failure it sees; no results are returned
-    // then, and the runner can be used for another batch.
+    // then, and the runner can be used for another batch. Throws WorkersLost
+    // when it cannot go on at all.
     virtual std::vector<std::string> run(const std::vector<std::string>& jobs) = 0;
 
     virtual int workerCount() const = 0;

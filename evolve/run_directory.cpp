@@ -186,6 +186,17 @@ void RunDirectory::appendGeneration(const GenerationRecord& r) {
     }
 }
 
+void RunDirectory::recordGeneration(const Evolution::Generation& generation,
+                                    const Checkpoint& after) {
+    const GenerationRecord& record = generation.record;
+    // Networks first, then the line and the checkpoint: a run stopped in
+    // between redoes this generation and writes the same files again.
+    writeNetwork(bestFileName(record.generation), generation.bestWeights, record.best);
+    if (generation.newBestEver) writeNetwork("champion.net", generation.bestWeights, record.best);
+    appendGeneration(record);
+    writeCheckpoint(after);
+}
+
 void RunDirectory::writeNetwork(const std::string& relative, const std::vector<float>& weights,
                                 double fitness) const {
     RandomSource unused;

@@ -38,6 +38,11 @@ class RunDirectory {
     void openGenerations(long long nextGeneration);
     void appendGeneration(const GenerationRecord& record);
 
+    // Everything a finished generation leaves: its best network (and the
+    // champion, when that is a new best ever), its csv line, and `after`, the
+    // checkpoint that follows it.
+    void recordGeneration(const Evolution::Generation& generation, const Checkpoint& after);
+
     // A network file with its fitness, as the lab's network files are.
     void writeNetwork(const std::string& relative, const std::vector<float>& weights,
                       double fitness) const;

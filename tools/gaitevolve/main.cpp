@@ -4,8 +4,8 @@
 //
 // Exit status: 0 success; 1 a damaged or mismatched network file (the network
 // reader's own message on standard output); 2 bad usage, an unreadable or
-// unwritable file or directory; 130 a run stopped by Ctrl-C after its
-// checkpoint.
+// unwritable file or directory; 3 an MPI rank died (the run stands at its
+// last checkpoint); 130 a run stopped by Ctrl-C after its checkpoint.
 
 #include <ode/ode.h>
 #include <unistd.h>
@@ -16,12 +16,17 @@
 #include <cstdio>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "brain/network_file.h"
 #include "eval_command.h"
 #include "evolve/cmaes_state_file.h"
 #include "evolve/episode_names.h"
+#include "evolve/episode_job.h"
+#include "evolve/mpi/mpi_launch.h"
+#include "evolve/mpi/mpi_session.h"
+#include "evolve/mpi/mpi_worker.h"
 #include "evolve/run_directory.h"
 #include "io/file_error.h"
 #include "io/regular_file.h"
@@ -127,6 +132,40 @@ int defaultWorkers() {
     return cores > 0 ? static_cast<int>(cores) : 1;
 }
 
+constexpr int kMaxForkedWorkers = 1024;
+constexpr const char* kWorkersHelp =
+    "Forked worker processes (0 scores in this process), or mpi: score on the other ranks of "
+    "mpirun -n N, rank 0 running the algorithm";
+
+// --workers: a count of forked workers, or "mpi".
+struct WorkersOption {
+    bool mpi = false;
+    int forked = 0;
+
+    static std::optional<WorkersOption> parse(const std::string& text) {
+        if (text == "mpi") return WorkersOption{true, 0};
+        if (text.empty() || text.size() > 4 ||
+            text.find_first_not_of("0123456789") != std::string::npos) {
+            return std::nullopt;
+        }
+        const int count = std::stoi(text);
+        if (count > kMaxForkedWorkers) return std::nullopt;
+        return WorkersOption{false, count};
+    }
+};
+
+CLI::Option* addWorkersOption(CLI::App* command, std::string& text) {
+    return command->add_option("--workers", text, kWorkersHelp)
+        ->check(CLI::Validator(
+            [](std::string& value) -> std::string {
+                if (WorkersOption::parse(value)) return "";
+                return "'" + value + "' is neither a worker count from 0 to " +
+                       std::to_string(kMaxForkedWorkers) + " nor mpi";
+            },
+            ""))
+        ->type_name("N|mpi");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -135,14 +174,15 @@ int main(int argc, char** argv) {
     app.require_subcommand(1);
     app.footer(
         "Exit status: 0 success, 1 damaged or mismatched network file, 2 bad usage or file, "
-        "130 interrupted (checkpoint written).");
+        "3 an MPI rank died (the run stands at its checkpoint), 130 interrupted (checkpoint "
+        "written).");
 
     // run
     RunSettings settings;
     std::string outDir;
     long long generations = 0;
     double minutes = 0;
-    int workers = defaultWorkers();
+    std::string workers = std::to_string(defaultWorkers());
     CLI::App* run = app.add_subcommand("run", "Start a run in a new directory");
     run->add_option("--out", outDir, "Run directory (created; must not hold a run)")->required();
     run->add_option("--seed", settings.seed, "Run seed")->capture_default_str();
@@ -168,9 +208,7 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(1e-6, 100.0))
         ->capture_default_str();
     run->add_option("--init", settings.initFile, "Start from this network file");
-    run->add_option("--workers", workers, "Forked worker processes; 0 scores in this process")
-        ->check(CLI::Range(0, 1024))
-        ->capture_default_str();
+    addWorkersOption(run, workers)->capture_default_str();
 
     // resume
     std::string resumeDir;
@@ -183,8 +221,7 @@ int main(int argc, char** argv) {
     resume->add_option("--minutes", minutes, "More minutes to run")
         ->check(CLI::PositiveNumber)
         ->excludes(resumeGenerations);
-    resume->add_option("--workers", workers, "Forked worker processes; 0 scores in this process")
-        ->check(CLI::Range(0, 1024));
+    addWorkersOption(resume, workers);
     resume->add_flag("--force", force,
                      "Continue even when the settings, ODE or the tool differ from the run's");
 
@@ -210,13 +247,36 @@ int main(int argc, char** argv) {
     plot->add_option("DIR", plotDir, "Run directory")->required();
     plot->add_option("--out", plotOut, "PNG file (default DIR/fitness.png)");
 
+    // Under mpirun every rank parses the same options; rank 0 alone speaks
+    // for them all.
+    const std::optional<MpiLaunch> launch = mpiLaunch();
+    const bool quiet = launch && launch->rank != 0;
     try {
         app.parse(argc, argv);
     } catch (const CLI::Success& help) {
-        return app.exit(help);
+        return quiet ? 0 : app.exit(help);
     } catch (const CLI::ParseError& error) {
-        return reportParseError("gaitevolve", error);
+        // Under mpirun only rank 0 speaks.
+        return quiet ? kUsageError : reportParseError("gaitevolve", error);
     }
+
+    const bool evolving = run->parsed() || resume->parsed();
+    const WorkersOption scoring = *WorkersOption::parse(workers);
+    if (evolving && !scoring.mpi && launch && launch->size > 1) {
+        if (!quiet) {
+            std::cerr << "gaitevolve: started by mpirun with " << launch->size
+                      << " ranks, each of which would make a run of its own; add --workers mpi\n";
+        }
+        return kUsageError;
+    }
+    // Joined before anything else is read or written: the other ranks only
+    // ever score jobs, and leave when rank 0 tells them to.
+    std::optional<MpiSession> mpi;
+    if (evolving && scoring.mpi) {
+        mpi.emplace();
+        if (mpi->rank() != 0) return serveJobs(*mpi, runEpisodeJob);
+    }
+    const Scorers scorers{scoring.forked, mpi ? &*mpi : nullptr};
 
     try {
         int status = 0;
@@ -230,7 +290,7 @@ int main(int argc, char** argv) {
             if (!settings.initFile.empty()) {
                 settings.initialMean = initialWeights(settings.initFile, settings);
             }
-            status = runEvolution(outDir, settings, false, budget, workers);
+            status = runEvolution(outDir, settings, false, budget, scorers);
         } else if (resume->parsed()) {
             const RunDirectory dir = RunDirectory::open(resumeDir);
             const std::string mismatch = resumeMismatch(dir, dir.readCheckpoint());
@@ -238,7 +298,7 @@ int main(int argc, char** argv) {
                 throw UsageError{"will not resume " + resumeDir + ": " + mismatch +
                                  " (--force continues anyway)"};
             }
-            status = runEvolution(resumeDir, dir.settings(), true, budget, workers);
+            status = runEvolution(resumeDir, dir.settings(), true, budget, scorers);
         } else if (evalCommand->parsed()) {
             // The run's settings where the file lies in a run; options given win.
             const RunSettings run = settingsForNetworkFile(eval.networkPath);
@@ -249,6 +309,8 @@ int main(int argc, char** argv) {
         } else if (plot->parsed()) {
             status = plotRun(plotDir, plotOut);
         }
+        // The other ranks may still be running; only ending them all stops them.
+        if (status == kWorkersLostStatus && mpi) mpi->abandon(status);
         flushOutputStream(stdout, "standard output");
         return status;
     } catch (const UsageError& error) {

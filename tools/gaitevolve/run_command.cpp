@@ -9,6 +9,7 @@
 
 #include "evolve/cmaes_state_file.h"
 #include "evolve/episode_job.h"
+#include "evolve/mpi/mpi_runner.h"
 #include "evolve/run_directory.h"
 #include "evolve/serial_runner.h"
 #include "evolve/worker_pool.h"
@@ -19,12 +20,26 @@ namespace gaitlab {
 namespace {
 
 volatile std::sig_atomic_t gInterrupted = 0;  // set by the SIGINT handler only
+volatile std::sig_atomic_t gTerminated = 0;   // set by the SIGTERM handler only
 
 void onInterrupt(int) { gInterrupted = 1; }
+void onTerminate(int) { gTerminated = 1; }
 
-std::unique_ptr<JobRunner> makeRunner(int workers) {
-    if (workers == 0) return std::make_unique<SerialRunner>(runEpisodeJob);
-    return std::make_unique<WorkerPool>(workers, runEpisodeJob);
+std::unique_ptr<JobRunner> makeRunner(const Scorers& scorers) {
+    if (scorers.mpi) {
+        return std::make_unique<MpiRunner>(*scorers.mpi, runEpisodeJob,
+                                           [] { return gTerminated != 0; });
+    }
+    if (scorers.forkedWorkers == 0) return std::make_unique<SerialRunner>(runEpisodeJob);
+    return std::make_unique<WorkerPool>(scorers.forkedWorkers, runEpisodeJob);
+}
+
+void handle(int signal, void (*handler)(int)) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    // Reads and writes carry on through a signal; the generation finishes.
+    action.sa_flags = SA_RESTART;
+    sigaction(signal, &action, nullptr);
 }
 
 void printGeneration(const GenerationRecord& r, double secondsPerGeneration, double secondsLeft) {
@@ -39,7 +54,7 @@ void printGeneration(const GenerationRecord& r, double secondsPerGeneration, dou
 }  // namespace
 
 int runEvolution(const std::string& path, const RunSettings& settings, bool resume, Budget budget,
-                 int workers) {
+                 const Scorers& scorers) {
     RunDirectory dir = resume ? RunDirectory::open(path) : RunDirectory::create(path, settings);
     Checkpoint start = resume ? dir.readCheckpoint() : Checkpoint{};
     if (!resume) start.settingsDigest = fnv1a64(RunDirectory::settingsJson(settings));
@@ -49,12 +64,16 @@ int runEvolution(const std::string& path, const RunSettings& settings, bool resu
 
     // Workers are forked before the handler is installed; they ignore SIGINT
     // themselves, so Ctrl-C reaches only this process's generation loop.
-    std::unique_ptr<JobRunner> runner = makeRunner(workers);
-    struct sigaction action {};
-    action.sa_handler = onInterrupt;
-    // Reads and writes carry on through a Ctrl-C; the generation finishes.
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &action, nullptr);
+    std::unique_ptr<JobRunner> runner = makeRunner(scorers);
+    handle(SIGINT, onInterrupt);
+    if (scorers.mpi && scorers.mpi->size() > 1) {
+        // A Ctrl-C at mpirun's terminal reaches the ranks as SIGTERM, with
+        // SIGKILL a second later: too soon to finish the generation, so the
+        // run stops at its checkpoint. mpirun passes SIGUSR1 on instead,
+        // which therefore asks for what Ctrl-C does without mpirun.
+        handle(SIGTERM, onTerminate);
+        handle(SIGUSR1, onInterrupt);
+    }
 
     const long long firstGeneration = start.generation;
     const auto began = std::chrono::steady_clock::now();
@@ -66,22 +85,23 @@ int runEvolution(const std::string& path, const RunSettings& settings, bool resu
     while (!gInterrupted) {
         if (budget.generations && done >= *budget.generations) break;
         if (budget.minutes && elapsed() >= *budget.minutes * 60) break;
-        Evolution::Generation generation =
-            evolution.runGeneration(*runner, start.wallSeconds + elapsed());
+        Evolution::Generation generation;
+        try {
+            generation = evolution.runGeneration(*runner, start.wallSeconds + elapsed());
+        } catch (const WorkersLost& lost) {
+            progress.clear();
+            std::fprintf(stderr,
+                         "gaitevolve: generation %lld stopped: %s; the run stands at its "
+                         "checkpoint before that generation, continue with: gaitevolve resume %s\n",
+                         firstGeneration + done, lost.what(), path.c_str());
+            return kWorkersLostStatus;
+        }
         ++done;
         GenerationRecord& record = generation.record;
         record.wallSeconds = start.wallSeconds + elapsed();
-        // Networks first, then the line and the checkpoint: a run stopped in
-        // between redoes this generation and writes the same files again.
-        dir.writeNetwork(RunDirectory::bestFileName(record.generation), generation.bestWeights,
-                         record.best);
-        if (generation.newBestEver) {
-            dir.writeNetwork("champion.net", generation.bestWeights, record.best);
-        }
-        dir.appendGeneration(record);
         Checkpoint checkpoint = evolution.checkpoint();
         checkpoint.wallSeconds = record.wallSeconds;
-        dir.writeCheckpoint(checkpoint);
+        dir.recordGeneration(generation, checkpoint);
 
         const double perGeneration = elapsed() / done;
         double left = 0;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "evolve/evolution.h"
+#include "evolve/mpi/mpi_session.h"
 
 namespace gaitlab {
 
@@ -14,10 +15,22 @@ struct Budget {
     std::optional<double> minutes;
 };
 
-// Starts a run in `dir`, or continues the one there, with `workers` forked
-// workers (0 scores in this process). Returns the exit status: 0, or 130
-// when Ctrl-C stopped it after a finished generation and its checkpoint.
+// Who scores the episodes: `forkedWorkers` forked workers (0: this
+// process), or, given an MPI session, the job's other ranks.
+struct Scorers {
+    int forkedWorkers = 0;
+    const MpiSession* mpi = nullptr;
+};
+
+// The exit status of a run whose workers were lost mid-generation.
+inline constexpr int kWorkersLostStatus = 3;
+
+// Starts a run in `dir`, or continues the one there. Returns the exit
+// status: 0; 130 when Ctrl-C (or, under mpirun, SIGUSR1 to mpirun) stopped
+// it after a finished generation and its checkpoint; kWorkersLostStatus when
+// an MPI rank died or mpirun ended the ranks, the run standing at its last
+// checkpoint.
 int runEvolution(const std::string& dir, const RunSettings& settings, bool resume, Budget budget,
-                 int workers);
+                 const Scorers& scorers);
 
 }  // namespace gaitlab
