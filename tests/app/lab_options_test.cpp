@@ -16,6 +16,7 @@
 #include "app/lab/lab_setup.h"
 #include "evolve/run_directory.h"
 #include "io/file_error.h"
+#include "support/temp_dir.h"
 
 namespace gaitlab {
 namespace {
@@ -81,15 +82,8 @@ TEST(LabOptions, BadCommandLinesAreRefusedWithStatusTwo) {
     }
 }
 
-class LabSetupTest : public ::testing::Test {
+class LabSetupTest : public TempDirTest {
   protected:
-    void SetUp() override {
-        std::string pattern = ::testing::TempDir() + "labsetup_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override { std::filesystem::remove_all(dir); }
-
     // A network file of `count` weights, all 0.1, in the lab's format.
     std::string networkFile(const std::string& name, const std::string& header, int count) {
         const std::string path = dir + "/" + name;
@@ -100,7 +94,6 @@ class LabSetupTest : public ::testing::Test {
     }
     std::string labNet(const std::string& name) { return networkFile(name, "9\n1 5 \n8\n", 85); }
 
-    std::string dir;
 };
 
 TEST_F(LabSetupTest, WatchDefaultsAreGaitevolveEvalsOutsideARun) {

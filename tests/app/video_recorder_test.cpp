@@ -13,19 +13,13 @@
 #include <vector>
 
 #include "io/file_error.h"
+#include "support/temp_dir.h"
 
 namespace gaitlab {
 namespace {
 
-class VideoRecorderTest : public ::testing::Test {
+class VideoRecorderTest : public TempDirTest {
   protected:
-    void SetUp() override {
-        std::string pattern = ::testing::TempDir() + "video_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override { std::filesystem::remove_all(dir); }
-
     static std::string run(const std::string& command) {
         std::string out;
         if (std::FILE* pipe = ::popen(command.c_str(), "r")) {
@@ -48,7 +42,6 @@ class VideoRecorderTest : public ::testing::Test {
                                                       std::filesystem::directory_iterator()));
     }
 
-    std::string dir;
 };
 
 std::vector<unsigned char> frame(int width, int height, int shade) {

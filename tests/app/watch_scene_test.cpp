@@ -11,13 +11,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "app/watch/step_pacer.h"
 #include "app/watch/trace_recorder.h"
 #include "evolve/trace_writer.h"
 #include "io/file_error.h"
 #include "support/recording_renderer.h"
+#include "support/temp_dir.h"
 
 namespace gaitlab {
 namespace {
@@ -39,13 +39,6 @@ WatchSettings someEpisode(double seconds, ControlMode control = ControlMode::Tar
     return watch;
 }
 
-std::string readFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
 // What gaitevolve eval --start 2 --trace writes for the same episode.
 std::string evalTrace(const WatchSettings& watch) {
     char* text = nullptr;
@@ -61,16 +54,7 @@ std::string evalTrace(const WatchSettings& watch) {
     return trace;
 }
 
-class WatchTraceTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        std::string pattern = ::testing::TempDir() + "watch_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override { std::filesystem::remove_all(dir); }
-    std::string dir;
-};
+class WatchTraceTest : public TempDirTest {};
 
 TEST_F(WatchTraceTest, StepsOfTheSceneWriteTheTraceTheToolWritesByteForByte) {
     // Played to the end, and ended early by a fall.

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "io/file_error.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace gaitlab {
 namespace {
@@ -135,7 +135,7 @@ TEST_F(AtomicWrite, CommitTogetherRefusesOneTargetTwice) {
     writeFile(path("x.net"), "old\n");
     for (const char* target : {"x.net", "new.net"}) {  // existing, then not yet existing
         PendingFile a(path(target));
-        PendingFile b(dir + "./" + target);
+        PendingFile b(dir + "/./" + target);
         writeText(a, "a\n");
         writeText(b, "b\n");
         EXPECT_THROW(commitTogether({&a, &b}), FileError) << target;

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "io/file_error.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace gaitlab {
 namespace {

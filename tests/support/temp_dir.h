@@ -16,13 +16,16 @@ namespace gaitlab {
 class TempDirTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::string pattern = ::testing::TempDir() + "io_XXXXXX";
+        std::string pattern = ::testing::TempDir() + "gaitlab_XXXXXX";
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern + "/";
+        dir = pattern;
     }
-    void TearDown() override { std::filesystem::remove_all(dir); }
+    void TearDown() override {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
+    }
 
-    std::string path(const std::string& name) const { return dir + name; }
+    std::string path(const std::string& name) const { return dir + "/" + name; }
 
     // The names in the directory, so that a stray temporary shows.
     std::set<std::string> entries() const {
@@ -44,7 +47,7 @@ class TempDirTest : public ::testing::Test {
         std::ofstream(path, std::ios::binary) << text;
     }
 
-    std::string dir;
+    std::string dir;  // no trailing slash
 };
 
 }  // namespace gaitlab
