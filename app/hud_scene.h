@@ -79,4 +79,14 @@ class HudScene : public Scene {
     double frameRate = 0;
 };
 
+// The program's scene as its window shows it: inside the display line when
+// --hud asked for one, else as it is.
+template <typename ProgramScene>
+std::unique_ptr<Scene> withOptionalHud(std::unique_ptr<ProgramScene> scene, bool hud,
+                                       std::ostream& report) {
+    if (!hud) return scene;
+    const HudSubject subject = hudSubjectFor(*scene);
+    return std::make_unique<HudScene>(std::move(scene), subject, report);
+}
+
 }  // namespace gaitlab

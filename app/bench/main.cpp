@@ -13,13 +13,7 @@ int main(int argc, char** argv) {
     if (const int status = parseBenchOptions(argc, argv, options); status >= 0) return status;
     auto bench = std::make_unique<BenchScene>(
         TimeSources{}, withWorldOptions(kBenchProgram.world, options.world));
-    std::unique_ptr<Scene> scene;
-    if (options.hud) {
-        const HudSubject subject = hudSubjectFor(*bench);
-        scene = std::make_unique<HudScene>(std::move(bench), subject, std::cout);
-    } else {
-        scene = std::move(bench);
-    }
+    std::unique_ptr<Scene> scene = withOptionalHud(std::move(bench), options.hud, std::cout);
     // Our options are not GLUT's: the window sees only the program's name.
     int glutArgc = 1;
     runGlutShell(glutArgc, argv, kBenchProgram.view, std::move(scene), options.shell);

@@ -50,13 +50,7 @@ int main(int argc, char** argv) {
         // The world comes first: its timer announces itself before any window exists.
         auto lab = std::make_unique<LabScene>(
             TimeSources{}, withWorldOptions(kLabProgram.world, options.world), std::move(figures));
-        std::unique_ptr<Scene> scene;
-        if (options.hud) {
-            const HudSubject subject = hudSubjectFor(*lab);
-            scene = std::make_unique<HudScene>(std::move(lab), subject, std::cout);
-        } else {
-            scene = std::move(lab);
-        }
+        std::unique_ptr<Scene> scene = withOptionalHud(std::move(lab), options.hud, std::cout);
         // Our options are not GLUT's: the window sees only the program's name.
         int glutArgc = 1;
         runGlutShell(glutArgc, argv, kLabProgram.view, std::move(scene), options.shell);
