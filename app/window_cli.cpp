@@ -9,17 +9,17 @@ void addWindowOptions(CLI::App& app, ShellOptions& shell, bool& hud) {
     const std::map<std::string, DrawMode> modes{{"immediate", DrawMode::Immediate},
                                                 {"instanced", DrawMode::Instanced}};
     app.add_option("--draw", shell.draw,
-                   "how shapes are drawn: immediate (every face sent each frame, the default) "
+                   "How shapes are drawn: immediate (every face sent each frame, the default) "
                    "or instanced (one call per shape, for crowds; needs OpenGL 3.1)")
         ->transform(CLI::CheckedTransformer(modes))
         ->option_text("MODE");
     // A frame takes at least a millisecond to draw anyway.
     app.add_option("--fps", shell.maxFramesPerSecond,
-                   "draw at most N frames a second and sleep in between (default: no limit)")
+                   "Draw at most N frames a second and sleep in between (default: no limit)")
         ->check(CLI::Range(1, 1000))
         ->option_text("N");
     app.add_flag("--hud", hud,
-                 "show figures, simulated time, steps and frames per second; keys p pause, "
+                 "Show figures, simulated time, steps and frames per second; keys p pause, "
                  "n one step while paused, s screenshot (PNG in the working directory), "
                  "c follow the newest figure");
 }
