@@ -6,17 +6,7 @@
 e2e_begin "$(e2e_name lab_leak "${@:2}")"
 x_start
 
-# The driver is unloaded before the leak check runs, which would leave its
-# allocations nameless and impossible to suppress; preloading pins it.
-libglx=$(ldd "$1" | awk '$1 ~ /^libGLX\.so/ { print $3 }')
-driver=$(dirname "$(readlink -f "$libglx")")/dri/swrast_dri.so
-[ -f "$driver" ] || fail "Mesa's software driver not found at $driver"
-
-ASAN_OPTIONS=detect_leaks=1:verify_asan_link_order=0 \
-LSAN_OPTIONS=suppressions=$(dirname "$0")/lsan.supp \
-UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-LD_PRELOAD=$driver \
-    app_start "$@"
+sanitized_app_start "$@"
 find_window
 wait_drawn start 640x20+0+0 "204 0"
 

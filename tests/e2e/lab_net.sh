@@ -6,7 +6,7 @@
 e2e_begin lab_net
 lab_net_file "$E2E_DIR/good.net" moving
 x_start
-app_start_args "$1" --net "$E2E_DIR/good.net"
+app_start "$1" --net "$E2E_DIR/good.net"
 find_window
 wait_drawn start 640x20+0+0 "204 0"
 base=$FRAME

@@ -8,14 +8,7 @@ e2e_begin watch_leak
 lab_net_file "$E2E_DIR/moving.net" moving
 x_start
 
-libglx=$(ldd "$1" | awk '$1 ~ /^libGLX\.so/ { print $3 }')
-driver=$(dirname "$(readlink -f "$libglx")")/dri/swrast_dri.so
-[ -f "$driver" ] || fail "Mesa's software driver not found at $driver"
-ASAN_OPTIONS=detect_leaks=1:verify_asan_link_order=0 \
-LSAN_OPTIONS=suppressions=$(dirname "$0")/lsan.supp \
-UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-LD_PRELOAD=$driver \
-    app_start_args "$1" --watch "$E2E_DIR/moving.net" --seconds 3 --trace "$E2E_DIR/t.csv"
+sanitized_app_start "$1" --watch "$E2E_DIR/moving.net" --seconds 3 --trace "$E2E_DIR/t.csv"
 find_window
 overlay_drawn() {
     poll_shot overlay

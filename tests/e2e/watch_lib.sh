@@ -20,14 +20,6 @@ bench_net_file() {
     }' >"$1"
 }
 
-# app_start_args PROGRAM ARGS...: app_start with arguments.
-app_start_args() {
-    [ -x "$1" ] || fail "program $1 is not built"
-    "$@" >"$E2E_DIR/stdout.txt" 2>"$E2E_DIR/stderr.txt" &
-    APP_PID=$!
-    echo "$APP_PID" >"$E2E_DIR/app.pid"
-}
-
 # wait_still NAME SECONDS: polls until two screenshots in a row match; LAST
 # is the second.
 shots_match_in_turn() {

@@ -27,7 +27,7 @@ x_start
 watch_and_trace() {
     local out=$1
     shift
-    app_start_args "$@" --trace "$out"
+    app_start "$@" --trace "$out"
     find_window
     wait_for "the episode to end and $(basename "$out") to appear" 120 test -s "$out"
     quit_with q
