@@ -28,6 +28,7 @@
 #include "evolve/run_directory.h"
 #include "gaitevolve_files.h"
 #include "support/process.h"
+#include "support/temp_dir.h"
 
 namespace gaitlab {
 namespace {
@@ -81,20 +82,8 @@ bool onPath(const std::string& program) {
     return false;
 }
 
-class Gaitevolve : public ::testing::Test {
+class Gaitevolve : public TempDirTest {
   protected:
-    void SetUp() override {
-        std::string pattern = ::testing::TempDir() + "gaitevolve_XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        std::filesystem::remove_all(dir, ignored);
-    }
-
-    std::string path(const std::string& name) const { return dir + "/" + name; }
-
     // Runs the tool in the test's directory; relative paths name files there.
     process::Result run(const Args& args, unsigned alarmSeconds = 120) const {
         return process::run(GAITEVOLVE_PATH, args, dir, alarmSeconds);
@@ -105,8 +94,6 @@ class Gaitevolve : public ::testing::Test {
         const process::Result result = run(args);
         EXPECT_EQ(result.status, 0) << process::commandLine(args) << "\n" << result.err;
     }
-
-    std::string dir;
 };
 
 TEST_F(Gaitevolve, TheNumberOfWorkersDoesNotChangeARun) {

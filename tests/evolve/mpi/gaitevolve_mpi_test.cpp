@@ -20,6 +20,7 @@
 #include "evolve/evolution.h"
 #include "gaitevolve_files.h"
 #include "support/process.h"
+#include "support/temp_dir.h"
 
 namespace gaitlab {
 namespace {
@@ -54,25 +55,13 @@ bool running(pid_t pid) {
     return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
 }
 
-class GaitevolveMpi : public ::testing::Test {
+class GaitevolveMpi : public TempDirTest {
   protected:
     static void SetUpTestSuite() {
         // Only for the jobs these tests start: mpirun refuses root otherwise.
         ::setenv("OMPI_ALLOW_RUN_AS_ROOT", "1", 1);
         ::setenv("OMPI_ALLOW_RUN_AS_ROOT_CONFIRM", "1", 1);
     }
-    void SetUp() override {
-        std::string pattern = ::testing::TempDir() + "gaitevolve_mpi_XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        std::filesystem::remove_all(dir, ignored);
-    }
-
-    std::string path(const std::string& name) const { return dir + "/" + name; }
-
     process::Result tool(const Args& args) const {
         return process::run(GAITEVOLVE_PATH, args, dir, 120);
     }
@@ -131,8 +120,6 @@ class GaitevolveMpi : public ::testing::Test {
                   countingFrom0(checkpoint.generation));
         return checkpoint.generation;
     }
-
-    std::string dir;
 };
 
 TEST_F(GaitevolveMpi, AnyNumberOfRanksWritesTheForkedPoolsRun) {
