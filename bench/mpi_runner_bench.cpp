@@ -18,6 +18,7 @@
 #include "evolve/mpi/mpi_runner.h"
 #include "evolve/mpi/mpi_session.h"
 #include "evolve/mpi/mpi_worker.h"
+#include "spin_work.h"
 
 namespace gaitlab {
 namespace {
@@ -26,18 +27,6 @@ using Clock = std::chrono::steady_clock;
 
 // The session main() joined; the benchmarks' runners borrow it.
 const MpiSession* gSession = nullptr;
-
-// A fixed amount of arithmetic rather than a fixed time, so that ranks
-// squeezed onto fewer cores show it.
-std::uint64_t spin(std::uint64_t rounds) {
-    std::uint64_t x = 88172645463325252ull;
-    for (std::uint64_t i = 0; i < rounds; ++i) {
-        x ^= x << 13;
-        x ^= x >> 7;
-        x ^= x << 17;
-    }
-    return x;
-}
 
 std::string work(const std::string& job) {
     if (job.rfind("spin:", 0) == 0) return std::to_string(spin(std::stoull(job.substr(5))));

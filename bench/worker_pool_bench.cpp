@@ -12,6 +12,7 @@
 
 #include "evolve/serial_runner.h"
 #include "evolve/worker_pool.h"
+#include "spin_work.h"
 
 namespace gaitlab {
 namespace {
@@ -19,18 +20,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 std::string echo(const std::string& job) { return job; }
-
-// A fixed amount of arithmetic rather than a fixed time, so that two workers
-// squeezed onto one core show no speed-up, as a time-based spin would.
-std::uint64_t spin(std::uint64_t rounds) {
-    std::uint64_t x = 88172645463325252ull;
-    for (std::uint64_t i = 0; i < rounds; ++i) {
-        x ^= x << 13;
-        x ^= x >> 7;
-        x ^= x << 17;
-    }
-    return x;
-}
 
 std::string spinJob(const std::string& job) { return std::to_string(spin(std::stoull(job))); }
 
