@@ -45,12 +45,13 @@ const NetDefinition kEvolvedBenchNet{kBenchNet.shape, kBenchNet.activation, kBen
 
 }  // namespace
 
-EvolutionBody evolutionBody(Body body, ControlMode control, NetKind net) {
+EvolutionBody evolutionBody(Body body, ControlMode control, NetKind net, Sensing sensing) {
     const bool sound = body == Body::Sound;
     ProgramDefinition program{
         episodeWorld(sound ? kSoundWorld : kLabWorld), sound ? kSoundHumanoid : kLabHumanoid,
         net == NetKind::Lab ? kEvolvedLabNet : kEvolvedBenchNet, kFigureScale, kLabView};
     program.figure.control = control;
+    program.figure.sensing = sensing;
     program.figure.placing = Placing::FixedSpot;
     if (!sound && control == ControlMode::Target) {
         // The lab's figure has no motor settings of its own: track targets as
@@ -70,5 +71,10 @@ const char* controlName(ControlMode control) {
     return control == ControlMode::Torque ? "torque" : "target";
 }
 const char* netName(NetKind net) { return net == NetKind::Lab ? "lab" : "bench"; }
+const char* sensingName(Sensing sensing) {
+    return sensing == Sensing::Posture ? "posture" : "balance";
+}
+
+Sensing defaultSensing(Body body) { return body == Body::Sound ? Sensing::Balance : Sensing::Posture; }
 
 }  // namespace gaitlab

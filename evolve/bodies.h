@@ -25,8 +25,14 @@ struct EvolutionBody {
     BodyLimits limits;
 };
 
-// The evolution tool's row for a body, a control and a network.
-EvolutionBody evolutionBody(Body body, ControlMode control, NetKind net);
+// The evolution tool's row for a body, a control, a network and what the
+// network reads.
+EvolutionBody evolutionBody(Body body, ControlMode control, NetKind net, Sensing sensing);
+
+// What a body's network reads unless told otherwise: the lab's figure senses
+// as the lab does; the sound body gets the clock and balance it needs to
+// walk rather than lunge.
+Sensing defaultSensing(Body body);
 
 // The ground every episode stands on: the lab slab's top face.
 inline constexpr double kGroundHeight = -2.5;
@@ -34,5 +40,6 @@ inline constexpr double kGroundHeight = -2.5;
 const char* bodyName(Body body);
 const char* controlName(ControlMode control);
 const char* netName(NetKind net);
+const char* sensingName(Sensing sensing);
 
 }  // namespace gaitlab

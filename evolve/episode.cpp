@@ -60,12 +60,9 @@ struct Sole {
 Sole soleOf(const BoxBody& box) {
     const dReal* p = dBodyGetPosition(box.getBody());
     const dReal* r = dBodyGetRotation(box.getBody());
-    const double h[3] = {box.getLengthX() / 2.0, box.getLengthY() / 2.0, box.getLengthZ() / 2.0};
-    // ODE keeps rows of four: row 1 says how far each local axis reaches in y.
-    const double lowest =
-        p[1] - (std::fabs(r[4]) * h[0] + std::fabs(r[5]) * h[1] + std::fabs(r[6]) * h[2]);
+    const double halfHeight = box.getLengthY() / 2.0;
     // The centre of the face at local -y.
-    return Sole{lowest, p[0] - r[1] * h[1], p[2] - r[9] * h[1]};
+    return Sole{lowestCorner(box), p[0] - r[1] * halfHeight, p[2] - r[9] * halfHeight};
 }
 
 class Foot {
@@ -170,7 +167,7 @@ std::vector<float> roundedToFile(const std::vector<double>& weights) {
 struct Episode::State {
     State(const EpisodeSettings& settings, const std::vector<float>& weights, const StartKey& key,
           int fullSteps)
-        : body(evolutionBody(settings.body, settings.control, settings.net)),
+        : body(evolutionBody(settings.body, settings.control, settings.net, settings.sensing)),
           network(body.program.network, weights, unused),
           world(body.program.world),
           torsoZ(fullSteps + 1) {

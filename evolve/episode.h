@@ -17,6 +17,7 @@ struct EpisodeSettings {
     Body body = Body::Sound;
     ControlMode control = ControlMode::Target;
     NetKind net = NetKind::Lab;
+    Sensing sensing = defaultSensing(Body::Sound);
     FitnessKind fitness = FitnessKind::Walk;
     double seconds = 20;
     // Every joint locked at its built angle and no network: whether the body

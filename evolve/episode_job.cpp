@@ -10,7 +10,7 @@ namespace gaitlab {
 
 namespace {
 
-constexpr const char* kJobTag = "episode-job-1";
+constexpr const char* kJobTag = "episode-job-2";
 constexpr const char* kResultTag = "episode-result-1";
 // Far beyond any network the tool builds; a larger count is damage.
 constexpr std::size_t kMaxJobWeights = std::size_t{1} << 20;
@@ -40,7 +40,8 @@ std::string encodeJob(const EpisodeJob& job) {
     std::ostringstream out;
     const EpisodeSettings& s = job.settings;
     out << kJobTag << ' ' << static_cast<int>(s.body) << ' ' << static_cast<int>(s.control) << ' '
-        << static_cast<int>(s.net) << ' ' << static_cast<int>(s.fitness) << ' '
+        << static_cast<int>(s.net) << ' ' << static_cast<int>(s.sensing) << ' '
+        << static_cast<int>(s.fitness) << ' '
         << hexText(s.seconds) << ' ' << s.rigid << '\n'
         << job.key.runSeed << ' ' << job.key.generation << ' ' << job.key.start << '\n'
         << job.weights.size();
@@ -55,14 +56,17 @@ EpisodeJob decodeJob(const std::string& text) {
     EpisodeJob job;
     EpisodeSettings& s = job.settings;
     const int body = readValue<int>(in), control = readValue<int>(in), net = readValue<int>(in),
-              fitness = readValue<int>(in);
-    if (body < 0 || body > 1 || control < 0 || control > 1 || net < 0 || net > 1 || fitness < 0 ||
-        fitness > 1) {
-        throw std::invalid_argument("episode job names an unknown body, control, net or fitness");
+              sensing = readValue<int>(in), fitness = readValue<int>(in);
+    for (const int choice : {body, control, net, sensing, fitness}) {
+        if (choice < 0 || choice > 1) {
+            throw std::invalid_argument(
+                "episode job names an unknown body, control, net, sensing or fitness");
+        }
     }
     s.body = static_cast<Body>(body);
     s.control = static_cast<ControlMode>(control);
     s.net = static_cast<NetKind>(net);
+    s.sensing = static_cast<Sensing>(sensing);
     s.fitness = static_cast<FitnessKind>(fitness);
     s.seconds = readHex(in);
     s.rigid = readValue<bool>(in);

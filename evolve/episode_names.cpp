@@ -25,4 +25,10 @@ const std::map<std::string, FitnessKind>& fitnessNames() {
     return names;
 }
 
+const std::map<std::string, Sensing>& sensingNames() {
+    static const std::map<std::string, Sensing> names{{"posture", Sensing::Posture},
+                                                      {"balance", Sensing::Balance}};
+    return names;
+}
+
 }  // namespace gaitlab

@@ -14,5 +14,6 @@ const std::map<std::string, Body>& bodyNames();
 const std::map<std::string, ControlMode>& controlNames();
 const std::map<std::string, NetKind>& netNames();
 const std::map<std::string, FitnessKind>& fitnessNames();
+const std::map<std::string, Sensing>& sensingNames();
 
 }  // namespace gaitlab

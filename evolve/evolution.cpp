@@ -29,7 +29,7 @@ double median(std::vector<double> values) {
 
 NetDefinition evolvedNetwork(const RunSettings& settings) {
     const EpisodeSettings& e = settings.episode;
-    return evolutionBody(e.body, e.control, e.net).program.network;
+    return evolutionBody(e.body, e.control, e.net, e.sensing).program.network;
 }
 
 OptimizerSettings optimizerSettings(const RunSettings& settings) {

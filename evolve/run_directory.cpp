@@ -71,6 +71,7 @@ json settingsObject(const RunSettings& s) {
                 {"body", bodyName(e.body)},
                 {"control", controlName(e.control)},
                 {"net", netName(e.net)},
+                {"sense", sensingName(e.sensing)},
                 {"fitness", e.fitness == FitnessKind::Walk ? "walk" : "stand"},
                 {"seconds", e.seconds},
                 {"starts", s.starts},
@@ -98,6 +99,11 @@ RunSettings parseRunSettings(const std::string& text) {
         s.episode.control = pick<ControlMode>(
             j, "control", {{"torque", ControlMode::Torque}, {"target", ControlMode::Target}});
         s.episode.net = pick<NetKind>(j, "net", {{"lab", NetKind::Lab}, {"bench", NetKind::Bench}});
+        // Runs from before the body had a choice of senses all read posture.
+        s.episode.sensing = j.contains("sense") ? pick<Sensing>(j, "sense",
+                                                                {{"posture", Sensing::Posture},
+                                                                 {"balance", Sensing::Balance}})
+                                                : Sensing::Posture;
         s.episode.fitness = pick<FitnessKind>(
             j, "fitness", {{"walk", FitnessKind::Walk}, {"stand", FitnessKind::Stand}});
         s.episode.seconds = j.at("seconds").get<double>();

@@ -9,7 +9,7 @@
 
 namespace gaitlab {
 
-inline constexpr const char* kToolVersion = "gaitevolve 1.0";
+inline constexpr const char* kToolVersion = "gaitevolve 1.1";
 
 // A run's directory: run.json (every setting, the seed, ODE's configuration
 // and the tool's version), generations.csv, the checkpoint, champion.net and

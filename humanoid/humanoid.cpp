@@ -1,6 +1,7 @@
 #include "humanoid/humanoid.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace gaitlab {
@@ -268,7 +269,42 @@ void Humanoid::adoptNetwork(std::unique_ptr<NeuralNet> net) {
 
 double Humanoid::headAboveShin() { return head->getPosition().y - rightShin->getPosition().y; }
 
+double lowestCorner(const BoxBody& box) {
+    const dReal* p = dBodyGetPosition(box.getBody());
+    const dReal* r = dBodyGetRotation(box.getBody());
+    const double h[3] = {box.getLengthX() / 2.0, box.getLengthY() / 2.0, box.getLengthZ() / 2.0};
+    // ODE keeps rows of four: row 1 says how far each local axis reaches in y.
+    return p[1] - (std::fabs(r[4]) * h[0] + std::fabs(r[5]) * h[1] + std::fabs(r[6]) * h[2]);
+}
+
+std::array<float, kHumanoidInputs> Humanoid::senseBalance() const {
+    // Scaled so that a brisk walk or a fall reads about 1.
+    constexpr double kTiltRateScale = 2.0;  // radians per second
+    constexpr double kSpeedScale = 2.0;     // units per second
+    const double phase = 2 * M_PI * static_cast<double>(controlSteps % settings.clockSteps) /
+                         settings.clockSteps;
+    const dReal* r = dBodyGetRotation(torso->getBody());
+    const dReal* v = dBodyGetLinearVel(torso->getBody());
+    const dReal* w = dBodyGetAngularVel(torso->getBody());
+    // The torso's up axis is column 1 of its rotation: its z part leans it
+    // forward, its x part to the left. Turning about +x leans it forward,
+    // about +z to the right.
+    const double values[kHumanoidInputs] = {std::sin(phase),
+                                            std::cos(phase),
+                                            r[9],
+                                            r[1],
+                                            w[0] / kTiltRateScale,
+                                            w[2] / kTiltRateScale,
+                                            v[2] / kSpeedScale,
+                                            v[0] / kSpeedScale,
+                                            lowestCorner(*rightShin) - lowestCorner(*leftShin)};
+    std::array<float, kHumanoidInputs> inputs{};
+    for (int i = 0; i < kHumanoidInputs; ++i) inputs[i] = static_cast<float>(values[i]);
+    return inputs;
+}
+
 std::array<float, kHumanoidInputs> Humanoid::senseInputs() {
+    if (settings.sensing == Sensing::Balance) return senseBalance();
     std::array<float, kHumanoidInputs> inputs{};
     inputs[0] = static_cast<float>(headAboveShin() / 5);
     const std::array<dJointID, 8> joints = hinges();
@@ -329,6 +365,7 @@ void Humanoid::controlStep() {
     const std::array<float, kHumanoidInputs> inputs = senseInputs();
     std::array<float, kHumanoidOutputs> outputs{};
     network->evaluate(inputs.data(), outputs.data());
+    ++controlSteps;
     const std::array<dJointID, 8> joints = hinges();
     if (settings.control == ControlMode::Target) {
         const std::array<double, kHumanoidOutputs> targets = targetsFor(outputs);

@@ -48,7 +48,7 @@ class Humanoid : public SceneObject {
     // Height of the head's centre over the right shin's centre.
     double headAboveShin();
 
-    // The nine network inputs of the current posture.
+    // The nine network inputs, as the settings' sensing reads them now.
     std::array<float, kHumanoidInputs> senseInputs();
     // Torque for each hinge, in output order, from the network's outputs.
     std::array<float, kHumanoidOutputs> torquesFor(
@@ -92,12 +92,14 @@ class Humanoid : public SceneObject {
     void placeAt(double x, double y, double z);
     void buildJoints(dWorldID world);
     void discardTorqueWhileResting();
+    std::array<float, kHumanoidInputs> senseBalance() const;
     void giveMassByVolume(SceneObject& segment);
     void setUpMotors();
 
     HumanoidSettings settings;
     std::array<double, kHumanoidOutputs> lastTorques{};
     std::array<dJointFeedback, kHumanoidOutputs> feedback{};
+    long controlSteps = 0;  // the gait clock
     NeuralNet* network = nullptr;
     std::unique_ptr<NeuralNet> ownedNetwork;  // bench figures own theirs
 
@@ -114,5 +116,8 @@ class Humanoid : public SceneObject {
     dJointID rightHip = nullptr, leftHip = nullptr;
     dJointID rightKnee = nullptr, leftKnee = nullptr;
 };
+
+// Height of a box's lowest corner, however it is turned.
+double lowestCorner(const BoxBody& box);
 
 }  // namespace gaitlab

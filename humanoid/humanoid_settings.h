@@ -20,6 +20,15 @@ enum class ControlMode {
     Target,  // each output picks an angle within the hinge's range that its motor tracks
 };
 
+// What a figure's network reads: nine values either way.
+enum class Sensing {
+    Posture,  // the head's height over the right shin, then the eight hinge angles
+    // A gait clock (sine and cosine), the torso's forward and sideways tilt,
+    // how fast it tilts each way, its forward and sideways speed, and how
+    // much higher the right sole is than the left.
+    Balance,
+};
+
 // Everything in which the programs' humanoids differ, side by side.
 struct HumanoidSettings {
     // Torque per unit of network output is torquePerOutput times the
@@ -45,6 +54,8 @@ struct HumanoidSettings {
     // off level, and its torque limit; 0 leaves the neck limp.
     double neckGain;
     double neckTorque;
+    Sensing sensing = Sensing::Posture;
+    int clockSteps = 60;  // balance sensing: control steps per turn of the gait clock
 };
 
 inline constexpr float kTorquePerOutput = 1000.0f;
@@ -60,8 +71,8 @@ inline constexpr HumanoidSettings kBenchHumanoid{
     kDarkRed, kOlive, 0.0, ControlMode::Torque, 0.0, 1.0, 0.0, 0.0, 0.0};
 // clang-format on
 
-// The network every humanoid reads and drives: eight hinge angles plus one
-// posture measure in, eight hinge torques out.
+// The network every humanoid reads and drives: nine senses in, eight hinge
+// torques or targets out.
 inline constexpr int kHumanoidInputs = 9;
 inline constexpr int kHumanoidOutputs = 8;
 

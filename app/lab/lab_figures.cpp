@@ -2,8 +2,8 @@
 
 namespace gaitlab {
 
-ProgramDefinition labProgramFor(Body body, ControlMode control) {
-    const ProgramDefinition evolved = evolutionBody(body, control, NetKind::Lab).program;
+ProgramDefinition labProgramFor(Body body, ControlMode control, Sensing sensing) {
+    const ProgramDefinition evolved = evolutionBody(body, control, NetKind::Lab, sensing).program;
     ProgramDefinition program = kLabProgram;
     program.figure = evolved.figure;
     program.figure.placing = kLabProgram.figure.placing;

@@ -20,6 +20,6 @@ struct LabFigures {
 // places its figures, in the lab's own world: all the lab's figures share one
 // world, so a sound figure here has the lab's contacts and solver, not the
 // episodes'. Lab and torque give the lab's row unchanged.
-ProgramDefinition labProgramFor(Body body, ControlMode control);
+ProgramDefinition labProgramFor(Body body, ControlMode control, Sensing sensing);
 
 }  // namespace gaitlab

@@ -42,9 +42,12 @@ std::string misuse(const LabOptions& o) {
         for (const auto& [given, name] : watchOnly) {
             if (given) return std::string(name) + " needs --watch FILE";
         }
-        if (o.net.empty() && (!o.body.empty() || !o.control.empty())) {
-            return std::string(o.body.empty() ? "--control" : "--body") +
-                   " needs --watch FILE or --net FILE";
+        if (o.net.empty()) {
+            for (const auto& [given, name] :
+                 {std::pair{!o.body.empty(), "--body"}, std::pair{!o.control.empty(), "--control"},
+                  std::pair{!o.sense.empty(), "--sense"}}) {
+                if (given) return std::string(name) + " needs --watch FILE or --net FILE";
+            }
         }
     }
     if (o.overwrite && o.record.empty()) return "--overwrite needs --record OUT";
@@ -80,6 +83,9 @@ int parseLabOptions(int argc, const char* const* argv, LabOptions& options) {
     addChoice(app, "--control", options.control, controlNames(),
               "With --watch: as gaitevolve (default target). With --net FILE: default torque, "
               "as the lab's figures");
+    addChoice(app, "--sense", options.sense, sensingNames(),
+              "With --watch or --net FILE: what the network reads, as gaitevolve (default: "
+              "the body's own, balance for sound and posture for lab)");
     addChoice(app, "--fitness", options.fitness, fitnessNames(),
               "With --watch: the fitness shown (default walk)");
     app.add_option("--start", options.start, "With --watch: the held-out start (default 0)")

@@ -30,7 +30,11 @@ WatchSettings watchSettingsFor(const LabOptions& o) {
     WatchSettings watch;
     EpisodeSettings& e = watch.episode;
     e = run.episode;
-    if (!o.body.empty()) e.body = bodyNames().at(o.body);
+    if (!o.body.empty()) {
+        e.body = bodyNames().at(o.body);
+        e.sensing = defaultSensing(e.body);
+    }
+    if (!o.sense.empty()) e.sensing = sensingNames().at(o.sense);
     if (!o.control.empty()) e.control = controlNames().at(o.control);
     if (!o.net.empty()) e.net = netNames().at(o.net);
     if (!o.fitness.empty()) e.fitness = fitnessNames().at(o.fitness);
@@ -38,7 +42,7 @@ WatchSettings watchSettingsFor(const LabOptions& o) {
     watch.key = StartKey{o.seed.value_or(run.seed), kHeldOutGeneration,
                          o.start.value_or(kFirstHeldOutStart)};
     watch.weights =
-        readNetworkWeights(o.watch, evolutionBody(e.body, e.control, e.net).program.network.shape);
+        readNetworkWeights(o.watch, evolutionBody(e.body, e.control, e.net, e.sensing).program.network.shape);
     return watch;
 }
 
@@ -48,7 +52,8 @@ LabFigures labFiguresFor(const LabOptions& o) {
     const Body body = o.body.empty() ? Body::Lab : bodyNames().at(o.body);
     const ControlMode control =
         o.control.empty() ? kLabProgram.figure.control : controlNames().at(o.control);
-    figures.program = labProgramFor(body, control);
+    const Sensing sensing = o.sense.empty() ? defaultSensing(body) : sensingNames().at(o.sense);
+    figures.program = labProgramFor(body, control, sensing);
     figures.weights = readNetworkWeights(o.net, figures.program.network.shape);
     return figures;
 }

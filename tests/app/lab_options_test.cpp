@@ -162,7 +162,7 @@ TEST_F(LabSetupTest, AWrongShapeEndsWithTheReadersMessageAndStatusOne) {
 }
 
 TEST(LabFigures, LabAndTorqueAreTheLabsOwnFigure) {
-    const ProgramDefinition p = labProgramFor(Body::Lab, ControlMode::Torque);
+    const ProgramDefinition p = labProgramFor(Body::Lab, ControlMode::Torque, Sensing::Posture);
     const HumanoidSettings& a = p.figure;
     const HumanoidSettings& b = kLabProgram.figure;
     EXPECT_EQ(a.torquePerOutput, b.torquePerOutput);
@@ -180,9 +180,9 @@ TEST(LabFigures, LabAndTorqueAreTheLabsOwnFigure) {
 }
 
 TEST(LabFigures, SoundIsTheSoundFigureDroppedInTheLabsWorld) {
-    const ProgramDefinition p = labProgramFor(Body::Sound, ControlMode::Target);
+    const ProgramDefinition p = labProgramFor(Body::Sound, ControlMode::Target, Sensing::Balance);
     const ProgramDefinition sound =
-        evolutionBody(Body::Sound, ControlMode::Target, NetKind::Lab).program;
+        evolutionBody(Body::Sound, ControlMode::Target, NetKind::Lab, Sensing::Balance).program;
     EXPECT_EQ(p.figure.gains, sound.figure.gains);
     EXPECT_EQ(p.figure.density, sound.figure.density);
     EXPECT_EQ(p.figure.control, ControlMode::Target);
@@ -194,7 +194,7 @@ TEST(LabFigures, SoundIsTheSoundFigureDroppedInTheLabsWorld) {
 TEST(LabFigures, LoadedNetworkFiguresLandWhereAPlainRunPutsThem) {
     LabScene plain(std::nullopt);
     LabFigures figures;
-    figures.program = labProgramFor(Body::Lab, ControlMode::Torque);
+    figures.program = labProgramFor(Body::Lab, ControlMode::Torque, Sensing::Posture);
     figures.weights = std::vector<float>(85, 0.1f);
     LabScene loaded(std::nullopt, kLabProgram.world, figures);
     for (int i = 0; i < 3; ++i) {

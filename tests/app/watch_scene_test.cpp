@@ -28,12 +28,13 @@ std::vector<float> someWeights(int count) {
     return weights;
 }
 
-// Under torque control this network falls within a third of a second, an
-// early end; under target control it plays longer.
+// Reading posture, under torque control this network falls within a third
+// of a second, an early end; under target control it plays longer.
 WatchSettings someEpisode(double seconds, ControlMode control = ControlMode::Target) {
     WatchSettings watch;
     watch.episode.seconds = seconds;
     watch.episode.control = control;
+    watch.episode.sensing = Sensing::Posture;
     watch.weights = someWeights(85);
     watch.key = StartKey{5, kHeldOutGeneration, 2};
     return watch;

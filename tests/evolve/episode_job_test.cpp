@@ -59,8 +59,10 @@ TEST(EpisodeJob, EveryJobReadsBackExactly) {
                     for (bool rigid : {false, true}) {
                         ++variant;
                         EpisodeJob job;
+                        const Sensing sensing =
+                            variant % 2 ? Sensing::Balance : Sensing::Posture;
                         job.settings = EpisodeSettings{
-                            body, control, net, fitness, seconds[variant % 4], rigid};
+                            body, control, net, sensing, fitness, seconds[variant % 4], rigid};
                         job.key = keys[variant % 3];
                         if (variant % 5 != 0) job.weights = kAwkwardWeights;
                         SCOPED_TRACE("variant " + std::to_string(variant));
@@ -69,6 +71,7 @@ TEST(EpisodeJob, EveryJobReadsBackExactly) {
                         EXPECT_EQ(back.settings.body, body);
                         EXPECT_EQ(back.settings.control, control);
                         EXPECT_EQ(back.settings.net, net);
+                        EXPECT_EQ(back.settings.sensing, sensing);
                         EXPECT_EQ(back.settings.fitness, fitness);
                         EXPECT_EQ(back.settings.rigid, rigid);
                         EXPECT_EQ(bitsOf(back.settings.seconds), bitsOf(job.settings.seconds));
@@ -107,9 +110,9 @@ TEST(EpisodeJob, EveryResultReadsBackExactly) {
 }
 
 TEST(EpisodeJob, DamagedJobTextIsRefused) {
-    // A sound job, for reference: body, control, net, fitness, seconds,
+    // A sound job, for reference: body, control, net, sensing, fitness, seconds,
     // rigid; seed, generation, start; weight count and weights.
-    const std::string sound = "episode-job-1 0 1 0 0 0x1p-1 0\n7 3 2\n2 0x1p-1 -0x1p+0\n";
+    const std::string sound = "episode-job-2 0 1 0 1 0 0x1p-1 0\n7 3 2\n2 0x1p-1 -0x1p+0\n";
     ASSERT_NO_THROW(decodeJob(sound));
     const struct {
         const char* why;
@@ -117,25 +120,26 @@ TEST(EpisodeJob, DamagedJobTextIsRefused) {
     } cases[] = {
         {"empty", ""},
         {"blank", " \n"},
-        {"another tag", "episode-job-2 0 1 0 0 0x1p-1 0\n7 3 2\n2 0x1p-1 -0x1p+0\n"},
+        {"another tag", "episode-job-1 0 1 0 0 0x1p-1 0\n7 3 2\n2 0x1p-1 -0x1p+0\n"},
         {"a result", "episode-result-1 0x1p+0 0 0x1p+0 0x0p+0 0x0p+0 0\n"},
-        {"body 2", "episode-job-1 2 1 0 0 0x1p-1 0\n7 3 2\n2 0x1p-1 -0x1p+0\n"},
-        {"body -1", "episode-job-1 -1 1 0 0 0x1p-1 0\n7 3 2\n2 0x1p-1 -0x1p+0\n"},
-        {"control 2", "episode-job-1 0 2 0 0 0x1p-1 0\n7 3 2\n2 0x1p-1 -0x1p+0\n"},
-        {"net 2", "episode-job-1 0 1 2 0 0x1p-1 0\n7 3 2\n2 0x1p-1 -0x1p+0\n"},
-        {"fitness 2", "episode-job-1 0 1 0 2 0x1p-1 0\n7 3 2\n2 0x1p-1 -0x1p+0\n"},
-        {"body not a number", "episode-job-1 x 1 0 0 0x1p-1 0\n7 3 2\n2 0x1p-1 -0x1p+0\n"},
-        {"seconds with a tail", "episode-job-1 0 1 0 0 0x1p-1s 0\n7 3 2\n2 0x1p-1 -0x1p+0\n"},
-        {"seconds not a number", "episode-job-1 0 1 0 0 half 0\n7 3 2\n2 0x1p-1 -0x1p+0\n"},
-        {"rigid 2", "episode-job-1 0 1 0 0 0x1p-1 2\n7 3 2\n2 0x1p-1 -0x1p+0\n"},
-        {"seed not a number", "episode-job-1 0 1 0 0 0x1p-1 0\nseven 3 2\n2 0x1p-1 -0x1p+0\n"},
-        {"no start", "episode-job-1 0 1 0 0 0x1p-1 0\n7 3\n"},
-        {"no weight count", "episode-job-1 0 1 0 0 0x1p-1 0\n7 3 2\n"},
-        {"a weight short", "episode-job-1 0 1 0 0 0x1p-1 0\n7 3 2\n3 0x1p-1 -0x1p+0\n"},
-        {"a weight with a tail", "episode-job-1 0 1 0 0 0x1p-1 0\n7 3 2\n2 0x1p-1 -0x1p+0z\n"},
-        {"a weight not a number", "episode-job-1 0 1 0 0 0x1p-1 0\n7 3 2\n2 0x1p-1 w\n"},
-        {"a weight count no network has", "episode-job-1 0 1 0 0 0x1p-1 0\n7 3 2\n1048577\n"},
-        {"a negative weight count", "episode-job-1 0 1 0 0 0x1p-1 0\n7 3 2\n-1\n"},
+        {"body 2", "episode-job-2 2 1 0 1 0 0x1p-1 0\n7 3 2\n2 0x1p-1 -0x1p+0\n"},
+        {"body -1", "episode-job-2 -1 1 0 1 0 0x1p-1 0\n7 3 2\n2 0x1p-1 -0x1p+0\n"},
+        {"control 2", "episode-job-2 0 2 0 1 0 0x1p-1 0\n7 3 2\n2 0x1p-1 -0x1p+0\n"},
+        {"net 2", "episode-job-2 0 1 2 1 0 0x1p-1 0\n7 3 2\n2 0x1p-1 -0x1p+0\n"},
+        {"sensing 2", "episode-job-2 0 1 0 2 0 0x1p-1 0\n7 3 2\n2 0x1p-1 -0x1p+0\n"},
+        {"fitness 2", "episode-job-2 0 1 0 1 2 0x1p-1 0\n7 3 2\n2 0x1p-1 -0x1p+0\n"},
+        {"body not a number", "episode-job-2 x 1 0 1 0 0x1p-1 0\n7 3 2\n2 0x1p-1 -0x1p+0\n"},
+        {"seconds with a tail", "episode-job-2 0 1 0 1 0 0x1p-1s 0\n7 3 2\n2 0x1p-1 -0x1p+0\n"},
+        {"seconds not a number", "episode-job-2 0 1 0 1 0 half 0\n7 3 2\n2 0x1p-1 -0x1p+0\n"},
+        {"rigid 2", "episode-job-2 0 1 0 1 0 0x1p-1 2\n7 3 2\n2 0x1p-1 -0x1p+0\n"},
+        {"seed not a number", "episode-job-2 0 1 0 1 0 0x1p-1 0\nseven 3 2\n2 0x1p-1 -0x1p+0\n"},
+        {"no start", "episode-job-2 0 1 0 1 0 0x1p-1 0\n7 3\n"},
+        {"no weight count", "episode-job-2 0 1 0 1 0 0x1p-1 0\n7 3 2\n"},
+        {"a weight short", "episode-job-2 0 1 0 1 0 0x1p-1 0\n7 3 2\n3 0x1p-1 -0x1p+0\n"},
+        {"a weight with a tail", "episode-job-2 0 1 0 1 0 0x1p-1 0\n7 3 2\n2 0x1p-1 -0x1p+0z\n"},
+        {"a weight not a number", "episode-job-2 0 1 0 1 0 0x1p-1 0\n7 3 2\n2 0x1p-1 w\n"},
+        {"a weight count no network has", "episode-job-2 0 1 0 1 0 0x1p-1 0\n7 3 2\n1048577\n"},
+        {"a negative weight count", "episode-job-2 0 1 0 1 0 0x1p-1 0\n7 3 2\n-1\n"},
     };
     for (const auto& c : cases) {
         EXPECT_THROW(decodeJob(c.text), std::invalid_argument) << c.why;
@@ -150,7 +154,7 @@ TEST(EpisodeJob, DamagedResultTextIsRefused) {
         std::string text;
     } cases[] = {
         {"empty", ""},
-        {"a job", "episode-job-1 0 1 0 0 0x1p-1 0\n7 3 2\n0\n"},
+        {"a job", "episode-job-2 0 1 0 1 0 0x1p-1 0\n7 3 2\n0\n"},
         {"outcome 5", "episode-result-1 0x1p+0 5 0x1p+0 0x0p+0 0x0p+0 3\n"},
         {"outcome -1", "episode-result-1 0x1p+0 -1 0x1p+0 0x0p+0 0x0p+0 3\n"},
         {"fitness with a tail", "episode-result-1 0x1p+0x 1 0x1p+0 0x0p+0 0x0p+0 3\n"},

@@ -208,7 +208,8 @@ TEST_F(Gaitevolve, ResumeRefusesEditedSettingsUnlessForced) {
         {"\"seconds\": 0.5", "\"seconds\": 0.75"},
         {"\"seed\": 4", "\"seed\": 5"},
         {"\"fitness\": \"walk\"", "\"fitness\": \"stand\""},
-        {"\"tool\": \"gaitevolve 1.0\"", "\"tool\": \"gaitevolve 0.9\""},
+        {"\"tool\": \"gaitevolve 1.1\"", "\"tool\": \"gaitevolve 1.0\""},
+        {"\"sense\": \"balance\"", "\"sense\": \"posture\""},
         {"ODE_double_precision", "ODE_single_precision"},
     };
     for (const auto& edit : edits) {

@@ -134,5 +134,66 @@ TEST_F(LabControl, DestroyingAFigureLeavesItsNetworkAndTakesItsGeoms) {
     EXPECT_EQ(before, after);
 }
 
+// A figure that reads balance rather than posture, built still and upright
+// in a world without gravity, then moved by hand.
+class BalanceSenses : public HumanoidWorld {
+  protected:
+    BalanceSenses() {
+        withoutGravity();
+        ProgramDefinition program = kLabProgram;
+        program.figure.placing = Placing::FixedSpot;
+        program.figure.sensing = Sensing::Balance;
+        figure = std::make_unique<Humanoid>(sim, program, Placement{{0, 5, 0}, {0, 0, 0}},
+                                            network.get());
+    }
+
+    std::unique_ptr<NeuralNet> network = std::make_unique<NeuralNet>(testing::kSineNet958, random);
+    std::unique_ptr<Humanoid> figure;
+};
+
+TEST_F(BalanceSenses, TheClockTurnsOncePerCycleOfControlSteps) {
+    const int period = figure->getSettings().clockSteps;
+    ASSERT_EQ(period, 60);
+    for (int n = 0; n <= 2 * period; ++n) {
+        const std::array<float, 9> inputs = figure->senseInputs();
+        const double phase = 2 * M_PI * (n % period) / period;
+        EXPECT_FLOAT_EQ(inputs[0] + 2.0f, static_cast<float>(std::sin(phase) + 2.0)) << n;
+        EXPECT_FLOAT_EQ(inputs[1] + 2.0f, static_cast<float>(std::cos(phase) + 2.0)) << n;
+        figure->controlStep();  // the clock ticks with the control steps, not the world's
+    }
+}
+
+TEST_F(BalanceSenses, TiltSpeedAndFeetReadWithTheirSigns) {
+    const std::array<float, 9> still = figure->senseInputs();
+    for (int i = 2; i < 9; ++i) EXPECT_NEAR(still[i], 0.0f, 1e-6f) << "input " << i;
+
+    // Leaning forward (towards +z) by 0.3 rad turns the torso about +x.
+    const dBodyID torso = figure->getTorso().getBody();
+    dMatrix3 lean;
+    dRFromAxisAndAngle(lean, 1, 0, 0, 0.3);
+    dBodySetRotation(torso, lean);
+    dBodySetAngularVel(torso, 2.0, 0, -1.0);  // tilting forward and to the left
+    dBodySetLinearVel(torso, -1.0, 0, 3.0);   // walking forward, drifting right
+    // The right foot half a unit up.
+    const dReal* shin = dBodyGetPosition(figure->getRightShin().getBody());
+    dBodySetPosition(figure->getRightShin().getBody(), shin[0], shin[1] + 0.5, shin[2]);
+
+    const std::array<float, 9> moved = figure->senseInputs();
+    EXPECT_NEAR(moved[2], std::sin(0.3), 1e-6) << "forward tilt";
+    EXPECT_NEAR(moved[3], 0.0, 1e-6) << "sideways tilt";
+    EXPECT_NEAR(moved[4], 1.0, 1e-6) << "forward tilting";
+    EXPECT_NEAR(moved[5], -0.5, 1e-6) << "sideways tilting";
+    EXPECT_NEAR(moved[6], 1.5, 1e-6) << "forward speed";
+    EXPECT_NEAR(moved[7], -0.5, 1e-6) << "sideways speed";
+    EXPECT_NEAR(moved[8], 0.5, 1e-5) << "right sole over the left";
+
+    // Leaning to the left (+x) shows in the sideways tilt alone.
+    dRFromAxisAndAngle(lean, 0, 0, -1, 0.2);
+    dBodySetRotation(torso, lean);
+    const std::array<float, 9> sideways = figure->senseInputs();
+    EXPECT_NEAR(sideways[2], 0.0, 1e-6);
+    EXPECT_NEAR(sideways[3], std::sin(0.2), 1e-6);
+}
+
 }  // namespace
 }  // namespace gaitlab

@@ -49,6 +49,7 @@ const std::map<std::string, Body>& kBodies = bodyNames();
 const std::map<std::string, ControlMode>& kControls = controlNames();
 const std::map<std::string, NetKind>& kNets = netNames();
 const std::map<std::string, FitnessKind>& kFitness = fitnessNames();
+const std::map<std::string, Sensing>& kSenses = sensingNames();
 
 // The names a choice option takes, and what each means.
 template <typename Value>
@@ -70,7 +71,7 @@ CLI::Option* addChoice(CLI::App* command, const std::string& flag, std::string& 
 
 // The episode options every command that runs episodes takes, as given.
 struct EpisodeOptions {
-    std::string body, control, net, fitness;
+    std::string body, control, net, sense, fitness;
     double seconds = 0;
     CLI::Option* secondsOption = nullptr;
 
@@ -83,6 +84,10 @@ struct EpisodeOptions {
                   "outputs are hinge torques");
         addChoice(command, "--net", net, kNets,
                   "lab: 9-5-8 bipolar sigmoid (default); bench: 9-10x5-8 sine");
+        addChoice(command, "--sense", sense, kSenses,
+                  "what the network reads; balance: a gait clock, the torso's tilt and speed, "
+                  "which foot is lower; posture: the lab's hinge angles and head height "
+                  "(default: balance for the sound body, posture for the lab's)");
         addChoice(command, "--fitness", fitness, kFitness,
                   "walk: distance along +z while upright (default); stand: seconds upright");
         secondsOption = command->add_option("--seconds", seconds, "Episode length (default 20)")
@@ -91,7 +96,11 @@ struct EpisodeOptions {
 
     // The options given, over `e`.
     void applyTo(EpisodeSettings& e) const {
-        if (!body.empty()) e.body = chosen(kBodies, body);
+        if (!body.empty()) {
+            e.body = chosen(kBodies, body);
+            e.sensing = defaultSensing(e.body);
+        }
+        if (!sense.empty()) e.sensing = chosen(kSenses, sense);
         if (!control.empty()) e.control = chosen(kControls, control);
         if (!net.empty()) e.net = chosen(kNets, net);
         if (!fitness.empty()) e.fitness = chosen(kFitness, fitness);
@@ -114,15 +123,16 @@ std::vector<double> initialWeights(const std::string& path, const RunSettings& s
 
 // Why resuming `dir` would not continue it exactly, if it would not.
 std::string resumeMismatch(const RunDirectory& dir, const Checkpoint& checkpoint) {
+    // The version first: another version may write its settings otherwise.
+    if (dir.toolVersion() != kToolVersion) {
+        return "the run was made by " + dir.toolVersion() + ", this is " + kToolVersion;
+    }
     if (fnv1a64(RunDirectory::settingsJson(dir.settings())) != checkpoint.settingsDigest) {
         return "run.json's settings are not the ones the run was started with";
     }
     if (dir.odeConfiguration() != dGetConfiguration()) {
         return "the run was made with ODE '" + dir.odeConfiguration() + "', this build has '" +
                dGetConfiguration() + "'";
-    }
-    if (dir.toolVersion() != kToolVersion) {
-        return "the run was made by " + dir.toolVersion() + ", this is " + kToolVersion;
     }
     return "";
 }
