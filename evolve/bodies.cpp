@@ -10,17 +10,19 @@ namespace {
 // (the lab's figure topples within 3-6 s). Gravity stays the lab's 4 g, so a
 // unit is a quarter metre and the 8.3-unit figure a 2.1 m person with a
 // person's fall time. Every segment has mass and inertia from its volume at
-// density 1 (10.09 in all). Friction grows with load (mu 1, no bounce), the
-// segments of one figure never touch each other (the thighs overlap by 0.26 in
-// the built pose and other pairs touch flush, which costs contacts and
-// drives the joints apart), and QuickStep gets enough sweeps to hold the
-// locked joints together: 5 sweeps let them drift 0.7 units and topple the
-// rigid figure; from 8 on it stands every start. Each sweep costs about a
-// microsecond a step, so 10 leaves a margin at two thirds of the cost of 20.
+// density 1 (10.09 in all). Friction grows with load (mu 1, no bounce), and
+// the segments of one figure never touch each other (the thighs overlap by
+// 0.26 in the built pose and other pairs touch flush, which costs contacts
+// and drives the joints apart). QuickStep's sweeps are nearly all of an
+// episode's cost: the rigid figure stands every start from 6 sweeps on (17
+// of 20 at 5), and 6 run a standing episode at about 1490x real time against
+// 1050x at 10. Paired walk pilots on two seeds (9-12 minutes, one core each)
+// gave 15.5 and 5.8 at 10 sweeps, 5.8 and 8.4 at 6: no count learned
+// consistently better.
 // clang-format off
 constexpr WorldSettings kSoundWorld{
     -39.24f, 0.5f, 1e-5f, StepTimerKind::HighResTimer, false,
-    Solver::QuickStep, 10, false, {1.0, 0.0, 0.0, true}, false};
+    Solver::QuickStep, 6, false, {1.0, 0.0, 0.0, true}, false};
 
 // Torque limits from the static loads at this mass (M g L = 1750 for the
 // 4.42-unit legs): a hip holds 163 with the trunk level on both legs and a

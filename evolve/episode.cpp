@@ -21,12 +21,14 @@ constexpr double kHighestUpright = 1.4;
 const double kCosMaxTilt = std::cos(M_PI / 4);
 
 // Walk fitness: a small bonus per second upright, a penalty for ending early
-// (falling, flying or skating) and a small cost on squared effort. Kept small
-// on purpose: with 0.1 a second and a penalty of 2 (standing still then
-// scores 2) four-minute pilot runs never left the spot; at these values they
-// found stepping within minutes.
-constexpr double kUprightBonusPerSecond = 0.02;
-constexpr double kEndedEarlyPenalty = 0.5;
+// (falling, flying or skating) and a small cost on squared effort. With a
+// figure that senses its balance, a penalty of 5 and 0.1 a second made the
+// walkers of 12-minute pilots stay up longer (13 units in 20 s, with steps) where
+// 0.5 and 0.02 bred sprinters that covered 20 units in 8 s and fell; a
+// penalty of 10 left every early candidate at -10 and the search found no
+// slope to climb.
+constexpr double kUprightBonusPerSecond = 0.1;
+constexpr double kEndedEarlyPenalty = 5.0;
 constexpr double kEffortCost = 0.005;
 // Displacement counts from this time on, and not for this long before an
 // early end: a dive or a launch earns nothing.
@@ -37,9 +39,10 @@ constexpr double kNoCreditBeforeEnd = 1.0;
 // has lifted once that corner is higher than kLifted.
 constexpr double kTouching = 0.02;
 constexpr double kLifted = 0.15;
-// A foot that stays on the ground and travels more than this in a second is
-// skating.
-constexpr double kSkateLimitPerSecond = 1.0;
+// A foot that stays on the ground for a second and travels more than this in
+// it is skating: at 1 unit a second, pilots evolved a shuffle that never
+// lifted a foot; a stepping foot rests on the ground well under a second.
+constexpr double kSkateLimitPerSecond = 0.5;
 
 // Where the start's hash puts the torso and how much it shakes the figure.
 constexpr double kSpotRange = 0.5;      // each of x and z within +-this

@@ -93,7 +93,7 @@ TEST(Episode, FitnessCountsUprightSecondsAndCreditNoDive) {
         EXPECT_EQ(walk.displacement, 0.0);
     }
     EXPECT_NEAR(walk.fitness,
-                walk.displacement + 0.02 * stand.fitness - 0.5 - 0.005 * walk.torqueCost, 1e-9);
+                walk.displacement + 0.1 * stand.fitness - 5.0 - 0.005 * walk.torqueCost, 1e-9);
 }
 
 // Counts the steps an observer sees and remembers the torso after the last.
@@ -140,6 +140,32 @@ TEST(SteppedEpisode, StepByStepIsTheScoredEpisode) {
         // An ended episode stays where it ended.
         episode.step(&stepped);
         EXPECT_EQ(stepped.steps, scored.steps);
+    }
+}
+
+// A standing figure carried along +z, its feet on the ground: a creep is not
+// skating, a glide is.
+TEST(Episode, AFootGlidingAlongTheGroundEndsTheEpisodeAsSkating) {
+    const struct {
+        double speed;  // units per second
+        Outcome outcome;
+    } cases[] = {{0.3, Outcome::Upright}, {0.8, Outcome::Skated}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.speed);
+        EpisodeSettings settings;
+        settings.seconds = 4;
+        Episode episode(settings, std::vector<float>(85, 0.0f), StartKey{3, 0, 0});
+        while (!episode.done()) {
+            const Vec3d at = episode.figure().getPosition();
+            episode.figure().setPosition({at.x, at.y, at.z + c.speed * kStepSeconds});
+            episode.step();
+        }
+        EXPECT_EQ(episode.currentOutcome(), c.outcome) << outcomeName(episode.currentOutcome());
+        if (c.outcome == Outcome::Skated) {
+            EXPECT_GT(episode.time(), 1.0);  // a whole second on the ground first
+            EXPECT_LT(episode.time(), 2.0);
+            EXPECT_EQ(episode.result().footLifts, 0);
+        }
     }
 }
 
