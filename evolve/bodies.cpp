@@ -14,15 +14,17 @@ namespace {
 // the segments of one figure never touch each other (the thighs overlap by
 // 0.26 in the built pose and other pairs touch flush, which costs contacts
 // and drives the joints apart). QuickStep's sweeps are nearly all of an
-// episode's cost: the rigid figure stands every start from 6 sweeps on (17
-// of 20 at 5), and 6 run a standing episode at about 1490x real time against
-// 1050x at 10. Paired walk pilots on two seeds (9-12 minutes, one core each)
-// gave 15.5 and 5.8 at 10 sweeps, 5.8 and 8.4 at 6: no count learned
-// consistently better.
+// episode's cost, and 10 are kept though fewer would do for standing: the
+// rigid figure stands every perturbed start from 6 sweeps on (17 of 20 at 5),
+// and 6 run a standing episode at about 1490x real time against 1050x at 10,
+// but walking learned worse there, likely because friction solved that
+// loosely lets feet slide: on one seed with the same fitness, 8 minutes on a
+// core gave a stepping walker (21.5) at 10 sweeps and nothing above 6.2 at 6;
+// at a laxer skating limit both seeds shuffled at 6, one of two at 10.
 // clang-format off
 constexpr WorldSettings kSoundWorld{
     -39.24f, 0.5f, 1e-5f, StepTimerKind::HighResTimer, false,
-    Solver::QuickStep, 6, false, {1.0, 0.0, 0.0, true}, false};
+    Solver::QuickStep, 10, false, {1.0, 0.0, 0.0, true}, false};
 
 // Torque limits from the static loads at this mass (M g L = 1750 for the
 // 4.42-unit legs): a hip holds 163 with the trunk level on both legs and a

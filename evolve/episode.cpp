@@ -40,9 +40,11 @@ constexpr double kNoCreditBeforeEnd = 1.0;
 constexpr double kTouching = 0.02;
 constexpr double kLifted = 0.15;
 // A foot that stays on the ground for a second and travels more than this in
-// it is skating: at 1 unit a second, pilots evolved a shuffle that never
-// lifted a foot; a stepping foot rests on the ground well under a second.
-constexpr double kSkateLimitPerSecond = 0.5;
+// it is skating. A stepping foot rests on the ground under a second; a silent
+// network's feet creep up to 0.1 units in a second as it settles; at 0.5,
+// pilots evolved shuffles that slid both feet at 0.4-0.5 units a second for
+// 20 s without a lift.
+constexpr double kSkateLimitPerSecond = 0.2;
 
 // Where the start's hash puts the torso and how much it shakes the figure.
 constexpr double kSpotRange = 0.5;      // each of x and z within +-this

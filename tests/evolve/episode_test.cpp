@@ -149,7 +149,7 @@ TEST(Episode, AFootGlidingAlongTheGroundEndsTheEpisodeAsSkating) {
     const struct {
         double speed;  // units per second
         Outcome outcome;
-    } cases[] = {{0.3, Outcome::Upright}, {0.8, Outcome::Skated}};
+    } cases[] = {{0.05, Outcome::Upright}, {0.4, Outcome::Skated}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.speed);
         EpisodeSettings settings;
