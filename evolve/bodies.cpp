@@ -79,6 +79,8 @@ const char* sensingName(Sensing sensing) {
     return sensing == Sensing::Posture ? "posture" : "balance";
 }
 
-Sensing defaultSensing(Body body) { return body == Body::Sound ? Sensing::Balance : Sensing::Posture; }
+Sensing defaultSensing(Body body) {
+    return body == Body::Sound ? Sensing::Balance : Sensing::Posture;
+}
 
 }  // namespace gaitlab

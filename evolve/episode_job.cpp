@@ -41,8 +41,7 @@ std::string encodeJob(const EpisodeJob& job) {
     const EpisodeSettings& s = job.settings;
     out << kJobTag << ' ' << static_cast<int>(s.body) << ' ' << static_cast<int>(s.control) << ' '
         << static_cast<int>(s.net) << ' ' << static_cast<int>(s.sensing) << ' '
-        << static_cast<int>(s.fitness) << ' '
-        << hexText(s.seconds) << ' ' << s.rigid << '\n'
+        << static_cast<int>(s.fitness) << ' ' << hexText(s.seconds) << ' ' << s.rigid << '\n'
         << job.key.runSeed << ' ' << job.key.generation << ' ' << job.key.start << '\n'
         << job.weights.size();
     for (float weight : job.weights) out << ' ' << hexText(weight);

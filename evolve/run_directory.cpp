@@ -100,10 +100,11 @@ RunSettings parseRunSettings(const std::string& text) {
             j, "control", {{"torque", ControlMode::Torque}, {"target", ControlMode::Target}});
         s.episode.net = pick<NetKind>(j, "net", {{"lab", NetKind::Lab}, {"bench", NetKind::Bench}});
         // Runs from before the body had a choice of senses all read posture.
-        s.episode.sensing = j.contains("sense") ? pick<Sensing>(j, "sense",
-                                                                {{"posture", Sensing::Posture},
-                                                                 {"balance", Sensing::Balance}})
-                                                : Sensing::Posture;
+        s.episode.sensing =
+            j.contains("sense")
+                ? pick<Sensing>(j, "sense",
+                                {{"posture", Sensing::Posture}, {"balance", Sensing::Balance}})
+                : Sensing::Posture;
         s.episode.fitness = pick<FitnessKind>(
             j, "fitness", {{"walk", FitnessKind::Walk}, {"stand", FitnessKind::Stand}});
         s.episode.seconds = j.at("seconds").get<double>();

@@ -281,8 +281,8 @@ std::array<float, kHumanoidInputs> Humanoid::senseBalance() const {
     // Scaled so that a brisk walk or a fall reads about 1.
     constexpr double kTiltRateScale = 2.0;  // radians per second
     constexpr double kSpeedScale = 2.0;     // units per second
-    const double phase = 2 * M_PI * static_cast<double>(controlSteps % settings.clockSteps) /
-                         settings.clockSteps;
+    const double phase =
+        2 * M_PI * static_cast<double>(controlSteps % settings.clockSteps) / settings.clockSteps;
     const dReal* r = dBodyGetRotation(torso->getBody());
     const dReal* v = dBodyGetLinearVel(torso->getBody());
     const dReal* w = dBodyGetAngularVel(torso->getBody());

@@ -41,8 +41,8 @@ WatchSettings watchSettingsFor(const LabOptions& o) {
     if (o.seconds) e.seconds = *o.seconds;
     watch.key = StartKey{o.seed.value_or(run.seed), kHeldOutGeneration,
                          o.start.value_or(kFirstHeldOutStart)};
-    watch.weights =
-        readNetworkWeights(o.watch, evolutionBody(e.body, e.control, e.net, e.sensing).program.network.shape);
+    watch.weights = readNetworkWeights(
+        o.watch, evolutionBody(e.body, e.control, e.net, e.sensing).program.network.shape);
     return watch;
 }
 

@@ -93,7 +93,6 @@ class LabSetupTest : public TempDirTest {
         return path;
     }
     std::string labNet(const std::string& name) { return networkFile(name, "9\n1 5 \n8\n", 85); }
-
 };
 
 TEST_F(LabSetupTest, WatchDefaultsAreGaitevolveEvalsOutsideARun) {
@@ -138,6 +137,42 @@ TEST_F(LabSetupTest, TheRunsSettingsFillInAndOptionsGivenWin) {
         EXPECT_EQ(w.episode.seconds, 1);
         EXPECT_EQ(w.key.runSeed, 7u);
     }
+}
+
+TEST_F(LabSetupTest, SensesComeFromTheRunTheBodyOrTheOption) {
+    RunSettings run;
+    run.episode.sensing = Sensing::Posture;  // not the sound body's own
+    RunDirectory::create(dir + "/run", run);
+    const struct {
+        const char* body;
+        const char* sense;
+        Sensing expected;
+    } cases[] = {
+        {"", "", Sensing::Posture},            // the run's
+        {"sound", "", Sensing::Balance},       // a body given brings its own
+        {"lab", "", Sensing::Posture},         //
+        {"lab", "balance", Sensing::Balance},  // and --sense wins over both
+        {"", "balance", Sensing::Balance},     //
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.body) + "/" + c.sense);
+        LabOptions o;
+        o.watch = labNet("run/champion.net");
+        o.body = c.body;
+        o.sense = c.sense;
+        EXPECT_EQ(watchSettingsFor(o).episode.sensing, c.expected);
+    }
+
+    // A run made before senses could be chosen read posture.
+    std::filesystem::create_directory(dir + "/old");
+    std::string json = RunDirectory::settingsJson(RunSettings{});
+    const std::string key = "\"sense\":\"balance\",";
+    ASSERT_NE(json.find(key), std::string::npos) << json;
+    json.erase(json.find(key), key.size());
+    std::ofstream(dir + "/old/run.json") << "{\"settings\": " << json << "}";
+    LabOptions o;
+    o.watch = labNet("old/champion.net");
+    EXPECT_EQ(watchSettingsFor(o).episode.sensing, Sensing::Posture);
 }
 
 TEST_F(LabSetupTest, AMissingFileOrDamagedRunIsOneLine) {

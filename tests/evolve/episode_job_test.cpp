@@ -59,8 +59,7 @@ TEST(EpisodeJob, EveryJobReadsBackExactly) {
                     for (bool rigid : {false, true}) {
                         ++variant;
                         EpisodeJob job;
-                        const Sensing sensing =
-                            variant % 2 ? Sensing::Balance : Sensing::Posture;
+                        const Sensing sensing = variant % 2 ? Sensing::Balance : Sensing::Posture;
                         job.settings = EpisodeSettings{
                             body, control, net, sensing, fitness, seconds[variant % 4], rigid};
                         job.key = keys[variant % 3];

@@ -11,8 +11,6 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
-
-#include "cli/command_line.h"
 #include <cstdio>
 #include <iostream>
 #include <map>
@@ -20,10 +18,11 @@
 #include <string>
 
 #include "brain/network_file.h"
+#include "cli/command_line.h"
 #include "eval_command.h"
 #include "evolve/cmaes_state_file.h"
-#include "evolve/episode_names.h"
 #include "evolve/episode_job.h"
+#include "evolve/episode_names.h"
 #include "evolve/mpi/mpi_launch.h"
 #include "evolve/mpi/mpi_session.h"
 #include "evolve/mpi/mpi_worker.h"
@@ -37,7 +36,6 @@
 namespace {
 
 using namespace gaitlab;
-
 
 struct UsageError {
     std::string message;
