@@ -27,10 +27,10 @@ EpisodeSettings standingEpisode(ControlMode control, Body body) {
     return settings;
 }
 
-void BM_Episode(benchmark::State& state) {
-    const EpisodeSettings settings = standingEpisode(static_cast<ControlMode>(state.range(0)),
-                                                     static_cast<Body>(state.range(1)));
-    const std::vector<float> weights(85, 0.0f);
+// Runs one episode per iteration, each on another start, and reports how many
+// times faster than real time they ran.
+void runEpisodes(benchmark::State& state, const EpisodeSettings& settings,
+                 const std::vector<float>& weights) {
     double simulated = 0;
     long long start = 0;
     for (auto _ : state) {
@@ -41,12 +41,28 @@ void BM_Episode(benchmark::State& state) {
     // Simulated seconds per wall second: how many times faster than real time.
     state.counters["sim_s_per_s"] = benchmark::Counter(simulated, benchmark::Counter::kIsRate);
 }
+
+void BM_Episode(benchmark::State& state) {
+    runEpisodes(state,
+                standingEpisode(static_cast<ControlMode>(state.range(0)),
+                                static_cast<Body>(state.range(1))),
+                std::vector<float>(85, 0.0f));
+}
 // Target control standing (sound body), and the rigid sound and lab bodies.
 BENCHMARK(BM_Episode)
     ->Args({static_cast<int>(ControlMode::Target), static_cast<int>(Body::Sound)})
     ->Args({static_cast<int>(ControlMode::Torque), static_cast<int>(Body::Sound)})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// A walking figure, which has a foot off the ground much of the time and so
+// fewer contacts than a standing one: the champion of the README's 30-minute
+// walk run, in the defaults it was evolved in. Episodes that fall end early;
+// the rate counts only the seconds simulated.
+void BM_WalkingEpisode(benchmark::State& state) {
+    runEpisodes(state, EpisodeSettings{}, kWalker);
+}
+BENCHMARK(BM_WalkingEpisode)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // One generation's worth of full episodes (17 candidates x 2 starts) through
 // the pool; the speed-up of two workers over one is the ratio of the times.

@@ -21,14 +21,16 @@ constexpr double kHighestUpright = 1.4;
 const double kCosMaxTilt = std::cos(M_PI / 4);
 
 // Walk fitness: a small bonus per second upright, a penalty for ending early
-// (falling, flying or skating) and a small cost on squared effort. With a
-// figure that senses its balance, a penalty of 5 and 0.1 a second made the
-// walkers of 12-minute pilots stay up longer (13 units in 20 s, with steps) where
-// 0.5 and 0.02 bred sprinters that covered 20 units in 8 s and fell; a
-// penalty of 10 left every early candidate at -10 and the search found no
-// slope to climb.
+// (falling, flying or skating) and a small cost on squared effort. CMA-ES
+// ranks candidates, so the penalty changes nothing while every candidate
+// falls; once some stay up it weighs staying up against speed. For a figure
+// that senses its balance, 0.5 and 0.02 a second bred sprinters in 12-minute
+// pilots (20 units in 8 s, then a fall on every start), and 5 and 0.1 a
+// sprinter in a 30-minute run (22 units on held-out starts, upright on 1 of
+// 20). At 20, a walker that stays up beats one twice as fast that falls at
+// 16 s.
 constexpr double kUprightBonusPerSecond = 0.1;
-constexpr double kEndedEarlyPenalty = 5.0;
+constexpr double kEndedEarlyPenalty = 20.0;
 constexpr double kEffortCost = 0.005;
 // Displacement counts from this time on, and not for this long before an
 // early end: a dive or a launch earns nothing.

@@ -93,7 +93,7 @@ TEST(Episode, FitnessCountsUprightSecondsAndCreditNoDive) {
         EXPECT_EQ(walk.displacement, 0.0);
     }
     EXPECT_NEAR(walk.fitness,
-                walk.displacement + 0.1 * stand.fitness - 5.0 - 0.005 * walk.torqueCost, 1e-9);
+                walk.displacement + 0.1 * stand.fitness - 20.0 - 0.005 * walk.torqueCost, 1e-9);
 }
 
 // Counts the steps an observer sees and remembers the torso after the last.
