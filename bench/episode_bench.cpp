@@ -11,6 +11,7 @@
 #include "evolve/episode.h"
 #include "evolve/episode_job.h"
 #include "evolve/worker_pool.h"
+#include "walk_champion.h"
 
 namespace gaitlab {
 namespace {
@@ -59,9 +60,7 @@ BENCHMARK(BM_Episode)
 // fewer contacts than a standing one: the champion of the README's 30-minute
 // walk run, in the defaults it was evolved in. Episodes that fall end early;
 // the rate counts only the seconds simulated.
-void BM_WalkingEpisode(benchmark::State& state) {
-    runEpisodes(state, EpisodeSettings{}, kWalker);
-}
+void BM_WalkingEpisode(benchmark::State& state) { runEpisodes(state, EpisodeSettings{}, kWalker); }
 BENCHMARK(BM_WalkingEpisode)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // One generation's worth of full episodes (17 candidates x 2 starts) through
