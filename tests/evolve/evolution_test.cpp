@@ -197,7 +197,7 @@ TEST_P(EvolutionTest, RecordsWhatTheBestCandidateScores) {
         EXPECT_EQ(bitsOf(r.best), bitsOf(mean));
         EXPECT_EQ(bitsOf(r.bestMinimum), bitsOf(minimum));
 
-        EXPECT_EQ(generation.newBestEver, r.best > bestEver);
+        EXPECT_EQ(generation.newBestEver, r.best >= bestEver);
         bestEver = std::max(bestEver, r.best);
         EXPECT_EQ(r.bestEver, bestEver);
         const Checkpoint checkpoint = evolution.checkpoint();
@@ -205,6 +205,22 @@ TEST_P(EvolutionTest, RecordsWhatTheBestCandidateScores) {
         EXPECT_EQ(checkpoint.evaluations, r.evaluations);
         EXPECT_EQ(checkpoint.bestEver, bestEver);
     }
+}
+
+// Standing 0.5 s is the most a stand episode of 0.5 s scores, and every
+// quiet candidate reaches it: the later of two tied bests is kept.
+TEST(EvolutionChampion, ALaterBestThatTiesTheBestEverReplacesIt) {
+    RunSettings settings = tinyRun(Algorithm::Cmaes);
+    settings.episode.fitness = FitnessKind::Stand;
+    settings.initialSigma = 0.01;
+    SerialRunner serial(runEpisodeJob);
+    Evolution evolution(settings, Checkpoint{});
+    const Evolution::Generation first = evolution.runGeneration(serial, 0);
+    const Evolution::Generation second = evolution.runGeneration(serial, 0);
+    ASSERT_EQ(first.record.best, second.record.best);
+    ASSERT_NE(first.bestWeights, second.bestWeights);
+    EXPECT_TRUE(second.newBestEver);
+    EXPECT_EQ(evolution.checkpoint().bestEverWeights, second.bestWeights);
 }
 
 TEST_P(EvolutionTest, ContinuesFromItsCheckpointTextExactly) {
