@@ -34,17 +34,6 @@ std::string work(const std::string& job) {
     return runEpisodeJob(job);
 }
 
-// Rounds of spin() that take about 2 ms on rank 0, the fastest of a few tries.
-std::uint64_t roundsFor2Ms() {
-    constexpr std::uint64_t kProbe = 1'000'000;
-    double fastest = 1e9;
-    for (int i = 0; i < 5; ++i) {
-        const auto start = Clock::now();
-        benchmark::DoNotOptimize(spin(kProbe));
-        fastest = std::min(fastest, std::chrono::duration<double>(Clock::now() - start).count());
-    }
-    return static_cast<std::uint64_t>(kProbe * 0.002 / fastest);
-}
 
 void tinyJobRoundTrip(benchmark::State& state) {
     constexpr int kJobs = 64;

@@ -27,18 +27,6 @@ double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// Rounds of spin() that take about 2 ms in this process, the fastest of a
-// few tries.
-std::uint64_t roundsFor2Ms() {
-    constexpr std::uint64_t kProbe = 1'000'000;
-    double fastest = 1e9;
-    for (int i = 0; i < 5; ++i) {
-        const auto start = Clock::now();
-        benchmark::DoNotOptimize(spin(kProbe));
-        fastest = std::min(fastest, secondsSince(start));
-    }
-    return static_cast<std::uint64_t>(kProbe * 0.002 / fastest);
-}
 
 // Argument: worker count, 0 for the serial runner as the no-process baseline.
 void tinyJobRoundTrip(benchmark::State& state) {
