@@ -7,8 +7,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -23,8 +21,6 @@
 namespace gaitlab {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 // The session main() joined; the benchmarks' runners borrow it.
 const MpiSession* gSession = nullptr;
 
@@ -33,7 +29,6 @@ std::string work(const std::string& job) {
     if (job.rfind("echo:", 0) == 0) return job;
     return runEpisodeJob(job);
 }
-
 
 void tinyJobRoundTrip(benchmark::State& state) {
     constexpr int kJobs = 64;

@@ -3,7 +3,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -26,7 +25,6 @@ std::string spinJob(const std::string& job) { return std::to_string(spin(std::st
 double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
-
 
 // Argument: worker count, 0 for the serial runner as the no-process baseline.
 void tinyJobRoundTrip(benchmark::State& state) {
