@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "evolve/episode.h"
+#include "episode/episode.h"
 #include "evolve/episode_job.h"
-#include "evolve/worker_pool.h"
+#include "runner/worker_pool.h"
 #include "walk_champion.h"
 
 namespace gaitlab {

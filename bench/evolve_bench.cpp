@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "evolve/cmaes.h"
-#include "evolve/cmaes_state_file.h"
+#include "optim/cmaes.h"
+#include "optim/cmaes_state_file.h"
 #include "evolve/episode_job.h"
 #include "evolve/evolution.h"
 #include "evolve/run_directory.h"

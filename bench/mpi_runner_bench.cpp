@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "evolve/episode.h"
+#include "episode/episode.h"
 #include "evolve/episode_job.h"
-#include "evolve/mpi/mpi_runner.h"
-#include "evolve/mpi/mpi_session.h"
-#include "evolve/mpi/mpi_worker.h"
+#include "runner/mpi/mpi_runner.h"
+#include "runner/mpi/mpi_session.h"
+#include "runner/mpi/mpi_worker.h"
 #include "spin_work.h"
 
 namespace gaitlab {

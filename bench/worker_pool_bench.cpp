@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "evolve/serial_runner.h"
-#include "evolve/worker_pool.h"
+#include "runner/serial_runner.h"
+#include "runner/worker_pool.h"
 #include "spin_work.h"
 
 namespace gaitlab {

@@ -4,7 +4,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "evolve/hex_text.h"
+#include "io/hex_text.h"
 
 namespace gaitlab {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "evolve/episode.h"
+#include "episode/episode.h"
 
 namespace gaitlab {
 

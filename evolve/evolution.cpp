@@ -7,10 +7,10 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "evolve/bodies.h"
-#include "evolve/cmaes_state_file.h"
+#include "episode/bodies.h"
+#include "optim/cmaes_state_file.h"
 #include "evolve/episode_job.h"
-#include "evolve/hex_text.h"
+#include "io/hex_text.h"
 
 namespace gaitlab {
 

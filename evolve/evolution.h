@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "evolve/episode.h"
-#include "evolve/job_runner.h"
-#include "evolve/optimizer.h"
+#include "episode/episode.h"
+#include "runner/job_runner.h"
+#include "optim/optimizer.h"
 
 namespace gaitlab {
 

@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "brain/neuralnet.h"
+#include "episode/run_file.h"
 #include "io/atomic_write.h"
 #include "io/file_error.h"
 
@@ -55,31 +56,16 @@ void writeText(const std::string& path, const std::string& text) {
                         [&text](std::FILE* out) { std::fwrite(text.data(), 1, text.size(), out); });
 }
 
-template <typename Enum>
-Enum pick(const json& value, const char* what,
-          std::initializer_list<std::pair<const char*, Enum>> names) {
-    const std::string name = value.at(what).get<std::string>();
-    for (const auto& [text, e] : names) {
-        if (name == text) return e;
-    }
-    throw std::invalid_argument(std::string("unknown ") + what + " '" + name + "'");
-}
-
 json settingsObject(const RunSettings& s) {
-    const EpisodeSettings& e = s.episode;
-    return json{{"algo", algorithmName(s.algorithm)},
-                {"body", bodyName(e.body)},
-                {"control", controlName(e.control)},
-                {"net", netName(e.net)},
-                {"sense", sensingName(e.sensing)},
-                {"fitness", e.fitness == FitnessKind::Walk ? "walk" : "stand"},
-                {"seconds", e.seconds},
-                {"starts", s.starts},
-                {"popsize", s.populationSize},
-                {"sigma", s.initialSigma},
-                {"init", s.initFile},
-                {"init_weights", s.initialMean},
-                {"seed", s.seed}};
+    json settings{{"algo", algorithmName(s.algorithm)},
+                  {"starts", s.starts},
+                  {"popsize", s.populationSize},
+                  {"sigma", s.initialSigma},
+                  {"init", s.initFile},
+                  {"init_weights", s.initialMean},
+                  {"seed", s.seed}};
+    writeEpisodeFields(settings, s.episode);
+    return settings;
 }
 
 }  // namespace
@@ -89,31 +75,26 @@ std::string RunDirectory::settingsJson(const RunSettings& settings) {
 }
 
 RunSettings parseRunSettings(const std::string& text) {
+    RunSettings s;
+    const RecordedEpisode recorded = parseRecordedEpisode(text);
+    s.episode = recorded.episode;
+    s.seed = recorded.seed;
     try {
         const json all = json::parse(text);
         const json& j = all.at("settings");
-        RunSettings s;
-        s.algorithm =
-            pick<Algorithm>(j, "algo", {{"cmaes", Algorithm::Cmaes}, {"ga", Algorithm::Genetic}});
-        s.episode.body = pick<Body>(j, "body", {{"sound", Body::Sound}, {"lab", Body::Lab}});
-        s.episode.control = pick<ControlMode>(
-            j, "control", {{"torque", ControlMode::Torque}, {"target", ControlMode::Target}});
-        s.episode.net = pick<NetKind>(j, "net", {{"lab", NetKind::Lab}, {"bench", NetKind::Bench}});
-        // Runs from before the body had a choice of senses all read posture.
-        s.episode.sensing =
-            j.contains("sense")
-                ? pick<Sensing>(j, "sense",
-                                {{"posture", Sensing::Posture}, {"balance", Sensing::Balance}})
-                : Sensing::Posture;
-        s.episode.fitness = pick<FitnessKind>(
-            j, "fitness", {{"walk", FitnessKind::Walk}, {"stand", FitnessKind::Stand}});
-        s.episode.seconds = j.at("seconds").get<double>();
+        const std::string algo = j.at("algo").get<std::string>();
+        if (algo == "cmaes") {
+            s.algorithm = Algorithm::Cmaes;
+        } else if (algo == "ga") {
+            s.algorithm = Algorithm::Genetic;
+        } else {
+            throw std::invalid_argument("unknown algo '" + algo + "'");
+        }
         s.starts = j.at("starts").get<int>();
         s.populationSize = j.at("popsize").get<int>();
         s.initialSigma = j.at("sigma").get<double>();
         s.initFile = j.at("init").get<std::string>();
         s.initialMean = j.at("init_weights").get<std::vector<double>>();
-        s.seed = j.at("seed").get<std::uint64_t>();
         return s;
     } catch (const json::exception& error) {
         throw std::invalid_argument(std::string("not a run's settings: ") + error.what());
@@ -216,17 +197,6 @@ std::string RunDirectory::bestFileName(long long generation) {
     char name[32];
     std::snprintf(name, sizeof name, "best/g%04lld.net", generation);
     return name;
-}
-
-RunSettings settingsForNetworkFile(const std::string& networkPath) {
-    const std::string parent = networkPath.find('/') == std::string::npos
-                                   ? std::string(".")
-                                   : networkPath.substr(0, networkPath.rfind('/'));
-    for (const std::string& dir : {parent, parent + "/.."}) {
-        if (::access((dir + "/run.json").c_str(), R_OK) == 0)
-            return RunDirectory::open(dir).settings();
-    }
-    return RunSettings{};
 }
 
 }  // namespace gaitlab

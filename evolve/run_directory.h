@@ -68,9 +68,4 @@ extern const char* const kGenerationsHeader;
 // The settings from a run.json text; throws std::invalid_argument.
 RunSettings parseRunSettings(const std::string& json);
 
-// The settings a network file was scored with: its run directory's, when the
-// file lies in one (as champion.net or best/gNNNN.net), else the defaults.
-// Throws as RunDirectory::open does for a damaged run.json.
-RunSettings settingsForNetworkFile(const std::string& networkPath);
-
 }  // namespace gaitlab

@@ -3,7 +3,7 @@
 #include <optional>
 #include <vector>
 
-#include "evolve/bodies.h"
+#include "episode/bodies.h"
 #include "humanoid/program_definition.h"
 
 namespace gaitlab {

@@ -7,7 +7,7 @@
 
 #include "app/window_cli.h"
 #include "cli/command_line.h"
-#include "evolve/episode_names.h"
+#include "episode/episode_names.h"
 
 namespace gaitlab {
 

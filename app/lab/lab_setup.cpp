@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "brain/network_file.h"
-#include "evolve/episode_names.h"
-#include "evolve/run_directory.h"
+#include "episode/episode_names.h"
+#include "episode/run_file.h"
 #include "io/regular_file.h"
 
 namespace gaitlab {
@@ -26,7 +26,7 @@ std::vector<float> readNetworkWeights(const std::string& path, const NetworkShap
 }
 
 WatchSettings watchSettingsFor(const LabOptions& o) {
-    const RunSettings run = settingsForNetworkFile(o.watch);
+    const RecordedEpisode run = recordedEpisodeFor(o.watch);
     WatchSettings watch;
     EpisodeSettings& e = watch.episode;
     e = run.episode;

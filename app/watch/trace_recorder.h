@@ -4,7 +4,7 @@
 #include <string>
 
 #include "app/watch/watch_scene.h"
-#include "evolve/trace_writer.h"
+#include "episode/trace_writer.h"
 #include "io/atomic_write.h"
 
 namespace gaitlab {

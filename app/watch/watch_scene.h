@@ -7,7 +7,7 @@
 
 #include "app/scene.h"
 #include "app/watch/step_pacer.h"
-#include "evolve/episode.h"
+#include "episode/episode.h"
 #include "physics/high_res_timer.h"
 
 namespace gaitlab {

@@ -14,7 +14,7 @@
 
 #include "app/watch/step_pacer.h"
 #include "app/watch/trace_recorder.h"
-#include "evolve/trace_writer.h"
+#include "episode/trace_writer.h"
 #include "io/file_error.h"
 #include "support/recording_renderer.h"
 #include "support/temp_dir.h"

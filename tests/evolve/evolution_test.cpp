@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "evolve/episode_job.h"
-#include "evolve/serial_runner.h"
-#include "evolve/worker_pool.h"
+#include "runner/serial_runner.h"
+#include "runner/worker_pool.h"
 
 namespace gaitlab {
 namespace {

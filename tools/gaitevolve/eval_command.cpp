@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "brain/network_file.h"
-#include "evolve/trace_writer.h"
+#include "episode/trace_writer.h"
 #include "io/atomic_write.h"
 #include "io/regular_file.h"
 

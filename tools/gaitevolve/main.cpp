@@ -20,12 +20,13 @@
 #include "brain/network_file.h"
 #include "cli/command_line.h"
 #include "eval_command.h"
-#include "evolve/cmaes_state_file.h"
+#include "optim/cmaes_state_file.h"
 #include "evolve/episode_job.h"
-#include "evolve/episode_names.h"
-#include "evolve/mpi/mpi_launch.h"
-#include "evolve/mpi/mpi_session.h"
-#include "evolve/mpi/mpi_worker.h"
+#include "episode/episode_names.h"
+#include "runner/mpi/mpi_launch.h"
+#include "runner/mpi/mpi_session.h"
+#include "runner/mpi/mpi_worker.h"
+#include "episode/run_file.h"
 #include "evolve/run_directory.h"
 #include "io/file_error.h"
 #include "io/regular_file.h"
@@ -309,7 +310,7 @@ int main(int argc, char** argv) {
             status = runEvolution(resumeDir, dir.settings(), true, budget, scorers);
         } else if (evalCommand->parsed()) {
             // The run's settings where the file lies in a run; options given win.
-            const RunSettings run = settingsForNetworkFile(eval.networkPath);
+            const RecordedEpisode run = recordedEpisodeFor(eval.networkPath);
             eval.episode = run.episode;
             evalEpisode.applyTo(eval.episode);
             if (!*evalSeed) eval.seed = run.seed;

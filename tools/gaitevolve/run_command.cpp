@@ -7,12 +7,12 @@
 #include <cstdio>
 #include <memory>
 
-#include "evolve/cmaes_state_file.h"
+#include "optim/cmaes_state_file.h"
 #include "evolve/episode_job.h"
-#include "evolve/mpi/mpi_runner.h"
+#include "runner/mpi/mpi_runner.h"
 #include "evolve/run_directory.h"
-#include "evolve/serial_runner.h"
-#include "evolve/worker_pool.h"
+#include "runner/serial_runner.h"
+#include "runner/worker_pool.h"
 #include "progress.h"
 
 namespace gaitlab {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "evolve/evolution.h"
-#include "evolve/mpi/mpi_session.h"
+#include "runner/mpi/mpi_session.h"
 
 namespace gaitlab {
 

@@ -1,0 +1,293 @@
+#include "episode/episode.h"
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <utility>
+
+#include "episode/start_hash.h"
+#include "physics/sim_world.h"
+
+namespace gaitlab {
+
+namespace {
+
+// The upright band: the torso's centre between these fractions of its
+// standing height over the ground, and tilted less than 45 degrees.
+constexpr double kLowestUpright = 0.7;
+constexpr double kHighestUpright = 1.4;
+const double kCosMaxTilt = std::cos(M_PI / 4);
+
+// Walk fitness: a small bonus per second upright, a penalty for ending early
+// (falling, flying or skating) and a small cost on squared effort. CMA-ES
+// ranks candidates, so the penalty changes nothing while every candidate
+// falls; once some stay up it weighs staying up against speed. For a figure
+// that senses its balance, 0.5 and 0.02 a second bred sprinters in 12-minute
+// pilots (20 units in 8 s, then a fall on every start), and 5 and 0.1 a
+// sprinter in a 30-minute run (22 units on held-out starts, upright on 1 of
+// 20). At 20, a walker that stays up beats one twice as fast that falls at
+// 16 s.
+constexpr double kUprightBonusPerSecond = 0.1;
+constexpr double kEndedEarlyPenalty = 20.0;
+constexpr double kEffortCost = 0.005;
+// Displacement counts from this time on, and not for this long before an
+// early end: a dive or a launch earns nothing.
+constexpr double kCreditDelay = 1.0;
+constexpr double kNoCreditBeforeEnd = 1.0;
+
+// A foot touches the ground while its lowest corner is this close to it, and
+// has lifted once that corner is higher than kLifted.
+constexpr double kTouching = 0.02;
+constexpr double kLifted = 0.15;
+// A foot that stays on the ground for a second and travels more than this in
+// it is skating. A stepping foot rests on the ground under a second; a silent
+// network's feet creep up to 0.1 units in a second as it settles; at 0.5,
+// pilots evolved shuffles that slid both feet at 0.4-0.5 units a second for
+// 20 s without a lift.
+constexpr double kSkateLimitPerSecond = 0.2;
+
+// Where the start's hash puts the torso and how much it shakes the figure.
+constexpr double kSpotRange = 0.5;      // each of x and z within +-this
+constexpr double kVelocityShake = 0.1;  // each velocity component within +-this
+
+constexpr int kStepsPerSecond = 60;
+
+double length(const dReal* a, const dReal* b) {
+    return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) +
+                     (a[2] - b[2]) * (a[2] - b[2]));
+}
+
+// The lowest corner and the centre of the sole of a box segment.
+struct Sole {
+    double lowest;
+    double x, z;
+};
+Sole soleOf(const BoxBody& box) {
+    const dReal* p = dBodyGetPosition(box.getBody());
+    const dReal* r = dBodyGetRotation(box.getBody());
+    const double halfHeight = box.getLengthY() / 2.0;
+    // The centre of the face at local -y.
+    return Sole{lowestCorner(box), p[0] - r[1] * halfHeight, p[2] - r[9] * halfHeight};
+}
+
+class Foot {
+  public:
+    explicit Foot(const BoxBody& shin) : shin(shin) {
+        const Sole sole = soleOf(shin);
+        trail.fill({sole.x, sole.z});
+    }
+
+    // How far the sole has moved over the last second if it touched the
+    // ground all that second, else 0. Net travel, not path length: an
+    // engine's jitter of a resting foot goes nowhere.
+    double update(int& lifts) {
+        const Sole sole = soleOf(shin);
+        const bool touching = sole.lowest < kGroundHeight + kTouching;
+        if (sole.lowest > kGroundHeight + kLifted) {
+            if (grounded) ++lifts;
+            grounded = false;
+        } else if (touching) {
+            grounded = true;
+        }
+        touchingSteps = touching ? touchingSteps + 1 : 0;
+        const auto [fromX, fromZ] = trail[next];
+        trail[next] = {sole.x, sole.z};
+        next = (next + 1) % kStepsPerSecond;
+        return touchingSteps > kStepsPerSecond ? std::hypot(sole.x - fromX, sole.z - fromZ) : 0;
+    }
+
+  private:
+    const BoxBody& shin;
+    // The sole's centre over the last second, oldest at `next`.
+    std::array<std::pair<double, double>, kStepsPerSecond> trail{};
+    int next = 0;
+    int touchingSteps = 0;
+    bool grounded = true;  // starts standing
+};
+
+bool plausible(const Humanoid& figure, const BodyLimits& limits) {
+    for (const SceneObject* segment : figure.segments()) {
+        const dReal* p = dBodyGetPosition(segment->getBody());
+        const dReal* v = dBodyGetLinearVel(segment->getBody());
+        const dReal* w = dBodyGetAngularVel(segment->getBody());
+        for (int k = 0; k < 3; ++k) {
+            if (!std::isfinite(p[k]) || !std::isfinite(v[k]) || !std::isfinite(w[k])) return false;
+        }
+        if (p[1] < kGroundHeight) return false;  // a segment's centre under the ground
+        if (std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]) > limits.speed) return false;
+    }
+    for (dJointID hinge : figure.hinges()) {
+        dVector3 a, b;
+        dJointGetHingeAnchor(hinge, a);
+        dJointGetHingeAnchor2(hinge, b);
+        if (!(length(a, b) <= limits.anchorDrift)) return false;
+    }
+    dVector3 a, b;
+    dJointGetUniversalAnchor(figure.getNeck(), a);
+    dJointGetUniversalAnchor2(figure.getNeck(), b);
+    return length(a, b) <= limits.anchorDrift;
+}
+
+void shake(Humanoid& figure, StartStream& stream) {
+    for (SceneObject* segment : figure.segments()) {
+        dBodyID body = segment->getBody();
+        double v[6];
+        for (double& value : v) value = stream.uniform(-kVelocityShake, kVelocityShake);
+        dBodySetLinearVel(body, v[0], v[1], v[2]);
+        dBodySetAngularVel(body, v[3], v[4], v[5]);
+    }
+}
+
+}  // namespace
+
+const char* outcomeName(Outcome outcome) {
+    switch (outcome) {
+        case Outcome::Upright:
+            return "upright";
+        case Outcome::Fell:
+            return "fell";
+        case Outcome::Flew:
+            return "flew";
+        case Outcome::Skated:
+            return "skated";
+        case Outcome::Invalid:
+            return "invalid";
+    }
+    return "?";
+}
+
+std::vector<float> roundedToFile(const std::vector<double>& weights) {
+    std::vector<float> rounded(weights.size());
+    char text[64];
+    for (std::size_t i = 0; i < weights.size(); ++i) {
+        std::snprintf(text, sizeof text, "%f", static_cast<float>(weights[i]));
+        rounded[i] = std::strtof(text, nullptr);
+    }
+    return rounded;
+}
+
+// Everything an episode builds, in the order it builds it: the network
+// before the figure that borrows it, the world before the figure, which goes
+// first on the way down.
+struct Episode::State {
+    State(const EpisodeSettings& settings, const std::vector<float>& weights, const StartKey& key,
+          int fullSteps)
+        : body(evolutionBody(settings.body, settings.control, settings.net, settings.sensing)),
+          network(body.program.network, weights, unused),
+          world(body.program.world),
+          torsoZ(fullSteps + 1) {
+        dCreatePlane(world.getSpace(), 0, 1, 0, kGroundHeight);  // the space owns it
+        StartStream stream(key);
+        standing = Humanoid::torsoAboveFeet(body.program.scale);
+        const double x = stream.uniform(-kSpotRange, kSpotRange);
+        const double z = stream.uniform(-kSpotRange, kSpotRange);
+        figure = std::make_unique<Humanoid>(world, body.program,
+                                            Placement{{x, kGroundHeight + standing, z}, {0, 0, 0}},
+                                            settings.rigid ? nullptr : &network);
+        if (settings.rigid) figure->lockJoints();
+        shake(*figure, stream);
+        torsoZ[0] = dBodyGetPosition(figure->getBody())[2];
+        feet.reserve(2);
+        feet.emplace_back(figure->getRightShin());
+        feet.emplace_back(figure->getLeftShin());
+    }
+
+    const EvolutionBody body;
+    RandomSource unused;  // these networks build no offspring
+    NeuralNet network;
+    SimWorld world;
+    double standing = 0;
+    std::unique_ptr<Humanoid> figure;
+    std::vector<double> torsoZ;  // the torso's z after each step, from the start
+    std::vector<Foot> feet;      // right, left
+};
+
+Episode::Episode(const EpisodeSettings& settings, const std::vector<float>& weights,
+                 const StartKey& key)
+    : settings(settings),
+      fullSteps(static_cast<int>(std::lround(settings.seconds * kStepsPerSecond))) {
+    state = std::make_unique<State>(settings, weights, key, fullSteps);
+}
+
+Episode::~Episode() = default;
+
+bool Episode::done() const { return steps >= fullSteps || outcome != Outcome::Upright; }
+
+double Episode::time() const { return steps * kStepSeconds; }
+
+const SimWorld& Episode::world() const { return state->world; }
+const Humanoid& Episode::figure() const { return *state->figure; }
+Humanoid& Episode::figure() { return *state->figure; }
+
+void Episode::step(EpisodeObserver* observer) {
+    if (done()) return;
+    State& s = *state;
+    Humanoid& figure = *s.figure;
+    figure.controlStep();
+    s.world.stepBy(kStepSeconds);
+    ++steps;
+    if (observer) observer->afterStep(time(), figure);
+
+    if (!plausible(figure, s.body.limits)) {
+        outcome = Outcome::Invalid;
+        return;
+    }
+    const std::array<double, kHumanoidOutputs> efforts = figure.hingeEfforts();
+    for (int i = 0; i < kHumanoidOutputs; ++i) {
+        const double share = std::min(std::fabs(efforts[i]) / figure.channelLimit(i), 1.0);
+        torqueCost += share * share * kStepSeconds;
+    }
+    const dReal* torso = dBodyGetPosition(figure.getBody());
+    const dReal* rotation = dBodyGetRotation(figure.getBody());
+    s.torsoZ[steps] = torso[2];
+    const double height = torso[1] - kGroundHeight;
+    if (height > kHighestUpright * s.standing) {
+        outcome = Outcome::Flew;
+    } else if (height < kLowestUpright * s.standing || rotation[5] < kCosMaxTilt) {
+        outcome = Outcome::Fell;
+    }
+    for (Foot& foot : s.feet) {
+        if (foot.update(footLifts) > kSkateLimitPerSecond && outcome == Outcome::Upright) {
+            outcome = Outcome::Skated;
+        }
+    }
+}
+
+EpisodeResult Episode::result() const {
+    EpisodeResult result;
+    result.outcome = outcome;
+    result.seconds = time();
+    result.torqueCost = torqueCost;
+    result.footLifts = footLifts;
+    if (outcome == Outcome::Invalid) {
+        result.fitness = kInvalidFitness;
+        return result;
+    }
+    const bool endedEarly = outcome != Outcome::Upright;
+    // Upright time counts up to the last step that was still upright.
+    const double upright = endedEarly ? result.seconds - kStepSeconds : result.seconds;
+    if (settings.fitness == FitnessKind::Stand) {
+        result.fitness = upright;
+        return result;
+    }
+    const int fromStep = static_cast<int>(kCreditDelay * kStepsPerSecond);
+    const int toStep =
+        endedEarly ? steps - static_cast<int>(kNoCreditBeforeEnd * kStepsPerSecond) : steps;
+    result.displacement = toStep > fromStep ? state->torsoZ[toStep] - state->torsoZ[fromStep] : 0.0;
+    result.fitness = result.displacement + kUprightBonusPerSecond * upright -
+                     (endedEarly ? kEndedEarlyPenalty : 0.0) - kEffortCost * result.torqueCost;
+    return result;
+}
+
+double Episode::fitnessSoFar() const { return result().fitness; }
+
+EpisodeResult runEpisode(const EpisodeSettings& settings, const std::vector<float>& weights,
+                         const StartKey& key, EpisodeObserver* observer) {
+    Episode episode(settings, weights, key);
+    while (!episode.done()) episode.step(observer);
+    return episode.result();
+}
+
+}  // namespace gaitlab

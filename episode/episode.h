@@ -1,0 +1,125 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "episode/bodies.h"
+#include "humanoid/humanoid.h"
+#include "physics/sim_world.h"
+
+namespace gaitlab {
+
+enum class FitnessKind { Walk, Stand };
+
+// Everything an episode needs besides its network and its start.
+struct EpisodeSettings {
+    Body body = Body::Sound;
+    ControlMode control = ControlMode::Target;
+    NetKind net = NetKind::Lab;
+    Sensing sensing = defaultSensing(Body::Sound);
+    FitnessKind fitness = FitnessKind::Walk;
+    double seconds = 20;
+    // Every joint locked at its built angle and no network: whether the body
+    // can stand at all.
+    bool rigid = false;
+};
+
+// Which start of which generation of which run: the figure's spot and its
+// initial velocities are a hash of these three, so any process builds the
+// same start.
+struct StartKey {
+    std::uint64_t runSeed;
+    std::int64_t generation;
+    std::int64_t start;
+};
+
+// Held-out starts: generation -1, which no run scores on.
+inline constexpr std::int64_t kHeldOutGeneration = -1;
+
+enum class Outcome {
+    Upright,  // upright to the end
+    Fell,     // torso too low or tilted past 45 degrees
+    Flew,     // torso too high above the ground
+    Skated,   // a foot slid along the ground too far while touching it
+    Invalid,  // the simulation stopped being plausible; worst fitness
+};
+const char* outcomeName(Outcome outcome);
+
+struct EpisodeResult {
+    double fitness = 0;
+    Outcome outcome = Outcome::Upright;
+    double seconds = 0;       // simulated until the episode ended
+    double displacement = 0;  // credited torso travel along +z
+    double torqueCost = 0;    // integral of the squared efforts, each over its limit
+    int footLifts = 0;        // times a foot left the ground
+};
+
+// Below every fitness an ordinary episode can reach.
+inline constexpr double kInvalidFitness = -1000.0;
+inline constexpr double kStepSeconds = 1.0 / 60;
+
+// Sees every step of an episode, e.g. to write its trajectory.
+class EpisodeObserver {
+  public:
+    virtual ~EpisodeObserver() = default;
+    virtual void afterStep(double time, const Humanoid& figure) = 0;
+};
+
+// One episode as an object that advances a fixed step at a time: a fresh
+// world with a ground plane, the figure standing on it facing +z at the
+// start's spot, driven by a network with these weights. Scoring and watching
+// step the same object, so a window shows exactly what was scored. Prints
+// nothing; the same arguments give the same steps bit for bit.
+class Episode {
+  public:
+    Episode(const EpisodeSettings& settings, const std::vector<float>& weights,
+            const StartKey& key);
+    ~Episode();
+    Episode(const Episode&) = delete;
+    Episode& operator=(const Episode&) = delete;
+
+    // One control step and one world step of 1/60 s, then the checks that may
+    // end the episode. The observer sees the figure right after the world step.
+    // Does nothing once done.
+    void step(EpisodeObserver* observer = nullptr);
+    bool done() const;
+
+    int stepsTaken() const { return steps; }
+    int stepsInFull() const { return fullSteps; }
+    double time() const;
+    // Still inside the upright band (an ended episode says why it ended).
+    bool upright() const { return outcome == Outcome::Upright; }
+    Outcome currentOutcome() const { return outcome; }
+    // The fitness the episode would score if it ended now as it stands; once
+    // done, the episode's fitness.
+    double fitnessSoFar() const;
+    EpisodeResult result() const;
+
+    const SimWorld& world() const;
+    const Humanoid& figure() const;
+    // For drawing, which refreshes the segments' cached poses; stepping the
+    // figure any other way than step() would make the results meaningless.
+    Humanoid& figure();
+
+  private:
+    struct State;
+    std::unique_ptr<State> state;
+    EpisodeSettings settings;
+    int fullSteps;
+    int steps = 0;
+    Outcome outcome = Outcome::Upright;
+    double torqueCost = 0;
+    int footLifts = 0;
+};
+
+// Runs an episode to its end. The same arguments give the same result bit
+// for bit.
+EpisodeResult runEpisode(const EpisodeSettings& settings, const std::vector<float>& weights,
+                         const StartKey& key, EpisodeObserver* observer = nullptr);
+
+// Weights as the network file keeps them ("%f" of a float, read back), so that
+// a saved network replays exactly what was scored.
+std::vector<float> roundedToFile(const std::vector<double>& weights);
+
+}  // namespace gaitlab

@@ -1,0 +1,34 @@
+#include "episode/trace_writer.h"
+
+namespace gaitlab {
+
+namespace {
+constexpr const char* kSegmentNames[10] = {"torso",     "head",      "r_upper_arm", "l_upper_arm",
+                                           "r_forearm", "l_forearm", "r_thigh",     "l_thigh",
+                                           "r_shin",    "l_shin"};
+}
+
+void TraceWriter::writeHeader(std::FILE* out) {
+    std::fprintf(out, "start,time");
+    for (const char* name : kSegmentNames) {
+        for (const char* field : {"x", "y", "z", "qw", "qx", "qy", "qz"}) {
+            std::fprintf(out, ",%s_%s", name, field);
+        }
+    }
+    for (int i = 0; i < kHumanoidOutputs; ++i) std::fprintf(out, ",torque_%d", i);
+    std::fprintf(out, "\n");
+}
+
+void TraceWriter::afterStep(double time, const Humanoid& figure) {
+    std::fprintf(out, "%lld,%.17g", currentStart, time);
+    for (const SceneObject* segment : figure.segments()) {
+        const dReal* p = dBodyGetPosition(segment->getBody());
+        const dReal* q = dBodyGetQuaternion(segment->getBody());
+        std::fprintf(out, ",%.17g,%.17g,%.17g,%.17g,%.17g,%.17g,%.17g", p[0], p[1], p[2], q[0],
+                     q[1], q[2], q[3]);
+    }
+    for (double torque : figure.hingeEfforts()) std::fprintf(out, ",%.17g", torque);
+    std::fprintf(out, "\n");
+}
+
+}  // namespace gaitlab

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdio>
+
+#include "episode/episode.h"
+
+namespace gaitlab {
+
+// Writes an episode's trajectory as CSV: the start, the time, every segment's
+// position and orientation (quaternion w, x, y, z) and the eight hinge
+// torques, one row per step, every number exact to the last bit ("%.17g").
+class TraceWriter : public EpisodeObserver {
+  public:
+    explicit TraceWriter(std::FILE* out) : out(out) {}
+    static void writeHeader(std::FILE* out);
+    void beginEpisode(long long start) { currentStart = start; }
+    void afterStep(double time, const Humanoid& figure) override;
+
+  private:
+    std::FILE* out;
+    long long currentStart = 0;
+};
+
+}  // namespace gaitlab

@@ -1,0 +1,25 @@
+#include "runner/serial_runner.h"
+
+#include <exception>
+#include <utility>
+
+namespace gaitlab {
+
+SerialRunner::SerialRunner(WorkFunction work) : work(std::move(work)) {}
+
+std::vector<std::string> SerialRunner::run(const std::vector<std::string>& jobs) {
+    std::vector<std::string> results;
+    results.reserve(jobs.size());
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+        try {
+            results.push_back(work(jobs[i]));
+        } catch (const std::exception& e) {
+            throw JobError(i, "job " + std::to_string(i) + " failed: " + e.what());
+        } catch (...) {
+            throw JobError(i, "job " + std::to_string(i) + " failed: unknown exception");
+        }
+    }
+    return results;
+}
+
+}  // namespace gaitlab

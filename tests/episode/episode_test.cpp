@@ -1,0 +1,180 @@
+// Headless episodes: a body that can stand, the same job giving the same
+// result, and the upright and fitness rules on scripted figures.
+#include "episode/episode.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <iostream>
+
+namespace gaitlab {
+namespace {
+
+constexpr int kStarts = 20;
+
+struct RigidStand {
+    int upright = 0;
+    double meanSeconds = 0;
+};
+
+RigidStand rigidStand(Body body) {
+    EpisodeSettings settings;
+    settings.body = body;
+    settings.fitness = FitnessKind::Stand;
+    settings.rigid = true;
+    const std::vector<float> unused(85, 0.0f);
+    RigidStand stand;
+    for (int k = 0; k < kStarts; ++k) {
+        const EpisodeResult result = runEpisode(settings, unused, StartKey{1, -1, k});
+        stand.upright += result.outcome == Outcome::Upright;
+        stand.meanSeconds += result.fitness / kStarts;
+    }
+    return stand;
+}
+
+TEST(RigidStand, SoundBodyStandsTwentySecondsOnEveryPerturbedStart) {
+    const RigidStand sound = rigidStand(Body::Sound);
+    EXPECT_EQ(sound.upright, kStarts);
+    EXPECT_DOUBLE_EQ(sound.meanSeconds, 20.0);
+}
+
+TEST(RigidStand, LabBodyIsReported) {
+    // Not asserted: the lab's figure is not meant to stand.
+    const RigidStand lab = rigidStand(Body::Lab);
+    RecordProperty("labUpright", lab.upright);
+    RecordProperty("labMeanSeconds", std::to_string(lab.meanSeconds));
+    std::cout << "lab body, rigid: upright for 20 s on " << lab.upright << " of " << kStarts
+              << " starts, " << lab.meanSeconds << " s on average\n";
+}
+
+// Weights in [-1, 1] that make every output move.
+std::vector<float> someWeights(int count) {
+    std::vector<float> weights(count);
+    for (int i = 0; i < count; ++i) weights[i] = static_cast<float>(std::sin(1.7 * i + 0.3));
+    return weights;
+}
+
+TEST(Episode, TheSameJobGivesTheSameResultBitForBit) {
+    for (ControlMode control : {ControlMode::Torque, ControlMode::Target}) {
+        EpisodeSettings settings;
+        settings.control = control;
+        settings.seconds = 5;
+        const std::vector<float> weights = someWeights(85);
+        const EpisodeResult a = runEpisode(settings, weights, StartKey{7, 3, 2});
+        // Another world in between, as a worker would run other jobs.
+        runEpisode(settings, weights, StartKey{7, 3, 4});
+        const EpisodeResult b = runEpisode(settings, weights, StartKey{7, 3, 2});
+        EXPECT_EQ(a.fitness, b.fitness);
+        EXPECT_EQ(a.seconds, b.seconds);
+        EXPECT_EQ(a.torqueCost, b.torqueCost);
+        EXPECT_EQ(a.outcome, b.outcome);
+        // Another start is another spot and another shake.
+        const EpisodeResult c = runEpisode(settings, weights, StartKey{7, 3, 3});
+        EXPECT_NE(a.fitness, c.fitness);
+    }
+}
+
+TEST(Episode, FitnessCountsUprightSecondsAndCreditNoDive) {
+    EpisodeSettings settings;
+    settings.control = ControlMode::Torque;
+    const std::vector<float> weights = someWeights(85);
+    settings.fitness = FitnessKind::Stand;
+    const EpisodeResult stand = runEpisode(settings, weights, StartKey{1, 0, 0});
+    settings.fitness = FitnessKind::Walk;
+    const EpisodeResult walk = runEpisode(settings, weights, StartKey{1, 0, 0});
+    // The same trajectory either way; only the score differs.
+    EXPECT_EQ(stand.seconds, walk.seconds);
+    ASSERT_NE(walk.outcome, Outcome::Upright) << "these weights were chosen to topple the figure";
+    ASSERT_NE(walk.outcome, Outcome::Invalid);
+    // Upright until the step before the one that left the band.
+    EXPECT_NEAR(stand.fitness, stand.seconds - kStepSeconds, 1e-9);
+    // A fall inside the first two seconds earns no displacement at all.
+    if (walk.seconds <= 2.0) {
+        EXPECT_EQ(walk.displacement, 0.0);
+    }
+    EXPECT_NEAR(walk.fitness,
+                walk.displacement + 0.1 * stand.fitness - 20.0 - 0.005 * walk.torqueCost, 1e-9);
+}
+
+// Counts the steps an observer sees and remembers the torso after the last.
+struct StepCounter : EpisodeObserver {
+    int steps = 0;
+    double lastTime = 0;
+    double torsoZ = 0;
+    void afterStep(double time, const Humanoid& figure) override {
+        ++steps;
+        lastTime = time;
+        torsoZ = dBodyGetPosition(figure.getBody())[2];
+    }
+};
+
+TEST(SteppedEpisode, StepByStepIsTheScoredEpisode) {
+    // A silent network that stands to the end under target control, and one
+    // that falls early under torque control.
+    for (ControlMode control : {ControlMode::Target, ControlMode::Torque}) {
+        SCOPED_TRACE(controlName(control));
+        EpisodeSettings settings;
+        settings.control = control;
+        settings.seconds = 3;
+        const std::vector<float> weights =
+            control == ControlMode::Target ? std::vector<float>(85, 0.0f) : someWeights(85);
+        StepCounter scored;
+        const EpisodeResult expected = runEpisode(settings, weights, StartKey{7, -1, 1}, &scored);
+        EXPECT_EQ(expected.outcome == Outcome::Upright, control == ControlMode::Target);
+
+        Episode episode(settings, weights, StartKey{7, -1, 1});
+        EXPECT_EQ(episode.stepsInFull(), 180);
+        StepCounter stepped;
+        while (!episode.done()) {
+            EXPECT_TRUE(episode.upright());
+            episode.step(&stepped);
+            EXPECT_EQ(episode.time(), stepped.lastTime);
+        }
+        EXPECT_EQ(stepped.steps, scored.steps);
+        EXPECT_EQ(stepped.torsoZ, scored.torsoZ);
+        const EpisodeResult result = episode.result();
+        EXPECT_EQ(result.fitness, expected.fitness);
+        EXPECT_EQ(result.outcome, expected.outcome);
+        EXPECT_EQ(result.torqueCost, expected.torqueCost);
+        EXPECT_EQ(episode.fitnessSoFar(), expected.fitness);
+        // An ended episode stays where it ended.
+        episode.step(&stepped);
+        EXPECT_EQ(stepped.steps, scored.steps);
+    }
+}
+
+// A standing figure carried along +z, its feet on the ground: a creep is not
+// skating, a glide is.
+TEST(Episode, AFootGlidingAlongTheGroundEndsTheEpisodeAsSkating) {
+    const struct {
+        double speed;  // units per second
+        Outcome outcome;
+    } cases[] = {{0.05, Outcome::Upright}, {0.4, Outcome::Skated}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.speed);
+        EpisodeSettings settings;
+        settings.seconds = 4;
+        Episode episode(settings, std::vector<float>(85, 0.0f), StartKey{3, 0, 0});
+        while (!episode.done()) {
+            const Vec3d at = episode.figure().getPosition();
+            episode.figure().setPosition({at.x, at.y, at.z + c.speed * kStepSeconds});
+            episode.step();
+        }
+        EXPECT_EQ(episode.currentOutcome(), c.outcome) << outcomeName(episode.currentOutcome());
+        if (c.outcome == Outcome::Skated) {
+            EXPECT_GT(episode.time(), 1.0);  // a whole second on the ground first
+            EXPECT_LT(episode.time(), 2.0);
+            EXPECT_EQ(episode.result().footLifts, 0);
+        }
+    }
+}
+
+TEST(RoundedToFile, KeepsWhatTheNetworkFileKeeps) {
+    const std::vector<double> weights{0.1234564, -0.9999996, 1e-7, 0.5, -3.25};
+    const std::vector<float> rounded = roundedToFile(weights);
+    const std::vector<float> expected{0.123456f, -1.0f, 0.0f, 0.5f, -3.25f};
+    EXPECT_EQ(rounded, expected);
+}
+
+}  // namespace
+}  // namespace gaitlab
