@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
     std::ostream quiet(&nothing);
     TimeSources time;
     time.out = &quiet;
-    LabScene scene(time, withWorldOptions(kLabProgram.world, options));
+    LabScene scene(time, withWorldOptions(labProgram().world, options));
 
     const auto start = Clock::now();
     const auto report = [&](const char* when) {

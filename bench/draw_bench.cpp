@@ -42,7 +42,7 @@ void drawFrames(benchmark::State& state) {
     LabScene& scene = crowdOf(static_cast<int>(state.range(0)));
     R renderer;
     for (auto _ : state) {
-        beginFrame(kLabProgram.view, window->view);
+        beginFrame(labProgram().view, window->view);
         scene.draw(renderer);
         renderer.finishFrame();
         glFinish();
@@ -70,8 +70,8 @@ int main(int argc, char** argv) {
     glutCreateWindow(kWindowTitle);
     Window w;
     window = &w;
-    initGL(kLabProgram.view);
-    reshapeView(kLabProgram.view, w.view, kInitialWindowWidth, kInitialWindowHeight);
+    initGL(labProgram().view);
+    reshapeView(labProgram().view, w.view, kInitialWindowWidth, kInitialWindowHeight);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -23,7 +23,7 @@ constexpr int kTimedCycles = 2 * 60;
 constexpr SpaceKind kSpaces[] = {SpaceKind::Simple, SpaceKind::Hash, SpaceKind::SweepAndPrune};
 
 WorldSettings crowdWorld(const benchmark::State& state) {
-    WorldSettings world = kLabProgram.world;
+    WorldSettings world = labProgram().world;
     world.space = kSpaces[state.range(1)];
     world.stepThreads = static_cast<int>(state.range(2));
     return world;

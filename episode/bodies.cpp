@@ -1,86 +1,75 @@
 #include "episode/bodies.h"
 
-#include <cmath>
+#include <sstream>
+#include <stdexcept>
+
+#include "brain/network_shape.h"
+#include "humanoid/body_library.h"
 
 namespace gaitlab {
 
-namespace {
+BodyChoice chooseBody(const std::string& nameOrPath) {
+    return BodyChoice{nameOrPath, loadBody(nameOrPath), false};
+}
 
-// The sound body, as measured: rigid, it stands 20 s on every perturbed start
-// (the lab's figure topples within 3-6 s). Gravity stays the lab's 4 g, so a
-// unit is a quarter metre and the 8.3-unit figure a 2.1 m person with a
-// person's fall time. Every segment has mass and inertia from its volume at
-// density 1 (10.09 in all). Friction grows with load (mu 1, no bounce), and
-// the segments of one figure never touch each other (the thighs overlap by
-// 0.26 in the built pose and other pairs touch flush, which costs contacts
-// and drives the joints apart). QuickStep's sweeps are nearly all of an
-// episode's cost, and 10 are kept though fewer would do for standing: the
-// rigid figure stands every perturbed start from 6 sweeps on (17 of 20 at 5),
-// and 6 run a standing episode at about 1490x real time against 1050x at 10,
-// but walking learned worse there, likely because friction solved that
-// loosely lets feet slide: on one seed with the same fitness, 8 minutes on a
-// core gave a stepping walker (21.5) at 10 sweeps and nothing above 6.2 at 6;
-// at a laxer skating limit both seeds shuffled at 6, one of two at 10.
-// clang-format off
-constexpr WorldSettings kSoundWorld{
-    -39.24f, 0.5f, 1e-5f, StepTimerKind::HighResTimer, false,
-    Solver::QuickStep, 10, false, {1.0, 0.0, 0.0, true}, false};
+std::shared_ptr<const BodyDefinition> drivenBody(const BodyChoice& body,
+                                                 std::optional<ControlMode> control,
+                                                 const std::string& senseSet) {
+    const BodyDefinition& given = *body.definition;
+    bool same = senseSet.empty() || senseSet == given.senseSet;
+    if (control) {
+        for (const ChannelDefinition& channel : given.channels) same &= channel.control == *control;
+    }
+    // Most episodes drive the body as it is: no copy.
+    if (same) return body.definition;
+    BodyDefinition driven = given;
+    if (control) driven = withControl(std::move(driven), *control);
+    if (!senseSet.empty() && senseSet != given.senseSet) {
+        driven = withSenseSet(std::move(driven), senseSet);
+    }
+    return std::make_shared<const BodyDefinition>(std::move(driven));
+}
 
-// Torque limits from the static loads at this mass (M g L = 1750 for the
-// 4.42-unit legs): a hip holds 163 with the trunk level on both legs and a
-// knee 357 with the thighs level; a shoulder 101 and an elbow 25 with the
-// limb held out straight. Motors track targets at 20 rad/s per radian of
-// error with a fudge of 0.1, and the neck servo holds the head level.
-constexpr HumanoidSettings kSoundHumanoid{
-    1.0f, {150, 150, 40, 40, 400, 400, 400, 400}, Placing::FixedSpot, {0.0, 0.0, 0.0},
-    kDarkRed, kDarkRed, 1.0, ControlMode::Torque, 20.0, 0.1, M_PI / 2, 20.0, 50.0};
-// clang-format on
+NetDefinition evolvedNetworkFor(const BodyDefinition& body, NetKind net,
+                                const std::vector<int>& hidden) {
+    NetRow row = net == NetKind::Lab ? kLabNetRow : kBenchNetRow;
+    row.buildsOffspring = false;
+    if (!hidden.empty()) row.hidden = hidden;
+    return networkFor(row, body);
+}
 
-// Worlds for episodes never rest a body: a figure that stood still would
-// freeze upright and ignore its network.
-WorldSettings episodeWorld(WorldSettings world) {
+std::vector<int> parseHiddenSizes(const std::string& text) {
+    std::vector<int> sizes;
+    std::stringstream stream(text);
+    std::string item;
+    while (std::getline(stream, item, ',')) {
+        std::size_t used = 0;
+        int size = 0;
+        try {
+            size = std::stoi(item, &used);
+        } catch (const std::exception&) {
+            used = 0;
+        }
+        if (used == 0 || used != item.size() || size < 1 || size > kMaxLayerSize) {
+            throw std::invalid_argument("--hidden: '" + item + "' is not a layer size from 1 to " +
+                                        std::to_string(kMaxLayerSize));
+        }
+        sizes.push_back(size);
+    }
+    if (sizes.empty() || text.back() == ',' ||
+        static_cast<int>(sizes.size()) > kMaxHiddenLayers) {
+        throw std::invalid_argument("--hidden: expected 1 to " + std::to_string(kMaxHiddenLayers) +
+                                    " layer sizes separated by commas, got '" + text + "'");
+    }
+    return sizes;
+}
+
+WorldSettings episodeWorld(const BodyDefinition& body) {
+    WorldSettings world = withBodyPhysics(WorldSettings{}, body);
     world.autoDisable = false;
     return world;
 }
 
-const NetDefinition kEvolvedLabNet{kLabNet.shape, kLabNet.activation, kLabNet.weightRule, false};
-const NetDefinition kEvolvedBenchNet{kBenchNet.shape, kBenchNet.activation, kBenchNet.weightRule,
-                                     false};
-
-}  // namespace
-
-EvolutionBody evolutionBody(Body body, ControlMode control, NetKind net, Sensing sensing) {
-    const bool sound = body == Body::Sound;
-    ProgramDefinition program{
-        episodeWorld(sound ? kSoundWorld : kLabWorld), sound ? kSoundHumanoid : kLabHumanoid,
-        net == NetKind::Lab ? kEvolvedLabNet : kEvolvedBenchNet, kFigureScale, kLabView};
-    program.figure.control = control;
-    program.figure.sensing = sensing;
-    program.figure.placing = Placing::FixedSpot;
-    if (!sound && control == ControlMode::Target) {
-        // The lab's figure has no motor settings of its own: track targets as
-        // the sound body does, within the lab's torques.
-        program.figure.targetGain = kSoundHumanoid.targetGain;
-        program.figure.motorFudge = kSoundHumanoid.motorFudge;
-        program.figure.shoulderRange = kSoundHumanoid.shoulderRange;
-    }
-    // The lab's figure reaches 0.3-0.7 units between anchors in ordinary
-    // flailing; the sound body 0.33 under random full torques.
-    const BodyLimits limits = sound ? BodyLimits{0.75, 200.0} : BodyLimits{1.5, 400.0};
-    return EvolutionBody{program, limits};
-}
-
-const char* bodyName(Body body) { return body == Body::Sound ? "sound" : "lab"; }
-const char* controlName(ControlMode control) {
-    return control == ControlMode::Torque ? "torque" : "target";
-}
 const char* netName(NetKind net) { return net == NetKind::Lab ? "lab" : "bench"; }
-const char* sensingName(Sensing sensing) {
-    return sensing == Sensing::Posture ? "posture" : "balance";
-}
-
-Sensing defaultSensing(Body body) {
-    return body == Body::Sound ? Sensing::Balance : Sensing::Posture;
-}
 
 }  // namespace gaitlab

@@ -1,45 +1,53 @@
 #pragma once
 
+#include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "brain/net_definition.h"
+#include "humanoid/body_definition.h"
 #include "humanoid/program_definition.h"
 
 namespace gaitlab {
 
-// The evolution tool's figures. `Lab` is the lab's own figure, unit masses
-// and huge torques, exactly as the lab builds it; `Sound` keeps its segments,
-// joints, stops and network and gives it physics under which standing is
-// possible.
-enum class Body { Sound, Lab };
 enum class NetKind { Lab, Bench };
 
-// What makes an episode of a body invalid rather than merely failed: the
-// engine has stopped simulating a plausible figure.
-struct BodyLimits {
-    double anchorDrift;  // largest distance between a hinge's two anchors
-    double speed;        // largest speed of any segment, units per second
+// The body an episode runs, as a command line chose it and a run records it.
+struct BodyChoice {
+    std::string name;  // a built-in body's name, or the file it was read from
+    std::shared_ptr<const BodyDefinition> definition;
+    // Runs recorded before run.json held their body's definition name a
+    // built-in body only; such a run writes its settings as it always has,
+    // so that it still resumes.
+    bool recordedByName = false;
 };
 
-struct EvolutionBody {
-    ProgramDefinition program;
-    BodyLimits limits;
-};
+// A built-in body's name or a body file's path. Throws as loadBody does.
+BodyChoice chooseBody(const std::string& nameOrPath);
 
-// The evolution tool's row for a body, a control, a network and what the
-// network reads.
-EvolutionBody evolutionBody(Body body, ControlMode control, NetKind net, Sensing sensing);
+// The body as an episode drives it: every channel under `control` when one
+// is given, reading the body's sense set `senseSet` when one is named.
+// Throws std::invalid_argument for a body that cannot: no target settings,
+// no such sense set.
+std::shared_ptr<const BodyDefinition> drivenBody(const BodyChoice& body,
+                                                 std::optional<ControlMode> control,
+                                                 const std::string& senseSet);
 
-// What a body's network reads unless told otherwise: the lab's figure senses
-// as the lab does; the sound body gets the clock and balance it needs to
-// walk rather than lunge.
-Sensing defaultSensing(Body body);
+// The evolved network for a body: the kind's hidden layers (or `hidden`),
+// activation and weight rule, the body's senses in and channels out. Evolved
+// networks carry no offspring genome.
+NetDefinition evolvedNetworkFor(const BodyDefinition& body, NetKind net,
+                                const std::vector<int>& hidden);
 
-// The ground every episode stands on: the lab slab's top face.
-inline constexpr double kGroundHeight = -2.5;
+// Hidden layer sizes from "16,16"; throws std::invalid_argument naming what
+// is wrong.
+std::vector<int> parseHiddenSizes(const std::string& text);
 
-const char* bodyName(Body body);
-const char* controlName(ControlMode control);
+// An episode's world: the body's physics, never resting a body (a figure that
+// stood still would freeze upright and ignore its network).
+WorldSettings episodeWorld(const BodyDefinition& body);
+
 const char* netName(NetKind net);
-const char* sensingName(Sensing sensing);
 
 }  // namespace gaitlab

@@ -37,9 +37,8 @@ constexpr double kEffortCost = 0.005;
 constexpr double kCreditDelay = 1.0;
 constexpr double kNoCreditBeforeEnd = 1.0;
 
-// A foot touches the ground while its lowest corner is this close to it, and
-// has lifted once that corner is higher than kLifted.
-constexpr double kTouching = 0.02;
+// A foot has lifted once its lowest corner is higher than this over the
+// ground, and touches it while closer than kFootTouching.
 constexpr double kLifted = 0.15;
 // A foot that stays on the ground for a second and travels more than this in
 // it is skating. A stepping foot rests on the ground under a second; a silent
@@ -53,11 +52,6 @@ constexpr double kSpotRange = 0.5;      // each of x and z within +-this
 constexpr double kVelocityShake = 0.1;  // each velocity component within +-this
 
 constexpr int kStepsPerSecond = 60;
-
-double length(const dReal* a, const dReal* b) {
-    return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) +
-                     (a[2] - b[2]) * (a[2] - b[2]));
-}
 
 // The lowest corner and the centre of the sole of a box segment.
 struct Sole {
@@ -74,8 +68,8 @@ Sole soleOf(const BoxBody& box) {
 
 class Foot {
   public:
-    explicit Foot(const BoxBody& shin) : shin(shin) {
-        const Sole sole = soleOf(shin);
+    explicit Foot(const BoxBody& foot) : foot(foot) {
+        const Sole sole = soleOf(foot);
         trail.fill({sole.x, sole.z});
     }
 
@@ -83,8 +77,8 @@ class Foot {
     // ground all that second, else 0. Net travel, not path length: an
     // engine's jitter of a resting foot goes nowhere.
     double update(int& lifts) {
-        const Sole sole = soleOf(shin);
-        const bool touching = sole.lowest < kGroundHeight + kTouching;
+        const Sole sole = soleOf(foot);
+        const bool touching = sole.lowest < kGroundHeight + kFootTouching;
         if (sole.lowest > kGroundHeight + kLifted) {
             if (grounded) ++lifts;
             grounded = false;
@@ -99,36 +93,13 @@ class Foot {
     }
 
   private:
-    const BoxBody& shin;
+    const BoxBody& foot;
     // The sole's centre over the last second, oldest at `next`.
     std::array<std::pair<double, double>, kStepsPerSecond> trail{};
     int next = 0;
     int touchingSteps = 0;
     bool grounded = true;  // starts standing
 };
-
-bool plausible(const Humanoid& figure, const BodyLimits& limits) {
-    for (const SceneObject* segment : figure.segments()) {
-        const dReal* p = dBodyGetPosition(segment->getBody());
-        const dReal* v = dBodyGetLinearVel(segment->getBody());
-        const dReal* w = dBodyGetAngularVel(segment->getBody());
-        for (int k = 0; k < 3; ++k) {
-            if (!std::isfinite(p[k]) || !std::isfinite(v[k]) || !std::isfinite(w[k])) return false;
-        }
-        if (p[1] < kGroundHeight) return false;  // a segment's centre under the ground
-        if (std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]) > limits.speed) return false;
-    }
-    for (dJointID hinge : figure.hinges()) {
-        dVector3 a, b;
-        dJointGetHingeAnchor(hinge, a);
-        dJointGetHingeAnchor2(hinge, b);
-        if (!(length(a, b) <= limits.anchorDrift)) return false;
-    }
-    dVector3 a, b;
-    dJointGetUniversalAnchor(figure.getNeck(), a);
-    dJointGetUniversalAnchor2(figure.getNeck(), b);
-    return length(a, b) <= limits.anchorDrift;
-}
 
 void shake(Humanoid& figure, StartStream& stream) {
     for (SceneObject* segment : figure.segments()) {
@@ -158,6 +129,14 @@ const char* outcomeName(Outcome outcome) {
     return "?";
 }
 
+std::shared_ptr<const BodyDefinition> episodeBody(const EpisodeSettings& settings) {
+    return drivenBody(settings.body, settings.control, settings.sense);
+}
+
+NetDefinition episodeNetwork(const EpisodeSettings& settings) {
+    return evolvedNetworkFor(*episodeBody(settings), settings.net, settings.hidden);
+}
+
 std::vector<float> roundedToFile(const std::vector<double>& weights) {
     std::vector<float> rounded(weights.size());
     char text[64];
@@ -174,34 +153,33 @@ std::vector<float> roundedToFile(const std::vector<double>& weights) {
 struct Episode::State {
     State(const EpisodeSettings& settings, const std::vector<float>& weights, const StartKey& key,
           int fullSteps)
-        : body(evolutionBody(settings.body, settings.control, settings.net, settings.sensing)),
-          network(body.program.network, weights, unused),
-          world(body.program.world),
+        : body(episodeBody(settings)),
+          network(evolvedNetworkFor(*body, settings.net, settings.hidden), weights, unused),
+          world(episodeWorld(*body)),
           torsoZ(fullSteps + 1) {
         dCreatePlane(world.getSpace(), 0, 1, 0, kGroundHeight);  // the space owns it
         StartStream stream(key);
-        standing = Humanoid::torsoAboveFeet(body.program.scale);
+        standing = body->torsoAboveGround();
         const double x = stream.uniform(-kSpotRange, kSpotRange);
         const double z = stream.uniform(-kSpotRange, kSpotRange);
-        figure = std::make_unique<Humanoid>(world, body.program,
-                                            Placement{{x, kGroundHeight + standing, z}, {0, 0, 0}},
+        const Placement placement{{x, kGroundHeight + body->originAboveGround(), z}, {0, 0, 0}};
+        figure = std::make_unique<Humanoid>(world, body, placement,
                                             settings.rigid ? nullptr : &network);
         if (settings.rigid) figure->lockJoints();
         shake(*figure, stream);
         torsoZ[0] = dBodyGetPosition(figure->getBody())[2];
-        feet.reserve(2);
-        feet.emplace_back(figure->getRightShin());
-        feet.emplace_back(figure->getLeftShin());
+        feet.reserve(body->feet.size());
+        for (int foot : body->feet) feet.emplace_back(figure->box(foot));
     }
 
-    const EvolutionBody body;
+    const std::shared_ptr<const BodyDefinition> body;
     RandomSource unused;  // these networks build no offspring
     NeuralNet network;
     SimWorld world;
     double standing = 0;
     std::unique_ptr<Humanoid> figure;
     std::vector<double> torsoZ;  // the torso's z after each step, from the start
-    std::vector<Foot> feet;      // right, left
+    std::vector<Foot> feet;      // in the body's order
 };
 
 Episode::Episode(const EpisodeSettings& settings, const std::vector<float>& weights,
@@ -230,12 +208,12 @@ void Episode::step(EpisodeObserver* observer) {
     ++steps;
     if (observer) observer->afterStep(time(), figure);
 
-    if (!plausible(figure, s.body.limits)) {
+    if (!figure.plausible()) {
         outcome = Outcome::Invalid;
         return;
     }
-    const std::array<double, kHumanoidOutputs> efforts = figure.hingeEfforts();
-    for (int i = 0; i < kHumanoidOutputs; ++i) {
+    const std::vector<double>& efforts = figure.channelEfforts();
+    for (int i = 0; i < static_cast<int>(efforts.size()); ++i) {
         const double share = std::min(std::fabs(efforts[i]) / figure.channelLimit(i), 1.0);
         torqueCost += share * share * kStepSeconds;
     }

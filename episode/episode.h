@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "episode/bodies.h"
@@ -14,10 +16,13 @@ enum class FitnessKind { Walk, Stand };
 
 // Everything an episode needs besides its network and its start.
 struct EpisodeSettings {
-    Body body = Body::Sound;
-    ControlMode control = ControlMode::Target;
+    BodyChoice body = chooseBody("sound");
+    // Every channel driven this way; unset, as the body's channels say.
+    std::optional<ControlMode> control;
+    // Which of the body's sense sets the network reads; empty, the body's own.
+    std::string sense;
     NetKind net = NetKind::Lab;
-    Sensing sensing = defaultSensing(Body::Sound);
+    std::vector<int> hidden;  // hidden layer sizes; empty, the net kind's
     FitnessKind fitness = FitnessKind::Walk;
     double seconds = 20;
     // Every joint locked at its built angle and no network: whether the body
@@ -54,6 +59,11 @@ struct EpisodeResult {
     double torqueCost = 0;    // integral of the squared efforts, each over its limit
     int footLifts = 0;        // times a foot left the ground
 };
+
+// The body as the episode drives it, and the network that drives it. Throw
+// std::invalid_argument for settings the body cannot take.
+std::shared_ptr<const BodyDefinition> episodeBody(const EpisodeSettings& settings);
+NetDefinition episodeNetwork(const EpisodeSettings& settings);
 
 // Below every fitness an ordinary episode can reach.
 inline constexpr double kInvalidFitness = -1000.0;

@@ -2,11 +2,6 @@
 
 namespace gaitlab {
 
-const std::map<std::string, Body>& bodyNames() {
-    static const std::map<std::string, Body> names{{"sound", Body::Sound}, {"lab", Body::Lab}};
-    return names;
-}
-
 const std::map<std::string, ControlMode>& controlNames() {
     static const std::map<std::string, ControlMode> names{{"torque", ControlMode::Torque},
                                                           {"target", ControlMode::Target}};
@@ -22,12 +17,6 @@ const std::map<std::string, NetKind>& netNames() {
 const std::map<std::string, FitnessKind>& fitnessNames() {
     static const std::map<std::string, FitnessKind> names{{"walk", FitnessKind::Walk},
                                                           {"stand", FitnessKind::Stand}};
-    return names;
-}
-
-const std::map<std::string, Sensing>& sensingNames() {
-    static const std::map<std::string, Sensing> names{{"posture", Sensing::Posture},
-                                                      {"balance", Sensing::Balance}};
     return names;
 }
 

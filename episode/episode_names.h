@@ -9,11 +9,9 @@ namespace gaitlab {
 
 // The names the command lines give an episode's choices, one table per
 // choice, so that every program that plays or scores episodes takes the same
-// words.
-const std::map<std::string, Body>& bodyNames();
+// words. Bodies and their sense sets are named by the body files.
 const std::map<std::string, ControlMode>& controlNames();
 const std::map<std::string, NetKind>& netNames();
 const std::map<std::string, FitnessKind>& fitnessNames();
-const std::map<std::string, Sensing>& sensingNames();
 
 }  // namespace gaitlab

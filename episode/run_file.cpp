@@ -3,10 +3,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 
+#include "humanoid/body_library.h"
 #include "io/file_error.h"
 
 namespace gaitlab {
@@ -36,28 +38,61 @@ std::string readWhole(const std::string& path) {
 }  // namespace
 
 void writeEpisodeFields(json& settings, const EpisodeSettings& e) {
-    settings["body"] = bodyName(e.body);
-    settings["control"] = controlName(e.control);
+    settings["body"] = e.body.name;
     settings["net"] = netName(e.net);
-    settings["sense"] = sensingName(e.sensing);
     settings["fitness"] = e.fitness == FitnessKind::Walk ? "walk" : "stand";
     settings["seconds"] = e.seconds;
+    if (e.body.recordedByName) {
+        // Exactly the fields such a run was started with.
+        settings["control"] = controlName(e.control.value_or(ControlMode::Target));
+        settings["sense"] = e.sense;
+        return;
+    }
+    // The whole body, so that the run replays and resumes the same whatever
+    // becomes of the file it came from.
+    settings["body_definition"] = json::parse(e.body.definition->canonical);
+    char hash[17];
+    std::snprintf(hash, sizeof hash, "%016llx",
+                  static_cast<unsigned long long>(e.body.definition->hash));
+    settings["body_hash"] = hash;
+    if (e.control) settings["control"] = controlName(*e.control);
+    if (!e.sense.empty()) settings["sense"] = e.sense;
+    if (!e.hidden.empty()) settings["hidden"] = e.hidden;
 }
 
 EpisodeSettings readEpisodeFields(const json& j) {
     EpisodeSettings e;
-    e.body = pick<Body>(j, "body", {{"sound", Body::Sound}, {"lab", Body::Lab}});
-    e.control = pick<ControlMode>(j, "control",
-                                  {{"torque", ControlMode::Torque}, {"target", ControlMode::Target}});
+    const std::string body = j.at("body").get<std::string>();
+    if (j.contains("body_definition")) {
+        e.body = BodyChoice{body, bodyFromText(j.at("body_definition").dump(), "body_definition"),
+                            false};
+        if (j.contains("control")) {
+            e.control = pick<ControlMode>(
+                j, "control", {{"torque", ControlMode::Torque}, {"target", ControlMode::Target}});
+        }
+        if (j.contains("sense")) e.sense = j.at("sense").get<std::string>();
+        if (j.contains("hidden")) e.hidden = j.at("hidden").get<std::vector<int>>();
+    } else {
+        // Runs from before run.json held the body: a built-in body's name,
+        // with the control and senses always written out.
+        if (body != "sound" && body != "lab") throw std::invalid_argument("unknown body '" + body + "'");
+        e.body = BodyChoice{body, builtInBody(body), true};
+        e.control = pick<ControlMode>(
+            j, "control", {{"torque", ControlMode::Torque}, {"target", ControlMode::Target}});
+        // Runs from before the body had a choice of senses all read posture.
+        e.sense = j.contains("sense") ? pick<std::string>(j, "sense",
+                                                          {{"posture", std::string("posture")},
+                                                           {"balance", std::string("balance")}})
+                                      : std::string("posture");
+    }
     e.net = pick<NetKind>(j, "net", {{"lab", NetKind::Lab}, {"bench", NetKind::Bench}});
-    // Runs from before the body had a choice of senses all read posture.
-    e.sensing = j.contains("sense")
-                    ? pick<Sensing>(j, "sense",
-                                    {{"posture", Sensing::Posture}, {"balance", Sensing::Balance}})
-                    : Sensing::Posture;
     e.fitness =
         pick<FitnessKind>(j, "fitness", {{"walk", FitnessKind::Walk}, {"stand", FitnessKind::Stand}});
     e.seconds = j.at("seconds").get<double>();
+    // Settings the body cannot take are refused here rather than in an episode.
+    if (!isPlausibleShape(episodeNetwork(e).shape)) {
+        throw std::invalid_argument("implausible hidden layer sizes");
+    }
     return e;
 }
 

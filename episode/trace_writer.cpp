@@ -2,20 +2,14 @@
 
 namespace gaitlab {
 
-namespace {
-constexpr const char* kSegmentNames[10] = {"torso",     "head",      "r_upper_arm", "l_upper_arm",
-                                           "r_forearm", "l_forearm", "r_thigh",     "l_thigh",
-                                           "r_shin",    "l_shin"};
-}
-
-void TraceWriter::writeHeader(std::FILE* out) {
+void TraceWriter::writeHeader(std::FILE* out, const BodyDefinition& body) {
     std::fprintf(out, "start,time");
-    for (const char* name : kSegmentNames) {
+    for (const SegmentDefinition& segment : body.segments) {
         for (const char* field : {"x", "y", "z", "qw", "qx", "qy", "qz"}) {
-            std::fprintf(out, ",%s_%s", name, field);
+            std::fprintf(out, ",%s_%s", segment.name.c_str(), field);
         }
     }
-    for (int i = 0; i < kHumanoidOutputs; ++i) std::fprintf(out, ",torque_%d", i);
+    for (int i = 0; i < body.outputCount(); ++i) std::fprintf(out, ",torque_%d", i);
     std::fprintf(out, "\n");
 }
 
@@ -27,7 +21,7 @@ void TraceWriter::afterStep(double time, const Humanoid& figure) {
         std::fprintf(out, ",%.17g,%.17g,%.17g,%.17g,%.17g,%.17g,%.17g", p[0], p[1], p[2], q[0],
                      q[1], q[2], q[3]);
     }
-    for (double torque : figure.hingeEfforts()) std::fprintf(out, ",%.17g", torque);
+    for (double torque : figure.channelEfforts()) std::fprintf(out, ",%.17g", torque);
     std::fprintf(out, "\n");
 }
 

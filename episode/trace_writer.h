@@ -7,12 +7,13 @@
 namespace gaitlab {
 
 // Writes an episode's trajectory as CSV: the start, the time, every segment's
-// position and orientation (quaternion w, x, y, z) and the eight hinge
-// torques, one row per step, every number exact to the last bit ("%.17g").
+// position and orientation (quaternion w, x, y, z) and each channel's
+// effort, one row per step, every number exact to the last bit ("%.17g").
 class TraceWriter : public EpisodeObserver {
   public:
     explicit TraceWriter(std::FILE* out) : out(out) {}
-    static void writeHeader(std::FILE* out);
+    // Columns named after the body's segments, and one effort per channel.
+    static void writeHeader(std::FILE* out, const BodyDefinition& body);
     void beginEpisode(long long start) { currentStart = start; }
     void afterStep(double time, const Humanoid& figure) override;
 

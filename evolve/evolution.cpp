@@ -28,8 +28,7 @@ double median(std::vector<double> values) {
 }  // namespace
 
 NetDefinition evolvedNetwork(const RunSettings& settings) {
-    const EpisodeSettings& e = settings.episode;
-    return evolutionBody(e.body, e.control, e.net, e.sensing).program.network;
+    return episodeNetwork(settings.episode);
 }
 
 OptimizerSettings optimizerSettings(const RunSettings& settings) {

@@ -13,6 +13,7 @@
 
 #include "brain/neuralnet.h"
 #include "episode/run_file.h"
+#include "optim/cmaes_state_file.h"
 #include "io/atomic_write.h"
 #include "io/file_error.h"
 
@@ -114,10 +115,34 @@ RunDirectory RunDirectory::create(const std::string& path, const RunSettings& se
     dir.runSettings = settings;
     dir.recordedOde = dGetConfiguration();
     dir.recordedVersion = kToolVersion;
-    const json run{
-        {"tool", kToolVersion}, {"ode", dir.recordedOde}, {"settings", settingsObject(settings)}};
-    writeText(dir.file("run.json"), run.dump(2) + "\n");
+    dir.writeRunJson();
     return dir;
+}
+
+void RunDirectory::writeRunJson() const {
+    const json run{{"tool", recordedVersion},
+                   {"ode", recordedOde},
+                   {"settings", settingsObject(runSettings)}};
+    writeText(file("run.json"), run.dump(2) + "\n");
+}
+
+void RunDirectory::replaceBody(const BodyChoice& body) {
+    RunSettings changed = runSettings;
+    changed.episode.body = body;
+    const NetworkShape was = evolvedNetwork(runSettings).shape;
+    const NetworkShape now = evolvedNetwork(changed).shape;
+    if (now != was) {
+        throw std::invalid_argument(
+            "the networks of " + root + " read " + std::to_string(was.inputCount) +
+            " inputs and drive " + std::to_string(was.outputCount) + " outputs; body '" +
+            body.name + "' has " + std::to_string(now.inputCount) + " and " +
+            std::to_string(now.outputCount));
+    }
+    Checkpoint checkpoint = readCheckpoint();
+    checkpoint.settingsDigest = fnv1a64(settingsJson(changed));
+    runSettings = changed;
+    writeRunJson();
+    writeCheckpoint(checkpoint);
 }
 
 RunDirectory RunDirectory::open(const std::string& path) {

@@ -30,6 +30,11 @@ class RunDirectory {
     const std::string& odeConfiguration() const { return recordedOde; }
     const std::string& toolVersion() const { return recordedVersion; }
 
+    // Continues the run with another body from now on: run.json and the
+    // checkpoint's settings digest are rewritten. Throws
+    // std::invalid_argument when the run's networks do not fit the body.
+    void replaceBody(const BodyChoice& body);
+
     void writeCheckpoint(const Checkpoint& checkpoint) const;
     Checkpoint readCheckpoint() const;
 
@@ -56,6 +61,8 @@ class RunDirectory {
     std::string file(const std::string& name) const { return root + "/" + name; }
 
     std::string root;
+    void writeRunJson() const;
+
     RunSettings runSettings;
     std::string recordedOde;
     std::string recordedVersion;

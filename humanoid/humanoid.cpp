@@ -2,259 +2,319 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 #include <utility>
 
 namespace gaitlab {
 
 namespace {
 
-// Stops in radians, handed to the engine in single precision as written.
-constexpr float kNeckLimit = 1.0472f;
-constexpr float kElbowLo = 0.0f, kElbowHi = 2.51328f;
-constexpr float kHipLo = -0.5236f, kHipHi = 2.3562f;
-constexpr float kKneeLo = -1.5708f, kKneeHi = 0.0f;
-
-// Full edge lengths of a segment as multiples of the figure's scale.
-struct Extent {
-    double x, y, z;
-};
-constexpr Extent kTorso{1.0, 2.0, 0.5};
-constexpr double kHeadRadius = 0.5;
-constexpr Extent kArmSegment{0.5, 1.5, 0.4};  // upper arms and forearms alike
-constexpr Extent kThigh{0.6, 1.7, 0.5};
-constexpr Extent kShin{0.5, 1.7, 0.5};
-
-std::unique_ptr<BoxBody> makeBox(dWorldID world, dSpaceID space, float scale, Extent e) {
-    return std::make_unique<BoxBody>(world, space, static_cast<float>(scale * e.x),
-                                     static_cast<float>(scale * e.y),
-                                     static_cast<float>(scale * e.z));
+double length(const dReal* a, const dReal* b) {
+    return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) +
+                     (a[2] - b[2]) * (a[2] - b[2]));
 }
 
-dJointID makeHinge(dWorldID world, BoxBody& body1, SceneObject& body2, Vec3d anchor, float lo,
-                   float hi, bool hasStops) {
-    dJointID joint = dJointCreateHinge(world, nullptr);
-    dJointAttach(joint, body1.getBody(), body2.getBody());
-    dJointSetHingeAnchor(joint, static_cast<float>(anchor.x), static_cast<float>(anchor.y),
-                         static_cast<float>(anchor.z));
-    dJointSetHingeAxis(joint, 1, 0, 0);
-    if (hasStops) {
-        dJointSetHingeParam(joint, dParamLoStop, lo);
-        dJointSetHingeParam(joint, dParamHiStop, hi);
-    }
-    return joint;
-}
+// The engine's parameter of this kind for a joint's axis 0, 1 or 2.
+int forAxis(int parameter, int axis) { return parameter + dParamGroup * axis; }
 
-Vec3d offset(Vec3d p, double dx, double dy, double dz) {
-    return Vec3d{p.x + dx, p.y + dy, p.z + dz};
-}
-
-// Each hinge's range in driving order, for target control; the shoulders
-// have no stops and take the settings' range instead.
-struct Range {
-    double lo, hi;
-};
-std::array<Range, 8> targetRanges(double shoulderRange) {
-    const Range shoulder{-shoulderRange, shoulderRange};
-    const Range elbow{kElbowLo, kElbowHi};
-    const Range hip{kHipLo, kHipHi};
-    const Range knee{kKneeLo, kKneeHi};
-    return {shoulder, shoulder, elbow, elbow, hip, hip, knee, knee};
+// `v` turned by the unit quaternion `q` (w, x, y, z).
+Vec3d turned(const std::array<double, 4>& q, Vec3d v) {
+    dQuaternion quaternion{q[0], q[1], q[2], q[3]};
+    dMatrix3 r;
+    dQtoR(quaternion, r);
+    return Vec3d{r[0] * v.x + r[1] * v.y + r[2] * v.z, r[4] * v.x + r[5] * v.y + r[6] * v.z,
+                 r[8] * v.x + r[9] * v.y + r[10] * v.z};
 }
 
 }  // namespace
 
-Placement placementFor(const HumanoidSettings& settings, RandomSource& random) {
-    if (settings.placing == Placing::FixedSpot) return Placement{settings.spot, {0, 0, 0}};
-    const int x = random.next() % 20 - 10;
-    const int z = random.next() % 20 - 10;
-    const int fz = random.next() % 2000 - 1000;
-    const int fx = random.next() % 2000 - 1000;
-    return Placement{{static_cast<double>(x), settings.spot.y, static_cast<double>(z)},
-                     {static_cast<double>(fx), 0, static_cast<double>(fz)}};
-}
-
-Humanoid::Humanoid(SimWorld& sim, const ProgramDefinition& program, const Placement& placement,
-                   NeuralNet* net)
-    : settings(program.figure), network(net) {
-    buildSegments(sim.getWorld(), sim.getSpace(), program.scale);
-    body = torso->getBody();
-    for (SceneObject* segment : segments()) {
-        // Worlds without contacts inside one figure tell its segments apart by this mark.
-        dGeomSetData(segment->getGeom(), this);
-        if (settings.density > 0) giveMassByVolume(*segment);
-    }
-    placeAt(placement.torso.x, placement.torso.y, placement.torso.z);
+Humanoid::Humanoid(SimWorld& sim, std::shared_ptr<const BodyDefinition> definition,
+                   const Placement& placement, NeuralNet* net)
+    : def(std::move(definition)), network(net) {
+    const std::size_t channels = def->channels.size();
+    inputs.assign(def->inputCount(), 0.0f);
+    outputs.assign(channels, 0.0f);
+    efforts.assign(channels, 0.0);
+    lastTorques.assign(channels, 0.0);
+    buildSegments(sim.getWorld(), sim.getSpace());
+    SceneObject::body = getTorso().getBody();
+    placeAt(placement.origin);
     const Vec3d& push = placement.push;
     if (push.x != 0 || push.y != 0 || push.z != 0) {
-        dBodyAddForce(body, push.x, push.y, push.z);  // consumed by the next world step that runs
+        // Consumed by the next world step that runs.
+        dBodyAddForce(SceneObject::body, push.x, push.y, push.z);
     }
     buildJoints(sim.getWorld());
     setUpMotors();
 }
 
-double Humanoid::torsoAboveFeet(float scale) {
-    // In single precision, as the segments' lengths are kept.
-    const float torsoHalf = static_cast<float>(scale * kTorso.y) / 2;
-    return torsoHalf + static_cast<float>(scale * kThigh.y) + static_cast<float>(scale * kShin.y);
+Humanoid::~Humanoid() {
+    for (const JointParts& j : jointParts) {
+        if (j.motor) dJointDestroy(j.motor);
+        dJointDestroy(j.joint);
+    }
+    parts.clear();
+    SceneObject::body = nullptr;
 }
 
-void Humanoid::giveMassByVolume(SceneObject& segment) {
-    dMass mass;
-    if (&segment == head.get()) {
-        dMassSetSphere(&mass, settings.density, head->getRadius());
-    } else {
-        const auto& box = static_cast<BoxBody&>(segment);
-        dMassSetBox(&mass, settings.density, box.getLengthX(), box.getLengthY(), box.getLengthZ());
+void Humanoid::buildSegments(dWorldID world, dSpaceID space) {
+    parts.reserve(def->segments.size());
+    segmentObjects.reserve(def->segments.size());
+    for (const SegmentDefinition& s : def->segments) {
+        Part part;
+        if (s.shape == SegmentShape::Box) {
+            auto box = std::make_unique<BoxBody>(world, space, s.size[0], s.size[1], s.size[2]);
+            part.box = box.get();
+            part.object = std::move(box);
+        } else {
+            auto sphere = std::make_unique<SphereBody>(world, space, s.size[0]);
+            part.sphere = sphere.get();
+            part.object = std::move(sphere);
+        }
+        // Worlds without contacts inside one figure tell its segments apart by this mark.
+        dGeomSetData(part.object->getGeom(), this);
+        giveMass(s, part);
+        segmentObjects.push_back(part.object.get());
+        parts.push_back(std::move(part));
     }
-    dBodySetMass(segment.getBody(), &mass);
+}
+
+void Humanoid::giveMass(const SegmentDefinition& s, Part& part) const {
+    if (s.massRule == MassRule::Unit) return;
+    dMass mass;
+    const bool density = s.massRule == MassRule::Density;
+    if (part.sphere) {
+        const double r = part.sphere->getRadius();
+        density ? dMassSetSphere(&mass, s.mass, r) : dMassSetSphereTotal(&mass, s.mass, r);
+    } else {
+        const BoxBody& b = *part.box;
+        density ? dMassSetBox(&mass, s.mass, b.getLengthX(), b.getLengthY(), b.getLengthZ())
+                : dMassSetBoxTotal(&mass, s.mass, b.getLengthX(), b.getLengthY(), b.getLengthZ());
+    }
+    dBodySetMass(part.object->getBody(), &mass);
+}
+
+void Humanoid::placeAt(Vec3d origin) {
+    position = origin;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const SegmentDefinition& s = def->segments[i];
+        // The offsets are single precision; each sum is rounded to single
+        // precision again on its way to the engine.
+        parts[i].object->setPosition({origin.x + s.centre[0], origin.y + s.centre[1],
+                                      origin.z + s.centre[2]});
+        if (s.turned()) {
+            const dQuaternion q{s.orientation[0], s.orientation[1], s.orientation[2],
+                                s.orientation[3]};
+            dBodySetQuaternion(parts[i].object->getBody(), q);
+        }
+    }
+}
+
+Vec3d Humanoid::anchorOf(const JointDefinition& joint) const {
+    // From the placed segment (no step has run yet), half lengths added in
+    // double precision.
+    const SegmentDefinition& s = def->segments[joint.anchorSegment];
+    SceneObject& on = *parts[joint.anchorSegment].object;
+    const Vec3d at = on.getPosition();
+    Vec3d offset{joint.anchorAt[0] * (s.size[0] / 2.0), joint.anchorAt[1] * (s.size[1] / 2.0),
+                 joint.anchorAt[2] * (s.size[2] / 2.0)};
+    if (s.shape == SegmentShape::Sphere) {
+        offset = Vec3d{joint.anchorAt[0] * s.size[0], joint.anchorAt[1] * s.size[0],
+                       joint.anchorAt[2] * s.size[0]};
+    }
+    if (s.turned()) offset = turned(s.orientation, offset);
+    return Vec3d{at.x + offset.x, at.y + offset.y, at.z + offset.z};
+}
+
+void Humanoid::buildJoints(dWorldID world) {
+    jointParts.reserve(def->joints.size());
+    for (const JointDefinition& j : def->joints) {
+        dBodyID parent = parts[j.parent].object->getBody();
+        dBodyID child = parts[j.child].object->getBody();
+        const Vec3d a = anchorOf(j);
+        const float ax = static_cast<float>(a.x), ay = static_cast<float>(a.y),
+                    az = static_cast<float>(a.z);
+        JointParts made;
+        switch (j.kind) {
+            case JointKind::Hinge: {
+                made.joint = dJointCreateHinge(world, nullptr);
+                dJointAttach(made.joint, parent, child);
+                dJointSetHingeAnchor(made.joint, ax, ay, az);
+                const auto& d = j.axes[0].direction;
+                dJointSetHingeAxis(made.joint, d[0], d[1], d[2]);
+                break;
+            }
+            case JointKind::Universal: {
+                made.joint = dJointCreateUniversal(world, nullptr);
+                dJointAttach(made.joint, parent, child);
+                dJointSetUniversalAnchor(made.joint, ax, ay, az);
+                const auto& d1 = j.axes[0].direction;
+                const auto& d2 = j.axes[1].direction;
+                dJointSetUniversalAxis1(made.joint, d1[0], d1[1], d1[2]);
+                dJointSetUniversalAxis2(made.joint, d2[0], d2[1], d2[2]);
+                break;
+            }
+            case JointKind::Ball: {
+                made.joint = dJointCreateBall(world, nullptr);
+                dJointAttach(made.joint, parent, child);
+                dJointSetBallAnchor(made.joint, ax, ay, az);
+                // Euler mode: the first axis turns with the parent, the last
+                // with the child, the middle one is their cross product.
+                made.motor = dJointCreateAMotor(world, nullptr);
+                dJointAttach(made.motor, parent, child);
+                dJointSetAMotorMode(made.motor, dAMotorEuler);
+                dJointSetAMotorNumAxes(made.motor, 3);
+                const auto& d0 = j.axes[0].direction;
+                const auto& d2 = j.axes[2].direction;
+                dJointSetAMotorAxis(made.motor, 0, 1, d0[0], d0[1], d0[2]);
+                dJointSetAMotorAxis(made.motor, 2, 2, d2[0], d2[1], d2[2]);
+                break;
+            }
+        }
+        jointParts.push_back(made);
+        const int index = static_cast<int>(jointParts.size()) - 1;
+        for (std::size_t k = 0; k < j.axes.size(); ++k) {
+            if (!j.axes[k].stops) continue;
+            // Stops are single precision, as the figures built before bodies
+            // were files handed them over.
+            setAxisParam(index, static_cast<int>(k), dParamLoStop, (*j.axes[k].stops)[0]);
+            setAxisParam(index, static_cast<int>(k), dParamHiStop, (*j.axes[k].stops)[1]);
+        }
+    }
 }
 
 void Humanoid::setUpMotors() {
-    if (settings.control == ControlMode::Target) {
-        const std::array<dJointID, 8> joints = hinges();
-        for (int i = 0; i < 8; ++i) {
-            dJointSetHingeParam(joints[i], dParamFMax, channelLimit(i));
-            dJointSetHingeParam(joints[i], dParamFudgeFactor, settings.motorFudge);
-            // The motor's torque is read back after each step as the effort spent.
-            dJointSetFeedback(joints[i], &feedback[i]);
+    feedback.assign(jointParts.size(), dJointFeedback{});
+    for (std::size_t i = 0; i < def->channels.size(); ++i) {
+        const ChannelDefinition& c = def->channels[i];
+        if (c.control == ControlMode::Torque) {
+            anyTorqueChannel = true;
+            continue;
+        }
+        const AxisDefinition& axis = def->joints[c.joint].axes[c.axis];
+        setAxisParam(c.joint, c.axis, dParamFMax, channelLimit(static_cast<int>(i)));
+        setAxisParam(c.joint, c.axis, dParamFudgeFactor, axis.target->fudge);
+        // The motor's torque is read back after each step as the effort spent.
+        dJointSetFeedback(driver(c.joint), &feedback[c.joint]);
+    }
+    for (std::size_t j = 0; j < def->joints.size(); ++j) {
+        const auto& axes = def->joints[j].axes;
+        for (std::size_t k = 0; k < axes.size(); ++k) {
+            if (axes[k].hold) {
+                setAxisParam(static_cast<int>(j), static_cast<int>(k), dParamFMax,
+                             axes[k].hold->torque);
+            }
         }
     }
-    if (settings.neckGain > 0) {
-        dJointSetUniversalParam(neck, dParamFMax, settings.neckTorque);
-        dJointSetUniversalParam(neck, dParamFMax2, settings.neckTorque);
+}
+
+dJointID Humanoid::driver(int joint) const {
+    const JointParts& j = jointParts[joint];
+    return j.motor ? j.motor : j.joint;
+}
+
+double Humanoid::angle(int joint, int axis) const {
+    const JointParts& j = jointParts[joint];
+    switch (def->joints[joint].kind) {
+        case JointKind::Hinge:
+            return dJointGetHingeAngle(j.joint);
+        case JointKind::Universal:
+            return axis == 0 ? dJointGetUniversalAngle1(j.joint) : dJointGetUniversalAngle2(j.joint);
+        case JointKind::Ball:
+            return dJointGetAMotorAngle(j.motor, axis);
+    }
+    return 0;
+}
+
+void Humanoid::setAxisParam(int joint, int axis, int parameter, double value) const {
+    const JointParts& j = jointParts[joint];
+    switch (def->joints[joint].kind) {
+        case JointKind::Hinge:
+            dJointSetHingeParam(j.joint, parameter, value);
+            break;
+        case JointKind::Universal:
+            dJointSetUniversalParam(j.joint, forAxis(parameter, axis), value);
+            break;
+        case JointKind::Ball:
+            dJointSetAMotorParam(j.motor, forAxis(parameter, axis), value);
+            break;
+    }
+}
+
+void Humanoid::addAxisTorque(int joint, int axis, double torque) const {
+    const JointParts& j = jointParts[joint];
+    switch (def->joints[joint].kind) {
+        case JointKind::Hinge:
+            dJointAddHingeTorque(j.joint, torque);
+            break;
+        case JointKind::Universal:
+            dJointAddUniversalTorques(j.joint, axis == 0 ? torque : 0, axis == 1 ? torque : 0);
+            break;
+        case JointKind::Ball:
+            dJointAddAMotorTorques(j.motor, axis == 0 ? torque : 0, axis == 1 ? torque : 0,
+                                   axis == 2 ? torque : 0);
+            break;
+    }
+}
+
+void Humanoid::axisDirection(int joint, int axis, dVector3 direction) const {
+    const JointParts& j = jointParts[joint];
+    switch (def->joints[joint].kind) {
+        case JointKind::Hinge:
+            dJointGetHingeAxis(j.joint, direction);
+            break;
+        case JointKind::Universal:
+            axis == 0 ? dJointGetUniversalAxis1(j.joint, direction)
+                      : dJointGetUniversalAxis2(j.joint, direction);
+            break;
+        case JointKind::Ball:
+            dJointGetAMotorAxis(j.motor, axis, direction);
+            break;
     }
 }
 
 void Humanoid::lockJoints() {
-    // ODE refuses a low stop above the high one, so both are opened first.
-    for (dJointID hinge : hinges()) {
-        dJointSetHingeParam(hinge, dParamLoStop, -dInfinity);
-        dJointSetHingeParam(hinge, dParamHiStop, dInfinity);
-        dJointSetHingeParam(hinge, dParamLoStop, 0);
-        dJointSetHingeParam(hinge, dParamHiStop, 0);
-    }
-    for (auto [lo, hi] : {std::pair{dParamLoStop, dParamHiStop}, {dParamLoStop2, dParamHiStop2}}) {
-        dJointSetUniversalParam(neck, lo, -dInfinity);
-        dJointSetUniversalParam(neck, hi, dInfinity);
-        dJointSetUniversalParam(neck, lo, 0);
-        dJointSetUniversalParam(neck, hi, 0);
+    for (std::size_t j = 0; j < def->joints.size(); ++j) {
+        for (std::size_t k = 0; k < def->joints[j].axes.size(); ++k) {
+            const int joint = static_cast<int>(j), axis = static_cast<int>(k);
+            // ODE refuses a low stop above the high one, so both are opened first.
+            setAxisParam(joint, axis, dParamLoStop, -dInfinity);
+            setAxisParam(joint, axis, dParamHiStop, dInfinity);
+            setAxisParam(joint, axis, dParamLoStop, 0);
+            setAxisParam(joint, axis, dParamHiStop, 0);
+        }
     }
 }
 
 double Humanoid::channelLimit(int channel) const {
-    return static_cast<double>(settings.torquePerOutput) * settings.gains[channel];
+    const ChannelDefinition& c = def->channels[channel];
+    return def->joints[c.joint].axes[c.axis].torque;
 }
 
-Humanoid::~Humanoid() {
-    for (dJointID joint : {rightElbow, leftElbow, rightShoulder, leftShoulder, neck, rightHip,
-                           leftHip, rightKnee, leftKnee}) {
-        if (joint) dJointDestroy(joint);
+const BoxBody& Humanoid::box(int segment) const {
+    if (!parts[segment].box) {
+        throw std::invalid_argument("segment '" + def->segments[segment].name + "' is no box");
     }
-    head.reset();
-    torso.reset();
-    rightUpperArm.reset();
-    leftUpperArm.reset();
-    rightForearm.reset();
-    leftForearm.reset();
-    rightThigh.reset();
-    leftThigh.reset();
-    rightShin.reset();
-    leftShin.reset();
-    body = nullptr;
+    return *parts[segment].box;
 }
 
-void Humanoid::buildSegments(dWorldID world, dSpaceID space, float scale) {
-    torso = makeBox(world, space, scale, kTorso);
-    head = std::make_unique<SphereBody>(world, space, static_cast<float>(scale * kHeadRadius));
-    rightUpperArm = makeBox(world, space, scale, kArmSegment);
-    leftUpperArm = makeBox(world, space, scale, kArmSegment);
-    rightForearm = makeBox(world, space, scale, kArmSegment);
-    leftForearm = makeBox(world, space, scale, kArmSegment);
-    rightThigh = makeBox(world, space, scale, kThigh);
-    leftThigh = makeBox(world, space, scale, kThigh);
-    rightShin = makeBox(world, space, scale, kShin);
-    leftShin = makeBox(world, space, scale, kShin);
+SceneObject& Humanoid::segment(const std::string& name) const {
+    const int i = def->segmentIndex(name);
+    if (i < 0) throw std::invalid_argument("body '" + def->name + "' has no segment '" + name + "'");
+    return *parts[i].object;
 }
 
-void Humanoid::placeAt(double x, double y, double z) {
-    position = Vec3d{x, y, z};
-    // Offsets in single precision; the left side mirrors the right's lengths.
-    const float w = torso->getLengthX(), h = torso->getLengthY();
-    const float armLx = rightUpperArm->getLengthX(), armLy = rightUpperArm->getLengthY();
-    const float foreLx = rightForearm->getLengthX(), foreLy = rightForearm->getLengthY();
-    const float thighLx = rightThigh->getLengthX(), thighLy = rightThigh->getLengthY();
-    const float shinLx = rightShin->getLengthX(), shinLy = rightShin->getLengthY();
-
-    const float a = w / 2 + armLx / 2, b = h / 2 - armLy / 2;
-    const float c = w / 2 + foreLx / 2, d = h / 2 - armLy - foreLy / 2;
-    const float e = w / 2 - thighLx / 2, f = -h / 2 - thighLy / 2;
-    const float g = w / 2 - shinLx / 2, hh = -h / 2 - thighLy - shinLy / 2;
-
-    torso->setPosition({x, y, z});
-    head->setPosition({x, y + (h / 2 + head->getRadius()), z});
-    rightUpperArm->setPosition({x - a, y + b, z});
-    leftUpperArm->setPosition({x + a, y + b, z});
-    rightForearm->setPosition({x - c, y + d, z});
-    leftForearm->setPosition({x + c, y + d, z});
-    rightThigh->setPosition({x - e, y + f, z});
-    leftThigh->setPosition({x + e, y + f, z});
-    rightShin->setPosition({x - g, y + hh, z});
-    leftShin->setPosition({x + g, y + hh, z});
+std::vector<dJointID> Humanoid::joints() const {
+    std::vector<dJointID> all;
+    for (const JointParts& j : jointParts) all.push_back(j.joint);
+    return all;
 }
 
-void Humanoid::buildJoints(dWorldID world) {
-    // Anchors come from the placed segments (no step has run yet), half
-    // lengths added in double precision.
-    const Vec3d torsoAt = torso->getPosition();
-    const double torsoHalfX = torso->getLengthX() / 2.0, torsoHalfY = torso->getLengthY() / 2.0;
-
-    neck = dJointCreateUniversal(world, nullptr);
-    dJointAttach(neck, torso->getBody(), head->getBody());
-    const Vec3d neckAt = offset(torsoAt, 0, torsoHalfY, 0);
-    dJointSetUniversalAnchor(neck, static_cast<float>(neckAt.x), static_cast<float>(neckAt.y),
-                             static_cast<float>(neckAt.z));
-    dJointSetUniversalAxis1(neck, 1, 0, 0);  // nodding
-    dJointSetUniversalAxis2(neck, 0, 0, 1);  // tilting sideways; the head cannot turn about y
-    dJointSetUniversalParam(neck, dParamLoStop, -kNeckLimit);
-    dJointSetUniversalParam(neck, dParamHiStop, kNeckLimit);
-    dJointSetUniversalParam(neck, dParamLoStop2, -kNeckLimit);
-    dJointSetUniversalParam(neck, dParamHiStop2, kNeckLimit);
-
-    // The shoulders have no stops: the arms swing full circle.
-    rightShoulder = makeHinge(world, *torso, *rightUpperArm,
-                              offset(torsoAt, -torsoHalfX, torsoHalfY, 0), 0, 0, false);
-    leftShoulder = makeHinge(world, *torso, *leftUpperArm,
-                             offset(torsoAt, torsoHalfX, torsoHalfY, 0), 0, 0, false);
-
-    auto lowerFront = [](BoxBody& segment) {
-        return offset(segment.getPosition(), 0, -segment.getLengthY() / 2.0,
-                      segment.getLengthZ() / 2.0);
-    };
-    auto top = [](BoxBody& segment) {
-        return offset(segment.getPosition(), 0, segment.getLengthY() / 2.0, 0);
-    };
-
-    rightElbow = makeHinge(world, *rightUpperArm, *rightForearm, lowerFront(*rightUpperArm),
-                           kElbowLo, kElbowHi, true);
-    leftElbow = makeHinge(world, *leftUpperArm, *leftForearm, lowerFront(*leftUpperArm), kElbowLo,
-                          kElbowHi, true);
-    rightHip = makeHinge(world, *torso, *rightThigh, top(*rightThigh), kHipLo, kHipHi, true);
-    leftHip = makeHinge(world, *torso, *leftThigh, top(*leftThigh), kHipLo, kHipHi, true);
-    rightKnee =
-        makeHinge(world, *rightThigh, *rightShin, lowerFront(*rightThigh), kKneeLo, kKneeHi, true);
-    leftKnee =
-        makeHinge(world, *leftThigh, *leftShin, lowerFront(*leftThigh), kKneeLo, kKneeHi, true);
-}
-
-std::array<SceneObject*, 10> Humanoid::segments() const {
-    return {torso.get(),        head.get(),        rightUpperArm.get(), leftUpperArm.get(),
-            rightForearm.get(), leftForearm.get(), rightThigh.get(),    leftThigh.get(),
-            rightShin.get(),    leftShin.get()};
-}
-
-std::array<dJointID, 8> Humanoid::hinges() const {
-    return {rightShoulder, leftShoulder, rightElbow, leftElbow,
-            rightHip,      leftHip,      rightKnee,  leftKnee};
+dJointID Humanoid::joint(const std::string& name) const {
+    for (std::size_t i = 0; i < def->joints.size(); ++i) {
+        if (def->joints[i].name == name) return jointParts[i].joint;
+    }
+    throw std::invalid_argument("body '" + def->name + "' has no joint '" + name + "'");
 }
 
 Humanoid* Humanoid::setNetwork(NeuralNet* net) {
@@ -267,7 +327,9 @@ void Humanoid::adoptNetwork(std::unique_ptr<NeuralNet> net) {
     network = ownedNetwork.get();
 }
 
-double Humanoid::headAboveShin() { return head->getPosition().y - rightShin->getPosition().y; }
+double Humanoid::heightOver(const std::string& upper, const std::string& lower) {
+    return segment(upper).getPosition().y - segment(lower).getPosition().y;
+}
 
 double lowestCorner(const BoxBody& box) {
     const dReal* p = dBodyGetPosition(box.getBody());
@@ -277,73 +339,141 @@ double lowestCorner(const BoxBody& box) {
     return p[1] - (std::fabs(r[4]) * h[0] + std::fabs(r[5]) * h[1] + std::fabs(r[6]) * h[2]);
 }
 
-std::array<float, kHumanoidInputs> Humanoid::senseBalance() const {
-    // Scaled so that a brisk walk or a fall reads about 1.
-    constexpr double kTiltRateScale = 2.0;  // radians per second
-    constexpr double kSpeedScale = 2.0;     // units per second
-    const double phase =
-        2 * M_PI * static_cast<double>(controlSteps % settings.clockSteps) / settings.clockSteps;
-    const dReal* r = dBodyGetRotation(torso->getBody());
-    const dReal* v = dBodyGetLinearVel(torso->getBody());
-    const dReal* w = dBodyGetAngularVel(torso->getBody());
-    // The torso's up axis is column 1 of its rotation: its z part leans it
-    // forward, its x part to the left. Turning about +x leans it forward,
-    // about +z to the right.
-    const double values[kHumanoidInputs] = {std::sin(phase),
-                                            std::cos(phase),
-                                            r[9],
-                                            r[1],
-                                            w[0] / kTiltRateScale,
-                                            w[2] / kTiltRateScale,
-                                            v[2] / kSpeedScale,
-                                            v[0] / kSpeedScale,
-                                            lowestCorner(*rightShin) - lowestCorner(*leftShin)};
-    std::array<float, kHumanoidInputs> inputs{};
-    for (int i = 0; i < kHumanoidInputs; ++i) inputs[i] = static_cast<float>(values[i]);
+double Humanoid::lowestPoint(int segment) const {
+    const Part& part = parts[segment];
+    if (part.box) return lowestCorner(*part.box);
+    return dBodyGetPosition(part.object->getBody())[1] - part.sphere->getRadius();
+}
+
+void Humanoid::senseInto(float* values) {
+    for (const SenseDefinition& sense : def->senses) {
+        // Every value is worked out in double and handed to the network in
+        // single precision.
+        double v[2] = {0, 0};
+        switch (sense.kind) {
+            case SenseKind::Clock: {
+                const double phase = 2 * M_PI * static_cast<double>(controlSteps % sense.steps) /
+                                     sense.steps;
+                v[0] = std::sin(phase);
+                v[1] = std::cos(phase);
+                break;
+            }
+            case SenseKind::Tilt: {
+                // The up axis is column 1 of the rotation: its z part leans
+                // the segment forward, its x part to the left.
+                const dReal* r = dBodyGetRotation(parts[sense.segment].object->getBody());
+                v[0] = r[9];
+                v[1] = r[1];
+                break;
+            }
+            case SenseKind::TiltRate: {
+                // Turning about +x leans forward, about +z to the right.
+                const dReal* w = dBodyGetAngularVel(parts[sense.segment].object->getBody());
+                v[0] = w[0] / sense.scale;
+                v[1] = w[2] / sense.scale;
+                break;
+            }
+            case SenseKind::Velocity: {
+                const dReal* u = dBodyGetLinearVel(parts[sense.segment].object->getBody());
+                v[0] = u[2] / sense.scale;
+                v[1] = u[0] / sense.scale;
+                break;
+            }
+            case SenseKind::CentreOfMassVelocity: {
+                double mass = 0, momentum[3] = {0, 0, 0};
+                for (const Part& part : parts) {
+                    dMass m;
+                    dBodyGetMass(part.object->getBody(), &m);
+                    const dReal* u = dBodyGetLinearVel(part.object->getBody());
+                    for (int k = 0; k < 3; ++k) momentum[k] += m.mass * u[k];
+                    mass += m.mass;
+                }
+                v[0] = momentum[2] / mass / sense.scale;
+                v[1] = momentum[0] / mass / sense.scale;
+                break;
+            }
+            case SenseKind::StanceOffset: {
+                double mass = 0, centre[3] = {0, 0, 0};
+                for (const Part& part : parts) {
+                    dMass m;
+                    dBodyGetMass(part.object->getBody(), &m);
+                    const dReal* p = dBodyGetPosition(part.object->getBody());
+                    for (int k = 0; k < 3; ++k) centre[k] += m.mass * p[k];
+                    mass += m.mass;
+                }
+                int stance = def->feet[0];
+                for (int foot : def->feet) {
+                    if (lowestPoint(foot) < lowestPoint(stance)) stance = foot;
+                }
+                // The centre of the sole, the face at the foot's local -y.
+                const BoxBody& foot = *parts[stance].box;
+                const dReal* p = dBodyGetPosition(foot.getBody());
+                const dReal* r = dBodyGetRotation(foot.getBody());
+                const double half = foot.getLengthY() / 2.0;
+                v[0] = (p[2] - r[9] * half - centre[2] / mass) / sense.scale;
+                v[1] = (p[0] - r[1] * half - centre[0] / mass) / sense.scale;
+                break;
+            }
+            case SenseKind::Height:
+                v[0] = (parts[sense.segment].object->getPosition().y -
+                        parts[sense.other].object->getPosition().y) /
+                       sense.scale;
+                break;
+            case SenseKind::JointAngle:
+                v[0] = angle(sense.joint, sense.axis);
+                break;
+            case SenseKind::SoleHeightDifference:
+                v[0] = lowestPoint(sense.segment) - lowestPoint(sense.other);
+                break;
+            case SenseKind::FootContact:
+                v[0] = lowestPoint(sense.segment) < kGroundHeight + kFootTouching ? 1.0 : 0.0;
+                break;
+        }
+        const int count = valueCount(sense.kind);
+        for (int k = 0; k < count; ++k) *values++ = static_cast<float>(v[k]);
+    }
+}
+
+std::vector<float> Humanoid::senseInputs() {
+    senseInto(inputs.data());
     return inputs;
 }
 
-std::array<float, kHumanoidInputs> Humanoid::senseInputs() {
-    if (settings.sensing == Sensing::Balance) return senseBalance();
-    std::array<float, kHumanoidInputs> inputs{};
-    inputs[0] = static_cast<float>(headAboveShin() / 5);
-    const std::array<dJointID, 8> joints = hinges();
-    for (int i = 0; i < 8; ++i) inputs[i + 1] = static_cast<float>(dJointGetHingeAngle(joints[i]));
-    return inputs;
-}
-
-std::array<float, kHumanoidOutputs> Humanoid::torquesFor(
-    const std::array<float, kHumanoidOutputs>& outputs) const {
-    std::array<float, kHumanoidOutputs> torques{};
-    for (int i = 0; i < kHumanoidOutputs; ++i) {
-        torques[i] = static_cast<float>(static_cast<double>(outputs[i]) * settings.torquePerOutput *
-                                        settings.gains[i]);
+std::vector<float> Humanoid::torquesFor(const std::vector<float>& out) const {
+    std::vector<float> torques(def->channels.size());
+    for (std::size_t i = 0; i < torques.size(); ++i) {
+        torques[i] = static_cast<float>(static_cast<double>(out[i]) *
+                                        channelLimit(static_cast<int>(i)));
     }
     return torques;
 }
 
-std::array<double, kHumanoidOutputs> Humanoid::targetsFor(
-    const std::array<float, kHumanoidOutputs>& outputs) const {
-    const std::array<Range, 8> ranges = targetRanges(settings.shoulderRange);
-    std::array<double, kHumanoidOutputs> targets{};
-    for (int i = 0; i < kHumanoidOutputs; ++i) {
+std::vector<double> Humanoid::targetsFor(const std::vector<float>& out) const {
+    std::vector<double> targets(def->channels.size());
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        const ChannelDefinition& c = def->channels[i];
+        const AxisDefinition& axis = def->joints[c.joint].axes[c.axis];
+        const std::array<double, 2> range =
+            axis.target ? axis.target->range : std::array<double, 2>{0, 0};
         // Piecewise linear about the built pose, so that a silent network
         // holds the figure as it was built: standing.
-        const double o = std::clamp(static_cast<double>(outputs[i]), -1.0, 1.0);
-        targets[i] = o >= 0 ? o * ranges[i].hi : -o * ranges[i].lo;
+        const double o = std::clamp(static_cast<double>(out[i]), -1.0, 1.0);
+        targets[i] = o >= 0 ? o * range[1] : -o * range[0];
     }
     return targets;
 }
 
-std::array<double, kHumanoidOutputs> Humanoid::hingeEfforts() const {
-    if (settings.control == ControlMode::Torque) return lastTorques;
-    // What the hinge's motor and stops pushed about its axis in the last step.
-    std::array<double, kHumanoidOutputs> efforts{};
-    const std::array<dJointID, 8> joints = hinges();
-    for (int i = 0; i < kHumanoidOutputs; ++i) {
+const std::vector<double>& Humanoid::channelEfforts() const {
+    for (std::size_t i = 0; i < def->channels.size(); ++i) {
+        const ChannelDefinition& c = def->channels[i];
+        if (c.control == ControlMode::Torque) {
+            efforts[i] = lastTorques[i];
+            continue;
+        }
+        // What the axis's motor and stops pushed about it in the last step.
         dVector3 axis;
-        dJointGetHingeAxis(joints[i], axis);
-        const dReal* t = feedback[i].t1;
+        axisDirection(c.joint, c.axis, axis);
+        const dReal* t = feedback[c.joint].t1;
         efforts[i] = t[0] * axis[0] + t[1] * axis[1] + t[2] * axis[2];
     }
     return efforts;
@@ -354,7 +484,7 @@ void Humanoid::discardTorqueWhileResting() {
     // body, so a resting figure whose network keeps pushing would store up
     // every cycle's torque and receive it all at once when a contact wakes it.
     // A resting figure keeps only the current cycle's torque.
-    for (SceneObject* segment : segments()) {
+    for (SceneObject* segment : segmentObjects) {
         dBodyID b = segment->getBody();
         if (!dBodyIsEnabled(b)) dBodySetTorque(b, 0, 0, 0);
     }
@@ -362,56 +492,84 @@ void Humanoid::discardTorqueWhileResting() {
 
 void Humanoid::controlStep() {
     if (!network) return;
-    const std::array<float, kHumanoidInputs> inputs = senseInputs();
-    std::array<float, kHumanoidOutputs> outputs{};
+    senseInto(inputs.data());
     network->evaluate(inputs.data(), outputs.data());
     ++controlSteps;
-    const std::array<dJointID, 8> joints = hinges();
-    if (settings.control == ControlMode::Target) {
-        const std::array<double, kHumanoidOutputs> targets = targetsFor(outputs);
-        for (int i = 0; i < kHumanoidOutputs; ++i) {
-            const double error = targets[i] - dJointGetHingeAngle(joints[i]);
-            dJointSetHingeParam(joints[i], dParamVel, settings.targetGain * error);
-        }
-    } else {
-        discardTorqueWhileResting();
-        const std::array<float, kHumanoidOutputs> torques = torquesFor(outputs);
-        for (int i = 0; i < kHumanoidOutputs; ++i) {
-            dJointAddHingeTorque(joints[i], torques[i]);
-            lastTorques[i] = torques[i];
+    if (anyTorqueChannel) discardTorqueWhileResting();
+    for (std::size_t i = 0; i < def->channels.size(); ++i) {
+        const ChannelDefinition& c = def->channels[i];
+        const AxisDefinition& axis = def->joints[c.joint].axes[c.axis];
+        if (c.control == ControlMode::Target) {
+            const double o = std::clamp(static_cast<double>(outputs[i]), -1.0, 1.0);
+            const auto& range = axis.target->range;
+            const double target = o >= 0 ? o * range[1] : -o * range[0];
+            const double error = target - angle(c.joint, c.axis);
+            setAxisParam(c.joint, c.axis, dParamVel, axis.target->gain * error);
+        } else {
+            const float torque = static_cast<float>(static_cast<double>(outputs[i]) * axis.torque);
+            addAxisTorque(c.joint, c.axis, torque);
+            lastTorques[i] = torque;
         }
     }
-    if (settings.neckGain > 0) {
-        dJointSetUniversalParam(neck, dParamVel,
-                                -settings.neckGain * dJointGetUniversalAngle1(neck));
-        dJointSetUniversalParam(neck, dParamVel2,
-                                -settings.neckGain * dJointGetUniversalAngle2(neck));
+    for (std::size_t j = 0; j < def->joints.size(); ++j) {
+        const auto& axes = def->joints[j].axes;
+        for (std::size_t k = 0; k < axes.size(); ++k) {
+            if (!axes[k].hold) continue;
+            const int joint = static_cast<int>(j), index = static_cast<int>(k);
+            setAxisParam(joint, index, dParamVel, -axes[k].hold->gain * angle(joint, index));
+        }
     }
+}
+
+bool Humanoid::plausible() const {
+    for (const SceneObject* segment : segmentObjects) {
+        const dReal* p = dBodyGetPosition(segment->getBody());
+        const dReal* v = dBodyGetLinearVel(segment->getBody());
+        const dReal* w = dBodyGetAngularVel(segment->getBody());
+        for (int k = 0; k < 3; ++k) {
+            if (!std::isfinite(p[k]) || !std::isfinite(v[k]) || !std::isfinite(w[k])) return false;
+        }
+        if (p[1] < kGroundHeight) return false;  // a segment's centre under the ground
+        if (std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]) > def->limits.speed) return false;
+    }
+    for (std::size_t i = 0; i < jointParts.size(); ++i) {
+        dJointID j = jointParts[i].joint;
+        dVector3 a, b;
+        switch (def->joints[i].kind) {
+            case JointKind::Hinge:
+                dJointGetHingeAnchor(j, a);
+                dJointGetHingeAnchor2(j, b);
+                break;
+            case JointKind::Universal:
+                dJointGetUniversalAnchor(j, a);
+                dJointGetUniversalAnchor2(j, b);
+                break;
+            case JointKind::Ball:
+                dJointGetBallAnchor(j, a);
+                dJointGetBallAnchor2(j, b);
+                break;
+        }
+        if (!(length(a, b) <= def->limits.anchorDrift)) return false;
+    }
+    return true;
 }
 
 void Humanoid::draw(Renderer& renderer) {
-    renderer.setMaterial(settings.bodyColour);
-    torso->draw(renderer);
-    head->draw(renderer);
-    rightUpperArm->draw(renderer);
-    leftUpperArm->draw(renderer);
-    rightForearm->draw(renderer);
-    if (settings.leftForearmColour != settings.bodyColour) {
-        renderer.setMaterial(settings.leftForearmColour);
-        leftForearm->draw(renderer);
-        renderer.setMaterial(settings.bodyColour);
-    } else {
-        leftForearm->draw(renderer);
+    // A material is set only where the colour changes, the first always.
+    const Colour* current = nullptr;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const Colour& colour = def->segments[i].colour;
+        if (!current || colour != *current) {
+            renderer.setMaterial(colour);
+            current = &colour;
+        }
+        parts[i].object->draw(renderer);
     }
-    rightThigh->draw(renderer);
-    leftThigh->draw(renderer);
-    rightShin->draw(renderer);
-    leftShin->draw(renderer);
 }
 
 void Humanoid::setPosition(Vec3d p) {
-    const Vec3d from = torso->getPosition();
-    for (SceneObject* segment : segments()) {
+    const Vec3d from = getTorso().getPosition();
+    for (SceneObject* segment : segmentObjects) {
         const Vec3d at = segment->getPosition();
         segment->setPosition({at.x + p.x - from.x, at.y + p.y - from.y, at.z + p.z - from.z});
     }
@@ -419,7 +577,7 @@ void Humanoid::setPosition(Vec3d p) {
 }
 
 Vec3d Humanoid::getPosition() {
-    position = torso->getPosition();
+    position = getTorso().getPosition();
     return position;
 }
 

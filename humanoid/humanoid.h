@@ -2,11 +2,12 @@
 
 #include <ode/ode.h>
 
-#include <array>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "brain/neuralnet.h"
-#include "humanoid/humanoid_settings.h"
+#include "humanoid/body_definition.h"
 #include "humanoid/program_definition.h"
 #include "physics/sim_world.h"
 #include "scene/box_body.h"
@@ -14,16 +15,27 @@
 
 namespace gaitlab {
 
-// An articulated figure of ten segments (box torso, sphere head, two
-// boxes per limb) held by a universal neck joint and eight hinges, driven by a
-// network that turns its posture into hinge torques. Built upright along +y,
-// facing +z; its right side is -x. Its body is the torso's.
+// The ground every figure stands on: the lab slab's top face, and the plane
+// of every episode.
+inline constexpr double kGroundHeight = -2.5;
+// A foot touches the ground while its lowest point is this close to it.
+inline constexpr double kFootTouching = 0.02;
+
+// An articulated figure built from a body definition: its segments (boxes
+// and spheres), the joints between them, and a network that turns what the
+// figure senses into torques or motor targets on the joints' axes. One loop
+// over the definition's parts builds, places, senses, drives, draws, checks
+// and destroys any body. Built as the definition places it, facing +z;
+// its right side is -x. Its body is the torso segment's.
 class Humanoid : public SceneObject {
   public:
-    // The program's figure at its scale, placed as given and driven by
-    // `network` (borrowed; null leaves it limp until setNetwork).
-    Humanoid(SimWorld& world, const ProgramDefinition& program, const Placement& placement,
-             NeuralNet* network);
+    // The body, placed so that its frame's origin lands on the placement's
+    // origin, driven by `network` (borrowed; null leaves it limp until
+    // setNetwork). The engine calls that matter for determinism come in the
+    // definition's order: segments (body, geom, mass), placement, push,
+    // joints, motors.
+    Humanoid(SimWorld& world, std::shared_ptr<const BodyDefinition> body,
+             const Placement& placement, NeuralNet* network);
     // Joints first, then segments; a borrowed network is left alone.
     ~Humanoid() override;
 
@@ -33,88 +45,97 @@ class Humanoid : public SceneObject {
     // The torso's centre.
     Vec3d getPosition() override;
 
-    // Reads the posture, evaluates the network and adds the hinge torques for
-    // the next world step. Without a network it does nothing.
+    // Reads the senses, evaluates the network and drives every channel for
+    // the next world step; then the held axes' motors. Without a network it
+    // does nothing.
     void controlStep();
 
-    // Borrows `net`, which must have 9 inputs and 8 outputs and outlive this
-    // humanoid's last controlStep.
+    // Borrows `net`, which must read the body's inputs, drive its outputs and
+    // outlive this figure's last controlStep.
     Humanoid* setNetwork(NeuralNet* net);
     // The figure keeps `net` for its whole life and is driven by it.
     void adoptNetwork(std::unique_ptr<NeuralNet> net);
     NeuralNet* getNetwork() const { return network; }
-    const HumanoidSettings& getSettings() const { return settings; }
+    const BodyDefinition& definition() const { return *def; }
 
-    // Height of the head's centre over the right shin's centre.
-    double headAboveShin();
-
-    // The nine network inputs, as the settings' sensing reads them now.
-    std::array<float, kHumanoidInputs> senseInputs();
-    // Torque for each hinge, in output order, from the network's outputs.
-    std::array<float, kHumanoidOutputs> torquesFor(
-        const std::array<float, kHumanoidOutputs>& outputs) const;
-    // Target control: the angle each hinge's motor tracks, in output order;
+    // The network's inputs, as the body's senses read them now.
+    std::vector<float> senseInputs();
+    // Torque for each channel, in output order, from the network's outputs.
+    std::vector<float> torquesFor(const std::vector<float>& outputs) const;
+    // Target control: the angle each channel's motor tracks, in output order;
     // output 0 is the built angle 0, and -1 and 1 the two ends of the range.
-    std::array<double, kHumanoidOutputs> targetsFor(
-        const std::array<float, kHumanoidOutputs>& outputs) const;
-    // The torque each hinge was driven with in the last step, in output
+    std::vector<double> targetsFor(const std::vector<float>& outputs) const;
+    // The torque each channel drove its axis with in the last step, in output
     // order: the applied torque, or what the motor (and its stops) pushed.
-    std::array<double, kHumanoidOutputs> hingeEfforts() const;
+    const std::vector<double>& channelEfforts() const;
     // The most a channel pushes: its torque per unit output, or its motor's limit.
     double channelLimit(int channel) const;
 
-    // Holds every hinge and both neck axes at their built angle of 0, as
-    // stiff as the stops; the figure stands or falls as one rigid body.
+    // Holds every axis of every joint at its built angle of 0, as stiff as
+    // the stops; the figure stands or falls as one rigid body.
     void lockJoints();
 
-    // Height of the torso's centre over the soles in the built pose.
-    static double torsoAboveFeet(float scale);
+    // The figure's own check that the engine still simulates something
+    // plausible: every segment finite, slower than the body's speed limit and
+    // with its centre above the ground, and every joint holding its two ends
+    // within the body's anchor drift.
+    bool plausible() const;
 
-    // Segments in creation order: torso, head, upper arms, forearms, thighs, shins.
-    std::array<SceneObject*, 10> segments() const;
-    // Hinges in sensing and driving order: shoulders, elbows, hips, knees, right first.
-    std::array<dJointID, 8> hinges() const;
+    // Segments in the definition's order.
+    const std::vector<SceneObject*>& segments() const { return segmentObjects; }
+    // A box segment (a foot); throws std::invalid_argument for a sphere.
+    const BoxBody& box(int segment) const;
+    // The segment the definition names; throws std::invalid_argument for none.
+    SceneObject& segment(const std::string& name) const;
+    SceneObject& getTorso() const { return *segmentObjects[def->torso]; }
+    // The engine's joints in the definition's order (a ball joint's ball).
+    std::vector<dJointID> joints() const;
+    dJointID joint(const std::string& name) const;
 
-    BoxBody& getTorso() const { return *torso; }
-    SphereBody& getHead() const { return *head; }
-    BoxBody& getRightUpperArm() const { return *rightUpperArm; }
-    BoxBody& getLeftUpperArm() const { return *leftUpperArm; }
-    BoxBody& getRightForearm() const { return *rightForearm; }
-    BoxBody& getLeftForearm() const { return *leftForearm; }
-    BoxBody& getRightThigh() const { return *rightThigh; }
-    BoxBody& getLeftThigh() const { return *leftThigh; }
-    BoxBody& getRightShin() const { return *rightShin; }
-    BoxBody& getLeftShin() const { return *leftShin; }
-    dJointID getNeck() const { return neck; }
+    // The height of the first segment named over the second's, from the
+    // engine's positions in single precision.
+    double heightOver(const std::string& upper, const std::string& lower);
 
   private:
-    void buildSegments(dWorldID world, dSpaceID space, float scale);
-    void placeAt(double x, double y, double z);
-    void buildJoints(dWorldID world);
-    void discardTorqueWhileResting();
-    std::array<float, kHumanoidInputs> senseBalance() const;
-    void giveMassByVolume(SceneObject& segment);
-    void setUpMotors();
+    struct Part {
+        std::unique_ptr<SceneObject> object;
+        BoxBody* box = nullptr;  // null for a sphere
+        SphereBody* sphere = nullptr;
+    };
+    struct JointParts {
+        dJointID joint = nullptr;
+        dJointID motor = nullptr;  // a ball joint's Euler angular motor
+    };
 
-    HumanoidSettings settings;
-    std::array<double, kHumanoidOutputs> lastTorques{};
-    std::array<dJointFeedback, kHumanoidOutputs> feedback{};
+    void buildSegments(dWorldID world, dSpaceID space);
+    void giveMass(const SegmentDefinition& definition, Part& part) const;
+    void placeAt(Vec3d origin);
+    void buildJoints(dWorldID world);
+    void setUpMotors();
+    Vec3d anchorOf(const JointDefinition& joint) const;
+    void discardTorqueWhileResting();
+    void senseInto(float* inputs);
+
+    double angle(int joint, int axis) const;
+    void setAxisParam(int joint, int axis, int parameter, double value) const;
+    void addAxisTorque(int joint, int axis, double torque) const;
+    void axisDirection(int joint, int axis, dVector3 direction) const;
+    // The joint that pushes a channel's axis and reports what it pushed.
+    dJointID driver(int joint) const;
+    double lowestPoint(int segment) const;
+
+    std::shared_ptr<const BodyDefinition> def;
+    std::vector<Part> parts;
+    std::vector<SceneObject*> segmentObjects;
+    std::vector<JointParts> jointParts;
+    std::vector<dJointFeedback> feedback;  // one per joint; the engine holds pointers to them
+    bool anyTorqueChannel = false;
+    std::vector<float> inputs, outputs;
+    mutable std::vector<double> efforts;
+    std::vector<double> lastTorques;
     long controlSteps = 0;  // the gait clock
     NeuralNet* network = nullptr;
     std::unique_ptr<NeuralNet> ownedNetwork;  // bench figures own theirs
-
-    std::unique_ptr<SphereBody> head;
-    std::unique_ptr<BoxBody> torso;
-    std::unique_ptr<BoxBody> rightUpperArm, leftUpperArm;
-    std::unique_ptr<BoxBody> rightForearm, leftForearm;
-    std::unique_ptr<BoxBody> rightThigh, leftThigh;
-    std::unique_ptr<BoxBody> rightShin, leftShin;
-
-    dJointID rightElbow = nullptr, leftElbow = nullptr;
-    dJointID rightShoulder = nullptr, leftShoulder = nullptr;
-    dJointID neck = nullptr;
-    dJointID rightHip = nullptr, leftHip = nullptr;
-    dJointID rightKnee = nullptr, leftKnee = nullptr;
 };
 
 // Height of a box's lowest corner, however it is turned.

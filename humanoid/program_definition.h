@@ -1,35 +1,66 @@
 #pragma once
 
+#include <memory>
+#include <vector>
+
 #include "brain/net_definition.h"
-#include "humanoid/humanoid_settings.h"
+#include "brain/random_source.h"
+#include "humanoid/body_definition.h"
 #include "physics/world_settings.h"
+#include "scene/vec3d.h"
 #include "scene/view_settings.h"
 
 namespace gaitlab {
 
-// One program, whole: its world, its figures, their networks, their scale and
-// how the scene is looked at. What differs between programs is which row
-// they run, never which constructor.
+// Where a new figure appears.
+enum class Placing {
+    RandomDrop,  // over a random whole-numbered (x, z) in -10..9, with a random push
+    FixedSpot,   // on the program's spot, not pushed
+};
+
+// Where a figure's frame (its torso's centre) starts, and the force the
+// first world step applies to the torso.
+struct Placement {
+    Vec3d origin;
+    Vec3d push;
+};
+
+// The networks of a kind, whatever the body: the hidden layers and how the
+// neurons work. A body gives the input and output counts.
+struct NetRow {
+    std::vector<int> hidden;
+    Activation activation;
+    WeightRule weightRule;
+    bool buildsOffspring;
+};
+
+// clang-format off
+inline const NetRow kLabNetRow{{5}, Activation::BipolarSigmoid, WeightRule::Tenths, true};
+inline const NetRow kBenchNetRow{{10, 10, 10, 10, 10}, Activation::Sine, WeightRule::Continuous, false};
+// clang-format on
+
+// A network of the row's kind that reads the body's senses and drives its
+// channels.
+NetDefinition networkFor(const NetRow& row, const BodyDefinition& body);
+
+// One program, whole: its world, its figure, where figures appear, their
+// networks and how the scene is looked at. What differs between programs is
+// which row they run and which body file, never which constructor.
 struct ProgramDefinition {
     WorldSettings world;
-    HumanoidSettings figure;
+    std::shared_ptr<const BodyDefinition> body;
+    Placing placing;
+    Vec3d spot;  // the figure's origin; a random drop takes only its height
     NetDefinition network;
-    float scale;
     ViewSettings view;
 };
 
-inline const NetDefinition kLabNet{
-    {kHumanoidInputs, {5}, kHumanoidOutputs}, Activation::BipolarSigmoid, WeightRule::Tenths, true};
-inline const NetDefinition kBenchNet{{kHumanoidInputs, {10, 10, 10, 10, 10}, kHumanoidOutputs},
-                                     Activation::Sine,
-                                     WeightRule::Continuous,
-                                     false};
+// The lab's and the bench's programs, built from bodies/lab.json and
+// bodies/bench.json; both programs drive their figures by torque.
+const ProgramDefinition& labProgram();
+const ProgramDefinition& benchProgram();
 
-inline constexpr float kFigureScale = 1.3f;
-
-inline const ProgramDefinition kLabProgram{kLabWorld, kLabHumanoid, kLabNet, kFigureScale,
-                                           kLabView};
-inline const ProgramDefinition kBenchProgram{kBenchWorld, kBenchHumanoid, kBenchNet, kFigureScale,
-                                             kBenchView};
+// A random drop draws x, z, fz, fx in that order; a fixed spot draws nothing.
+Placement placementFor(const ProgramDefinition& program, RandomSource& random);
 
 }  // namespace gaitlab

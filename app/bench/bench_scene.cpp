@@ -45,9 +45,10 @@ BenchScene::~BenchScene() {
 Humanoid& BenchScene::spawnHumanoid() {
     // Every figure stands on the same spot, so a second one is built into
     // whatever is left of the first there.
-    const Placement placement = placementFor(kBenchProgram.figure, randomSource);
-    auto humanoid = std::make_unique<Humanoid>(*simWorld, kBenchProgram, placement, nullptr);
-    humanoid->adoptNetwork(std::make_unique<NeuralNet>(kBenchProgram.network, randomSource));
+    const ProgramDefinition& program = benchProgram();
+    const Placement placement = placementFor(program, randomSource);
+    auto humanoid = std::make_unique<Humanoid>(*simWorld, program.body, placement, nullptr);
+    humanoid->adoptNetwork(std::make_unique<NeuralNet>(benchProgram().network, randomSource));
     Humanoid& added = *humanoid;
     currentObject = &added;
     drivenHumanoid = &added;

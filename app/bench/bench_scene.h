@@ -24,7 +24,7 @@ class BenchScene : public Scene {
     // world steps only fixed intervals.
     // `world` is the program's world row, or that row with the crowd options.
     explicit BenchScene(std::optional<TimeSources> time = TimeSources{},
-                        const WorldSettings& world = kBenchProgram.world);
+                        const WorldSettings& world = benchProgram().world);
     // Destroys the objects newest first, then the world.
     ~BenchScene() override;
     BenchScene(const BenchScene&) = delete;

@@ -12,9 +12,9 @@ int main(int argc, char** argv) {
     BenchOptions options;
     if (const int status = parseBenchOptions(argc, argv, options); status >= 0) return status;
     auto bench = std::make_unique<BenchScene>(
-        TimeSources{}, withWorldOptions(kBenchProgram.world, options.world));
+        TimeSources{}, withWorldOptions(benchProgram().world, options.world));
     std::unique_ptr<Scene> scene = withOptionalHud(std::move(bench), options.hud, std::cout);
     // Our options are not GLUT's: the window sees only the program's name.
     int glutArgc = 1;
-    runGlutShell(glutArgc, argv, kBenchProgram.view, std::move(scene), options.shell);
+    runGlutShell(glutArgc, argv, benchProgram().view, std::move(scene), options.shell);
 }

@@ -2,14 +2,12 @@
 
 namespace gaitlab {
 
-ProgramDefinition labProgramFor(Body body, ControlMode control, Sensing sensing) {
-    const ProgramDefinition evolved = evolutionBody(body, control, NetKind::Lab, sensing).program;
-    ProgramDefinition program = kLabProgram;
-    program.figure = evolved.figure;
-    program.figure.placing = kLabProgram.figure.placing;
-    program.figure.spot = kLabProgram.figure.spot;
+ProgramDefinition labProgramFor(const BodyChoice& body, ControlMode control,
+                                const std::string& senseSet, const std::vector<int>& hidden) {
+    ProgramDefinition program = labProgram();
+    program.body = drivenBody(body, control, senseSet);
     // An evolved network carries no offspring genome and draws nothing.
-    program.network = evolved.network;
+    program.network = evolvedNetworkFor(*program.body, NetKind::Lab, hidden);
     return program;
 }
 

@@ -8,6 +8,7 @@
 #include "app/window_cli.h"
 #include "cli/command_line.h"
 #include "episode/episode_names.h"
+#include "humanoid/body_library.h"
 
 namespace gaitlab {
 
@@ -45,7 +46,7 @@ std::string misuse(const LabOptions& o) {
         if (o.net.empty()) {
             for (const auto& [given, name] :
                  {std::pair{!o.body.empty(), "--body"}, std::pair{!o.control.empty(), "--control"},
-                  std::pair{!o.sense.empty(), "--sense"}}) {
+                  std::pair{!o.sense.empty(), "--sense"}, std::pair{!o.hidden.empty(), "--hidden"}}) {
                 if (given) return std::string(name) + " needs --watch FILE or --net FILE";
             }
         }
@@ -77,15 +78,23 @@ int parseLabOptions(int argc, const char* const* argv, LabOptions& options) {
     app.add_option("--net", options.net,
                    "With --watch: lab|bench, the network's kind (default lab). Without: a "
                    "network file; every h drops a figure driven by a copy of it");
-    addChoice(app, "--body", options.body, bodyNames(),
-              "With --watch: as gaitevolve (default sound). With --net FILE: the figure "
-              "dropped, in the lab's world (default lab)");
+    std::string bodies;
+    for (const std::string& name : builtInBodyNames()) bodies += name + "|";
+    app.add_option("--body", options.body,
+                   "With --watch: as gaitevolve (default sound). With --net FILE: the figure "
+                   "dropped, in the lab's world (default lab). A built-in body or a body file")
+        ->type_name(bodies + "FILE.json");
     addChoice(app, "--control", options.control, controlNames(),
               "With --watch: as gaitevolve (default target). With --net FILE: default torque, "
               "as the lab's figures");
-    addChoice(app, "--sense", options.sense, sensingNames(),
-              "With --watch or --net FILE: what the network reads, as gaitevolve (default: "
-              "the body's own, balance for sound and posture for lab)");
+    app.add_option("--sense", options.sense,
+                   "With --watch or --net FILE: which of the body's sense sets the network "
+                   "reads, as gaitevolve (default: the body's own, balance for sound and posture "
+                   "for lab)")
+        ->type_name("SET");
+    app.add_option("--hidden", options.hidden,
+                   "With --watch or --net FILE: the network's hidden layer sizes, as gaitevolve")
+        ->type_name("N,N,...");
     addChoice(app, "--fitness", options.fitness, fitnessNames(),
               "With --watch: the fitness shown (default walk)");
     app.add_option("--start", options.start, "With --watch: the held-out start (default 0)")

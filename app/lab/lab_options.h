@@ -20,7 +20,7 @@ struct LabOptions {
     std::string net;
     // As gaitevolve takes them; empty or unset when not given, so that a
     // run's run.json can fill them in.
-    std::string body, control, sense, fitness;
+    std::string body, control, sense, fitness, hidden;
     std::optional<long long> start;
     std::optional<std::uint64_t> seed;
     std::optional<double> seconds;

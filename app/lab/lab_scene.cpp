@@ -32,8 +32,8 @@ LabScene::~LabScene() { teardown(); }
 
 Humanoid& LabScene::spawnHumanoid() {
     // The figure's four placement values are drawn before the network's weights.
-    const Placement placement = placementFor(figures.program.figure, randomSource);
-    auto network = std::make_unique<NeuralNet>(kLabProgram.network, randomSource);
+    const Placement placement = placementFor(figures.program, randomSource);
+    auto network = std::make_unique<NeuralNet>(labProgram().network, randomSource);
     if (figures.weights) {
         // The random network is still drawn, so that every figure lands where
         // the same h of a plain run puts it.
@@ -41,7 +41,7 @@ Humanoid& LabScene::spawnHumanoid() {
         network = std::make_unique<NeuralNet>(figures.program.network, *figures.weights, unused);
     }
     humanoids.push_back(
-        std::make_unique<Humanoid>(*simWorld, figures.program, placement, network.get()));
+        std::make_unique<Humanoid>(*simWorld, figures.program.body, placement, network.get()));
     networks.push_back(std::move(network));
     return *humanoids.back();
 }

@@ -26,7 +26,7 @@ class LabScene : public Scene {
     // intervals and prints nothing.
     // `world` is the program's world row, or that row with the crowd options.
     explicit LabScene(std::optional<TimeSources> time = TimeSources{},
-                      const WorldSettings& world = kLabProgram.world, LabFigures figures = {});
+                      const WorldSettings& world = labProgram().world, LabFigures figures = {});
     ~LabScene() override;
     LabScene(const LabScene&) = delete;
     LabScene& operator=(const LabScene&) = delete;

@@ -4,6 +4,7 @@
 
 #include "brain/network_file.h"
 #include "episode/episode_names.h"
+#include "episode/network_fit.h"
 #include "episode/run_file.h"
 #include "io/regular_file.h"
 
@@ -14,8 +15,10 @@ namespace {
 constexpr long long kFirstHeldOutStart = 0;
 }  // namespace
 
-std::vector<float> readNetworkWeights(const std::string& path, const NetworkShape& shape) {
+std::vector<float> readNetworkWeights(const std::string& path, const NetworkShape& shape,
+                                      const BodyDefinition& body) {
     File file = openRegularFile(path);
+    checkNetworkFitsBody(file.get(), path, shape, body);
     NetworkFileContents contents;
     const NetworkFileStatus status = readNetworkFile(file.get(), shape, &contents);
     if (status != NetworkFileStatus::Ok) {
@@ -31,30 +34,31 @@ WatchSettings watchSettingsFor(const LabOptions& o) {
     EpisodeSettings& e = watch.episode;
     e = run.episode;
     if (!o.body.empty()) {
-        e.body = bodyNames().at(o.body);
-        e.sensing = defaultSensing(e.body);
+        e.body = chooseBody(o.body);
+        e.sense.clear();  // a body given brings its own senses
     }
-    if (!o.sense.empty()) e.sensing = sensingNames().at(o.sense);
+    if (!o.sense.empty()) e.sense = o.sense;
     if (!o.control.empty()) e.control = controlNames().at(o.control);
     if (!o.net.empty()) e.net = netNames().at(o.net);
+    if (!o.hidden.empty()) e.hidden = parseHiddenSizes(o.hidden);
     if (!o.fitness.empty()) e.fitness = fitnessNames().at(o.fitness);
     if (o.seconds) e.seconds = *o.seconds;
     watch.key = StartKey{o.seed.value_or(run.seed), kHeldOutGeneration,
                          o.start.value_or(kFirstHeldOutStart)};
-    watch.weights = readNetworkWeights(
-        o.watch, evolutionBody(e.body, e.control, e.net, e.sensing).program.network.shape);
+    watch.weights = readNetworkWeights(o.watch, episodeNetwork(e).shape, *episodeBody(e));
     return watch;
 }
 
 LabFigures labFiguresFor(const LabOptions& o) {
     LabFigures figures;
     if (o.net.empty()) return figures;
-    const Body body = o.body.empty() ? Body::Lab : bodyNames().at(o.body);
+    const BodyChoice body = chooseBody(o.body.empty() ? std::string("lab") : o.body);
+    // The lab's figures have always been driven by torque.
     const ControlMode control =
-        o.control.empty() ? kLabProgram.figure.control : controlNames().at(o.control);
-    const Sensing sensing = o.sense.empty() ? defaultSensing(body) : sensingNames().at(o.sense);
-    figures.program = labProgramFor(body, control, sensing);
-    figures.weights = readNetworkWeights(o.net, figures.program.network.shape);
+        o.control.empty() ? ControlMode::Torque : controlNames().at(o.control);
+    const std::vector<int> hidden = o.hidden.empty() ? std::vector<int>{} : parseHiddenSizes(o.hidden);
+    figures.program = labProgramFor(body, control, o.sense, hidden);
+    figures.weights = readNetworkWeights(o.net, figures.program.network.shape, *figures.program.body);
     return figures;
 }
 

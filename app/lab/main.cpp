@@ -25,7 +25,8 @@ constexpr int kBadFile = 2;
     WatchSettings settings = watchSettingsFor(options);
     std::unique_ptr<WatchObserver> trace;
     if (!options.trace.empty()) {
-        trace = std::make_unique<TraceRecorder>(options.trace, settings.key.start);
+        trace = std::make_unique<TraceRecorder>(options.trace, settings.key.start,
+                                                episodeBody(settings.episode));
     }
     std::unique_ptr<VideoRecorder> video;
     if (!options.record.empty()) {
@@ -35,7 +36,7 @@ constexpr int kBadFile = 2;
     auto scene =
         std::make_unique<WatchScene>(std::move(settings), monotonicCounter(), std::move(trace));
     int glutArgc = 1;
-    runGlutShell(glutArgc, argv, kLabProgram.view, std::move(scene), options.shell,
+    runGlutShell(glutArgc, argv, labProgram().view, std::move(scene), options.shell,
                  std::move(video));
 }
 
@@ -49,11 +50,11 @@ int main(int argc, char** argv) {
         LabFigures figures = labFiguresFor(options);
         // The world comes first: its timer announces itself before any window exists.
         auto lab = std::make_unique<LabScene>(
-            TimeSources{}, withWorldOptions(kLabProgram.world, options.world), std::move(figures));
+            TimeSources{}, withWorldOptions(labProgram().world, options.world), std::move(figures));
         std::unique_ptr<Scene> scene = withOptionalHud(std::move(lab), options.hud, std::cout);
         // Our options are not GLUT's: the window sees only the program's name.
         int glutArgc = 1;
-        runGlutShell(glutArgc, argv, kLabProgram.view, std::move(scene), options.shell);
+        runGlutShell(glutArgc, argv, labProgram().view, std::move(scene), options.shell);
     } catch (const FileError& error) {
         std::fprintf(stderr, "gaitlab: %s\n", error.what());
     } catch (const std::invalid_argument& error) {

@@ -6,8 +6,9 @@
 
 namespace gaitlab {
 
-TraceRecorder::TraceRecorder(std::string path, long long start)
-    : path(std::move(path)), start(start) {
+TraceRecorder::TraceRecorder(std::string path, long long start,
+                             std::shared_ptr<const BodyDefinition> body)
+    : path(std::move(path)), start(start), body(std::move(body)) {
     begin();
 }
 
@@ -22,7 +23,7 @@ void TraceRecorder::begin() {
     writer.reset();
     file.reset();  // drops the unfinished temporary
     file = std::make_unique<PendingFile>(path);
-    TraceWriter::writeHeader(file->stream());
+    TraceWriter::writeHeader(file->stream(), *body);
     writer = std::make_unique<TraceWriter>(file->stream());
     writer->beginEpisode(start);
 }

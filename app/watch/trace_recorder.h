@@ -17,8 +17,8 @@ namespace gaitlab {
 class TraceRecorder : public WatchObserver {
   public:
     // Creates the temporary at once, so that an unwritable path is refused
-    // before any window opens. Throws FileError.
-    TraceRecorder(std::string path, long long start);
+    // before any window opens; the columns are `body`'s. Throws FileError.
+    TraceRecorder(std::string path, long long start, std::shared_ptr<const BodyDefinition> body);
     ~TraceRecorder() override;
 
     void afterStep(double time, const Humanoid& figure) override;
@@ -32,6 +32,7 @@ class TraceRecorder : public WatchObserver {
 
     std::string path;
     long long start;
+    std::shared_ptr<const BodyDefinition> body;
     std::unique_ptr<PendingFile> file;
     std::unique_ptr<TraceWriter> writer;
     bool done = false;

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "brain/network_file.h"
+#include "episode/network_fit.h"
 #include "episode/trace_writer.h"
 #include "io/atomic_write.h"
 #include "io/regular_file.h"
@@ -12,10 +13,13 @@ namespace gaitlab {
 
 namespace {
 
-// The file's weights, checked against the evolved network's shape; a damaged
-// or mismatched file takes the network reader's own message and exit.
-std::vector<float> readWeights(const std::string& path, const NetDefinition& network) {
+// The file's weights, checked against the evolved network's shape: a file
+// for another body is refused with one line; a damaged file, or one with
+// other hidden layers, takes the network reader's own message and exit.
+std::vector<float> readWeights(const std::string& path, const NetDefinition& network,
+                               const BodyDefinition& body) {
     File file = openRegularFile(path);
+    checkNetworkFitsBody(file.get(), path, network.shape, body);
     NetworkFileContents contents;
     const NetworkFileStatus status = readNetworkFile(file.get(), network.shape, &contents);
     if (status != NetworkFileStatus::Ok) {
@@ -28,15 +32,15 @@ std::vector<float> readWeights(const std::string& path, const NetDefinition& net
 }  // namespace
 
 int evaluateNetwork(const EvalRequest& request) {
-    RunSettings run;
-    run.episode = request.episode;
-    const std::vector<float> weights = readWeights(request.networkPath, evolvedNetwork(run));
+    const std::shared_ptr<const BodyDefinition> body = episodeBody(request.episode);
+    const std::vector<float> weights =
+        readWeights(request.networkPath, episodeNetwork(request.episode), *body);
 
     std::unique_ptr<PendingFile> trace;
     std::unique_ptr<TraceWriter> writer;
     if (!request.tracePath.empty()) {
         trace = std::make_unique<PendingFile>(request.tracePath);
-        TraceWriter::writeHeader(trace->stream());
+        TraceWriter::writeHeader(trace->stream(), *body);
         writer = std::make_unique<TraceWriter>(trace->stream());
     }
 

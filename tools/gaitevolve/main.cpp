@@ -23,6 +23,8 @@
 #include "optim/cmaes_state_file.h"
 #include "evolve/episode_job.h"
 #include "episode/episode_names.h"
+#include "episode/network_fit.h"
+#include "humanoid/body_library.h"
 #include "runner/mpi/mpi_launch.h"
 #include "runner/mpi/mpi_session.h"
 #include "runner/mpi/mpi_worker.h"
@@ -44,11 +46,9 @@ struct UsageError {
 
 const std::map<std::string, Algorithm> kAlgorithms{{"cmaes", Algorithm::Cmaes},
                                                    {"ga", Algorithm::Genetic}};
-const std::map<std::string, Body>& kBodies = bodyNames();
 const std::map<std::string, ControlMode>& kControls = controlNames();
 const std::map<std::string, NetKind>& kNets = netNames();
 const std::map<std::string, FitnessKind>& kFitness = fitnessNames();
-const std::map<std::string, Sensing>& kSenses = sensingNames();
 
 // The names a choice option takes, and what each means.
 template <typename Value>
@@ -68,48 +68,70 @@ CLI::Option* addChoice(CLI::App* command, const std::string& flag, std::string& 
         ->type_name(alternatives);
 }
 
+std::string bodyAlternatives() {
+    std::string names;
+    for (const std::string& name : builtInBodyNames()) names += name + "|";
+    return names + "FILE.json";
+}
+
+CLI::Option* addBodyOption(CLI::App* command, std::string& body, const std::string& help) {
+    return command->add_option("--body", body, help)->type_name(bodyAlternatives());
+}
+
 // The episode options every command that runs episodes takes, as given.
 struct EpisodeOptions {
-    std::string body, control, net, sense, fitness;
+    std::string body, control, net, hidden, sense, fitness;
     double seconds = 0;
     CLI::Option* secondsOption = nullptr;
 
     void add(CLI::App* command) {
-        addChoice(command, "--body", body, kBodies,
-                  "sound: the evolution tool's own figure (default); lab: the lab's, unit "
-                  "masses and huge torques");
+        addBodyOption(command, body,
+                      "The figure: sound, the evolution tool's own (default); lab, the lab's, "
+                      "unit masses and huge torques; or a body file (see docs/bodies.md)");
         addChoice(command, "--control", control, kControls,
-                  "target: outputs are angles that hinge motors track (default); torque: "
-                  "outputs are hinge torques");
+                  "Drive every channel so: target, outputs are angles that motors track; "
+                  "torque, outputs are torques (default: as the body's channels say, target for "
+                  "sound and lab)");
         addChoice(command, "--net", net, kNets,
-                  "lab: 9-5-8 bipolar sigmoid (default); bench: 9-10x5-8 sine");
-        addChoice(command, "--sense", sense, kSenses,
-                  "what the network reads; balance: a gait clock, the torso's tilt and speed, "
-                  "which foot is lower; posture: the lab's hinge angles and head height "
-                  "(default: balance for the sound body, posture for the lab's)");
+                  "lab: one hidden layer of 5, bipolar sigmoid (default); bench: five of 10, "
+                  "sine. Inputs and outputs are the body's senses and channels");
+        command->add_option("--hidden", hidden,
+                            "Hidden layer sizes instead of the --net kind's, e.g. 16,16")
+            ->type_name("N,N,...");
+        command->add_option("--sense", sense,
+                            "Which of the body's sense sets the network reads; sound and lab have "
+                            "balance (a gait clock, the torso's tilt and speed, which foot is "
+                            "lower) and posture (the hinge angles and head height) (default: the "
+                            "body's own, balance for sound and posture for lab)")
+            ->type_name("SET");
         addChoice(command, "--fitness", fitness, kFitness,
                   "walk: distance along +z while upright (default); stand: seconds upright");
         secondsOption = command->add_option("--seconds", seconds, "Episode length (default 20)")
                             ->check(CLI::Range(0.1, 3600.0));
     }
 
-    // The options given, over `e`.
+    // The options given, over `e`; throws std::invalid_argument for a body
+    // that cannot be had or cannot take the other options.
     void applyTo(EpisodeSettings& e) const {
         if (!body.empty()) {
-            e.body = chosen(kBodies, body);
-            e.sensing = defaultSensing(e.body);
+            e.body = chooseBody(body);
+            e.sense.clear();  // a body given brings its own senses
         }
-        if (!sense.empty()) e.sensing = chosen(kSenses, sense);
+        if (!sense.empty()) e.sense = sense;
         if (!control.empty()) e.control = chosen(kControls, control);
         if (!net.empty()) e.net = chosen(kNets, net);
+        if (!hidden.empty()) e.hidden = parseHiddenSizes(hidden);
         if (!fitness.empty()) e.fitness = chosen(kFitness, fitness);
         if (*secondsOption) e.seconds = seconds;
+        (void)episodeNetwork(e);
     }
 };
 
 // Reads a network file of the evolved shape as an initial mean.
 std::vector<double> initialWeights(const std::string& path, const RunSettings& settings) {
     File file = openRegularFile(path);
+    checkNetworkFitsBody(file.get(), path, evolvedNetwork(settings).shape,
+                         *episodeBody(settings.episode));
     NetworkFileContents contents;
     const NetworkFileStatus status =
         readNetworkFile(file.get(), evolvedNetwork(settings).shape, &contents);
@@ -231,8 +253,13 @@ int main(int argc, char** argv) {
         ->check(CLI::PositiveNumber)
         ->excludes(resumeGenerations);
     addWorkersOption(resume, workers);
+    std::string resumeBody;
+    addBodyOption(resume, resumeBody,
+                  "Continue with this body, which must be the run's unless --force (default: "
+                  "the body the run recorded)");
     resume->add_flag("--force", force,
-                     "Continue even when the settings, ODE or the tool differ from the run's");
+                     "Continue even when the settings, the body, ODE or the tool differ from the "
+                     "run's");
 
     // eval
     EvalRequest eval;
@@ -301,11 +328,23 @@ int main(int argc, char** argv) {
             }
             status = runEvolution(outDir, settings, false, budget, scorers);
         } else if (resume->parsed()) {
-            const RunDirectory dir = RunDirectory::open(resumeDir);
+            RunDirectory dir = RunDirectory::open(resumeDir);
             const std::string mismatch = resumeMismatch(dir, dir.readCheckpoint());
             if (!mismatch.empty() && !force) {
                 throw UsageError{"will not resume " + resumeDir + ": " + mismatch +
                                  " (--force continues anyway)"};
+            }
+            if (!resumeBody.empty()) {
+                const BodyChoice given = chooseBody(resumeBody);
+                const BodyChoice& recorded = dir.settings().episode.body;
+                if (given.definition->canonical != recorded.definition->canonical) {
+                    if (!force) {
+                        throw UsageError{"will not resume " + resumeDir + ": its body is '" +
+                                         recorded.name + "', not '" + resumeBody +
+                                         "' (--force continues with '" + resumeBody + "')"};
+                    }
+                    dir.replaceBody(given);
+                }
             }
             status = runEvolution(resumeDir, dir.settings(), true, budget, scorers);
         } else if (evalCommand->parsed()) {

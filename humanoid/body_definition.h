@@ -1,0 +1,180 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "physics/world_settings.h"
+#include "scene/renderer.h"
+
+namespace gaitlab {
+
+// A figure as data: what a body file says, checked and with every name
+// turned into an index. A figure is built from one of these by one loop over
+// its parts; nothing about a particular body is written in code.
+//
+// Lengths and positions are single precision, as the engine's geoms and the
+// figures built before bodies were files keep them; joint anchors are worked
+// out in double from the placed segments and handed over in single precision.
+
+enum class SegmentShape { Box, Sphere };
+
+// How a segment gets its mass.
+enum class MassRule {
+    Unit,     // the engine's unit mass and identity inertia, whatever the size
+    Density,  // mass per unit volume
+    Total,    // the whole segment's mass
+};
+
+struct SegmentDefinition {
+    std::string name;
+    SegmentShape shape = SegmentShape::Box;
+    // Full edge lengths of a box; a sphere's radius is size[0].
+    std::array<float, 3> size{};
+    // In the figure's frame: the torso segment's centre at the origin, +y up,
+    // facing +z, its right side -x.
+    std::array<float, 3> centre{};
+    std::array<double, 4> orientation{1, 0, 0, 0};  // quaternion w, x, y, z
+    MassRule massRule = MassRule::Unit;
+    double mass = 0;  // the density or the total, by the rule
+    Colour colour{};
+
+    bool turned() const { return orientation != std::array<double, 4>{1, 0, 0, 0}; }
+    float halfSize(int k) const { return shape == SegmentShape::Sphere ? size[0] : size[k] / 2; }
+};
+
+enum class JointKind {
+    Hinge,      // one axis
+    Universal,  // two perpendicular axes, the first fixed in the parent, the second in the child
+    Ball,       // three axes measured as Euler angles (an angular motor beside a ball joint)
+};
+
+// How a network's output moves a joint axis.
+enum class ControlMode {
+    Torque,  // each output, times the axis's torque, is a torque about it
+    Target,  // each output picks an angle within the axis's range that its motor tracks
+};
+
+struct AxisDefinition {
+    std::array<double, 3> direction{};  // in the figure's frame, as built
+    std::optional<std::array<float, 2>> stops;
+    // Driven by a channel: the torque per unit of output, and in target
+    // control the most its motor may push.
+    double torque = 0;
+    // Target control: motor speed per radian from the target; ODE's fudge
+    // factor for the motor at a stop; the angles an output of -1 and 1 pick
+    // (by default the stops).
+    struct Target {
+        double gain = 0;
+        double fudge = 1;
+        std::array<double, 2> range{};
+    };
+    std::optional<Target> target;
+    // A motor that holds the axis at its built angle whatever the network
+    // does: speed per radian off it, and its torque limit.
+    struct Hold {
+        double gain = 0;
+        double torque = 0;
+    };
+    std::optional<Hold> hold;
+};
+
+struct JointDefinition {
+    std::string name;
+    JointKind kind = JointKind::Hinge;
+    int parent = 0;  // segment indices
+    int child = 0;
+    // A point on a segment in that segment's frame, in units of its half
+    // sizes: {0, -1, 1} on a box is the middle of its lower front edge.
+    int anchorSegment = 0;
+    std::array<double, 3> anchorAt{};
+    std::vector<AxisDefinition> axes;
+};
+
+struct ChannelDefinition {
+    int joint = 0;
+    int axis = 0;
+    ControlMode control = ControlMode::Torque;
+};
+
+// What one sense reads; each kind gives the values listed, in that order.
+enum class SenseKind {
+    Clock,                 // sin and cos of a gait clock turning once every `steps` control steps
+    Tilt,                  // the segment's up axis leaning forward (+z) and sideways (+x)
+    TiltRate,              // angular speed about x and about z, over `scale`
+    Velocity,              // the segment's speed along z and along x, over `scale`
+    CentreOfMassVelocity,  // the whole figure's, along z and x, over `scale`
+    Height,                // the segment's centre over `other`'s, over `scale`
+    JointAngle,            // the joint's angle about `axis`
+    SoleHeightDifference,  // how much higher the segment's sole is than `other`'s
+    FootContact,           // 1 while the foot touches the ground, else 0
+    StanceOffset,          // the lower foot's sole centre from the centre of mass, along z and x,
+                           // over `scale`
+};
+
+struct SenseDefinition {
+    SenseKind kind = SenseKind::Clock;
+    int segment = -1;
+    int other = -1;
+    int joint = -1;
+    int axis = 0;
+    double scale = 1;
+    int steps = 0;
+};
+
+// How many values a sense of this kind gives.
+int valueCount(SenseKind kind);
+
+// When an episode stops believing the engine.
+struct BodyLimits {
+    double anchorDrift = 0;  // largest distance between the two ends of a joint's anchor
+    double speed = 0;        // largest speed of any segment, units per second
+};
+
+struct BodyDefinition {
+    std::string name;
+    WorldSettings world{};  // only the physics fields are the body's
+    float ground = 0;     // y of the ground in the figure's frame when it stands as built
+    std::vector<SegmentDefinition> segments;
+    std::vector<JointDefinition> joints;
+    std::vector<ChannelDefinition> channels;  // in network output order
+    std::vector<SenseDefinition> senses;      // in network input order
+    std::string senseSet;                     // which of senseSets `senses` is, if one
+    std::map<std::string, std::vector<SenseDefinition>> senseSets;
+    int torso = 0;
+    std::vector<int> feet;
+    BodyLimits limits;
+
+    // The body file's JSON, compact with sorted keys, and its FNV-1a hash: a
+    // run records both and rebuilds the body from the text.
+    std::string canonical;
+    std::uint64_t hash = 0;
+
+    int inputCount() const;
+    int outputCount() const { return static_cast<int>(channels.size()); }
+    int segmentIndex(const std::string& segmentName) const;  // -1 when there is none
+    // Over the ground, when the figure stands as built: its frame's origin
+    // (where a placement puts it) and its torso's centre.
+    double originAboveGround() const { return -static_cast<double>(ground); }
+    double torsoAboveGround() const {
+        return static_cast<double>(segments[torso].centre[1]) - static_cast<double>(ground);
+    }
+};
+
+// Copies the body's physics over a program's world row (whose clock and
+// crowd fields stay the program's).
+WorldSettings withBodyPhysics(WorldSettings world, const BodyDefinition& body);
+
+// The body driven otherwise: every channel under `control`. Throws
+// std::invalid_argument when a channel's axis has no target settings.
+BodyDefinition withControl(BodyDefinition body, ControlMode control);
+// The body reading another of its sense sets. Throws std::invalid_argument
+// naming the sets it has.
+BodyDefinition withSenseSet(BodyDefinition body, const std::string& set);
+
+const char* controlName(ControlMode control);
+
+}  // namespace gaitlab

@@ -1,0 +1,633 @@
+#include "humanoid/body_file.h"
+
+#include <algorithm>
+#include <cmath>
+#include <initializer_list>
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <utility>
+
+namespace gaitlab {
+
+namespace {
+
+using nlohmann::json;
+
+// A place in the file: its JSON value and the path that names it in errors.
+class Node {
+  public:
+    Node(const json& value, std::string path, const std::string& file)
+        : value(value), where(std::move(path)), file(file) {}
+
+    [[noreturn]] void fail(const std::string& what) const {
+        throw BodyFileError(file + ": " + (where.empty() ? std::string() : where + ": ") + what);
+    }
+
+    bool has(const char* key) const { return value.is_object() && value.contains(key); }
+
+    Node at(const char* key) const {
+        if (!value.is_object()) fail("expected an object");
+        const auto found = value.find(key);
+        if (found == value.end()) fail(std::string("missing field '") + key + "'");
+        return Node(*found, where.empty() ? key : where + "." + key, file);
+    }
+
+    Node at(std::size_t i) const {
+        return Node(value[i], where + "[" + std::to_string(i) + "]", file);
+    }
+
+    // An array's length, at least `least`.
+    std::size_t size(std::size_t least = 0) const {
+        if (!value.is_array()) fail("expected an array");
+        if (value.size() < least) {
+            fail("expected at least " + std::to_string(least) + " entr" +
+                 (least == 1 ? "y" : "ies"));
+        }
+        return value.size();
+    }
+
+    // Refuses fields the format does not have, so that a misspelt optional
+    // field is not silently left out.
+    void only(std::initializer_list<const char*> keys) const {
+        if (!value.is_object()) fail("expected an object");
+        for (const auto& item : value.items()) {
+            const bool known = std::any_of(keys.begin(), keys.end(),
+                                           [&item](const char* k) { return item.key() == k; });
+            if (!known) at(item.key().c_str()).fail("no such field");
+        }
+    }
+
+    double number() const {
+        if (!value.is_number()) fail("expected a number");
+        const double x = value.get<double>();
+        if (!std::isfinite(x)) fail("expected a finite number");
+        return x;
+    }
+
+    double positive() const {
+        const double x = number();
+        if (!(x > 0)) fail("must be greater than 0");
+        return x;
+    }
+
+    // Rounded to single precision, as lengths and positions are kept.
+    float single() const {
+        const float x = static_cast<float>(number());
+        if (!std::isfinite(x)) fail("too large for single precision");
+        return x;
+    }
+
+    int integer(int least, int most) const {
+        if (!value.is_number_integer()) fail("expected a whole number");
+        const auto x = value.get<long long>();
+        if (x < least || x > most) {
+            fail("must be from " + std::to_string(least) + " to " + std::to_string(most));
+        }
+        return static_cast<int>(x);
+    }
+
+    bool boolean() const {
+        if (!value.is_boolean()) fail("expected true or false");
+        return value.get<bool>();
+    }
+
+    std::string text() const {
+        if (!value.is_string()) fail("expected a string");
+        return value.get<std::string>();
+    }
+
+    template <std::size_t N>
+    std::array<double, N> numbers() const {
+        if (!value.is_array() || value.size() != N) {
+            fail("expected an array of " + std::to_string(N) + " numbers");
+        }
+        std::array<double, N> xs{};
+        for (std::size_t i = 0; i < N; ++i) xs[i] = at(i).number();
+        return xs;
+    }
+
+    template <std::size_t N>
+    std::array<float, N> singles() const {
+        if (!value.is_array() || value.size() != N) {
+            fail("expected an array of " + std::to_string(N) + " numbers");
+        }
+        std::array<float, N> xs{};
+        for (std::size_t i = 0; i < N; ++i) xs[i] = at(i).single();
+        return xs;
+    }
+
+    template <typename Enum>
+    Enum choice(std::initializer_list<std::pair<const char*, Enum>> names) const {
+        const std::string name = text();
+        std::string known;
+        for (const auto& [word, e] : names) {
+            if (name == word) return e;
+            known += (known.empty() ? "" : ", ") + std::string(word);
+        }
+        fail("unknown '" + name + "' (one of " + known + ")");
+    }
+
+    const json& value;
+    const std::string where;
+    const std::string& file;
+};
+
+constexpr double kAxisTolerance = 1e-6;
+// A sole this close to the ground in the built pose stands on it.
+constexpr double kGroundTolerance = 1e-3;
+
+double dot(const std::array<double, 3>& a, const std::array<double, 3>& b) {
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+
+std::array<double, 3> unit(const std::array<double, 3>& a) {
+    const double n = std::sqrt(dot(a, a));
+    return {a[0] / n, a[1] / n, a[2] / n};
+}
+
+std::array<double, 3> cross(const std::array<double, 3>& a, const std::array<double, 3>& b) {
+    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
+
+// How far a segment reaches below its centre in the built pose.
+double reachBelow(const SegmentDefinition& s) {
+    if (s.shape == SegmentShape::Sphere) return s.size[0];
+    const auto& q = s.orientation;
+    // Row 1 of the rotation: how far each local axis reaches in y.
+    const double r[3] = {2 * (q[1] * q[2] + q[0] * q[3]), 1 - 2 * (q[1] * q[1] + q[3] * q[3]),
+                         2 * (q[2] * q[3] - q[0] * q[1])};
+    double reach = 0;
+    for (int k = 0; k < 3; ++k) reach += std::fabs(r[k]) * s.size[k] / 2.0;
+    return reach;
+}
+
+class Reader {
+  public:
+    explicit Reader(const std::string& file) : file(file) {}
+
+    BodyDefinition read(const json& document) {
+        const Node root(document, "", file);
+        root.only({"name", "world", "ground", "segments", "joints", "channels", "senses",
+                   "senseSets", "torso", "feet", "limits"});
+        body.name = root.at("name").text();
+        if (body.name.empty()) root.at("name").fail("must not be empty");
+        readWorld(root.at("world"));
+        readSegments(root.at("segments"));
+        readJoints(root.at("joints"));
+        checkTree(root);
+        readChannels(root.at("channels"));
+        const Node torso = root.at("torso");
+        body.torso = segmentNamed(torso);
+        const Node feet = root.at("feet");
+        for (std::size_t i = 0; i < feet.size(); ++i) {
+            const int foot = segmentNamed(feet.at(i));
+            if (body.segments[foot].shape != SegmentShape::Box) {
+                feet.at(i).fail("a foot must be a box: its sole is the face at its local -y");
+            }
+            if (std::count(body.feet.begin(), body.feet.end(), foot)) {
+                feet.at(i).fail("'" + body.segments[foot].name + "' is listed twice");
+            }
+            body.feet.push_back(foot);
+        }
+        readGround(root.at("ground"));
+        if (root.has("senseSets")) {
+            const Node sets = root.at("senseSets");
+            if (!sets.value.is_object()) sets.fail("expected an object of named sense lists");
+            for (const auto& item : sets.value.items()) {
+                body.senseSets[item.key()] = readSenses(sets.at(item.key().c_str()));
+            }
+        }
+        const Node senses = root.at("senses");
+        if (senses.value.is_string()) {
+            body.senseSet = senses.text();
+            const auto found = body.senseSets.find(body.senseSet);
+            if (found == body.senseSets.end()) {
+                senses.fail("no sense set '" + body.senseSet + "' in senseSets");
+            }
+            body.senses = found->second;
+        } else {
+            body.senses = readSenses(senses);
+        }
+        const Node limits = root.at("limits");
+        limits.only({"anchorDrift", "speed"});
+        body.limits.anchorDrift = limits.at("anchorDrift").positive();
+        body.limits.speed = limits.at("speed").positive();
+        body.canonical = document.dump();
+        return body;
+    }
+
+  private:
+    void readWorld(const Node& w) {
+        w.only({"gravity", "erp", "cfm", "solver", "iterations", "autoDisable", "contact",
+                "selfContacts"});
+        WorldSettings& world = body.world;
+        world.gravity = w.at("gravity").single();
+        world.erp = w.at("erp").single();
+        if (world.erp < 0 || world.erp > 1) w.at("erp").fail("must be from 0 to 1");
+        world.cfm = w.at("cfm").single();
+        if (world.cfm < 0) w.at("cfm").fail("must not be negative");
+        world.solver =
+            w.at("solver").choice<Solver>({{"quickStep", Solver::QuickStep}, {"exact", Solver::Exact}});
+        world.iterations = w.at("iterations").integer(1, 10000);
+        world.autoDisable = w.at("autoDisable").boolean();
+        world.selfContacts = w.at("selfContacts").boolean();
+        const Node c = w.at("contact");
+        c.only({"friction", "bounce", "bounceVelocity", "frictionFromLoad"});
+        const Node friction = c.at("friction");
+        if (friction.value.is_string()) {
+            if (friction.text() != "infinite") friction.fail("expected a number or \"infinite\"");
+            world.contact.friction = std::numeric_limits<double>::infinity();
+        } else {
+            world.contact.friction = friction.single();
+            if (world.contact.friction < 0) friction.fail("must not be negative");
+        }
+        world.contact.bounce = c.at("bounce").single();
+        if (world.contact.bounce < 0 || world.contact.bounce > 1) {
+            c.at("bounce").fail("must be from 0 to 1");
+        }
+        world.contact.bounceVelocity = c.at("bounceVelocity").single();
+        if (world.contact.bounceVelocity < 0) c.at("bounceVelocity").fail("must not be negative");
+        world.contact.frictionFromLoad = c.at("frictionFromLoad").boolean();
+    }
+
+    void readSegments(const Node& list) {
+        const std::size_t n = list.size(1);
+        for (std::size_t i = 0; i < n; ++i) {
+            const Node s = list.at(i);
+            s.only({"name", "shape", "size", "radius", "centre", "orientation", "mass", "colour"});
+            SegmentDefinition seg;
+            seg.name = s.at("name").text();
+            if (seg.name.empty()) s.at("name").fail("must not be empty");
+            if (segmentIndex(seg.name) >= 0) s.at("name").fail("'" + seg.name + "' names two segments");
+            seg.shape = s.at("shape").choice<SegmentShape>(
+                {{"box", SegmentShape::Box}, {"sphere", SegmentShape::Sphere}});
+            if (seg.shape == SegmentShape::Box) {
+                if (s.has("radius")) s.at("radius").fail("a box has a size, not a radius");
+                const Node size = s.at("size");
+                seg.size = size.singles<3>();
+                for (std::size_t k = 0; k < 3; ++k) {
+                    if (!(seg.size[k] > 0)) size.at(k).fail("must be greater than 0");
+                }
+            } else {
+                if (s.has("size")) s.at("size").fail("a sphere has a radius, not a size");
+                const Node radius = s.at("radius");
+                const float r = radius.single();
+                if (!(r > 0)) radius.fail("must be greater than 0");
+                seg.size = {r, r, r};
+            }
+            seg.centre = s.at("centre").singles<3>();
+            if (s.has("orientation")) {
+                const Node o = s.at("orientation");
+                auto q = o.numbers<4>();
+                const double n2 = q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3];
+                if (!(n2 > 1e-12)) o.fail("a quaternion of zero length");
+                const double norm = std::sqrt(n2);
+                for (double& x : q) x /= norm;
+                seg.orientation = q;
+            }
+            readMass(s.at("mass"), seg);
+            const Node colour = s.at("colour");
+            seg.colour = colour.singles<4>();
+            for (std::size_t k = 0; k < 4; ++k) {
+                if (seg.colour[k] < 0 || seg.colour[k] > 1) colour.at(k).fail("must be from 0 to 1");
+            }
+            body.segments.push_back(seg);
+        }
+    }
+
+    static void readMass(const Node& m, SegmentDefinition& seg) {
+        if (m.value.is_string()) {
+            if (m.text() != "unit") m.fail("expected \"unit\", {\"density\": D} or {\"total\": M}");
+            seg.massRule = MassRule::Unit;
+            return;
+        }
+        if (!m.value.is_object() || m.value.size() != 1) {
+            m.fail("expected \"unit\", {\"density\": D} or {\"total\": M}");
+        }
+        m.only({"density", "total"});
+        if (m.has("density")) {
+            seg.massRule = MassRule::Density;
+            seg.mass = m.at("density").positive();
+        } else {
+            seg.massRule = MassRule::Total;
+            seg.mass = m.at("total").positive();
+        }
+    }
+
+    int segmentNamed(const Node& n) const {
+        const std::string name = n.text();
+        const int i = segmentIndex(name);
+        if (i < 0) n.fail("no segment '" + name + "'");
+        return i;
+    }
+
+    int segmentIndex(const std::string& name) const {
+        for (std::size_t i = 0; i < body.segments.size(); ++i) {
+            if (body.segments[i].name == name) return static_cast<int>(i);
+        }
+        return -1;
+    }
+
+    int jointNamed(const Node& n) const {
+        const std::string name = n.text();
+        for (std::size_t i = 0; i < body.joints.size(); ++i) {
+            if (body.joints[i].name == name) return static_cast<int>(i);
+        }
+        n.fail("no joint '" + name + "'");
+    }
+
+    void readJoints(const Node& list) {
+        const std::size_t n = list.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            const Node j = list.at(i);
+            j.only({"name", "kind", "parent", "child", "anchor", "axes"});
+            JointDefinition joint;
+            joint.name = j.at("name").text();
+            if (joint.name.empty()) j.at("name").fail("must not be empty");
+            for (const JointDefinition& other : body.joints) {
+                if (other.name == joint.name) j.at("name").fail("'" + joint.name + "' names two joints");
+            }
+            joint.kind = j.at("kind").choice<JointKind>({{"hinge", JointKind::Hinge},
+                                                         {"universal", JointKind::Universal},
+                                                         {"ball", JointKind::Ball}});
+            joint.parent = segmentNamed(j.at("parent"));
+            joint.child = segmentNamed(j.at("child"));
+            if (joint.parent == joint.child) j.at("child").fail("a joint's child is its parent");
+            const Node anchor = j.at("anchor");
+            anchor.only({"on", "at"});
+            joint.anchorSegment = segmentNamed(anchor.at("on"));
+            if (joint.anchorSegment != joint.parent && joint.anchorSegment != joint.child) {
+                anchor.at("on").fail("the anchor must lie on the joint's parent or child");
+            }
+            joint.anchorAt = anchor.at("at").numbers<3>();
+            readAxes(j.at("axes"), joint);
+            body.joints.push_back(joint);
+        }
+    }
+
+    void readAxes(const Node& list, JointDefinition& joint) {
+        const std::size_t wanted = joint.kind == JointKind::Hinge       ? 1
+                                   : joint.kind == JointKind::Universal ? 2
+                                                                        : 3;
+        if (list.size() != wanted) {
+            list.fail("a " + std::string(joint.kind == JointKind::Hinge       ? "hinge"
+                                         : joint.kind == JointKind::Universal ? "universal joint"
+                                                                              : "ball joint") +
+                      " has " + std::to_string(wanted) + " ax" + (wanted == 1 ? "is" : "es"));
+        }
+        for (std::size_t k = 0; k < wanted; ++k) {
+            const Node a = list.at(k);
+            a.only({"axis", "stops", "torque", "target", "hold"});
+            AxisDefinition axis;
+            const Node direction = a.at("axis");
+            axis.direction = direction.numbers<3>();
+            if (!(dot(axis.direction, axis.direction) > 1e-12)) direction.fail("an axis of zero length");
+            if (a.has("stops")) {
+                const Node stops = a.at("stops");
+                const std::array<float, 2> s = stops.singles<2>();
+                if (s[0] > s[1]) stops.fail("the low stop is above the high one");
+                // ODE measures hinge and universal angles within -pi..pi.
+                if (s[0] < -M_PI || s[1] > M_PI) stops.fail("stops must lie within -pi..pi");
+                axis.stops = s;
+            }
+            if (a.has("torque")) axis.torque = a.at("torque").positive();
+            if (a.has("target")) {
+                const Node t = a.at("target");
+                t.only({"gain", "fudge", "range"});
+                AxisDefinition::Target target;
+                target.gain = t.at("gain").positive();
+                if (t.has("fudge")) {
+                    target.fudge = t.at("fudge").number();
+                    if (target.fudge < 0 || target.fudge > 1) t.at("fudge").fail("must be from 0 to 1");
+                }
+                if (t.has("range")) {
+                    const Node range = t.at("range");
+                    target.range = range.numbers<2>();
+                    if (target.range[0] > target.range[1]) {
+                        range.fail("the low end is above the high one");
+                    }
+                } else if (axis.stops) {
+                    target.range = {(*axis.stops)[0], (*axis.stops)[1]};
+                } else {
+                    t.fail("an axis without stops needs a range for its targets");
+                }
+                axis.target = target;
+            }
+            if (a.has("hold")) {
+                const Node h = a.at("hold");
+                h.only({"gain", "torque"});
+                axis.hold = AxisDefinition::Hold{h.at("gain").positive(), h.at("torque").positive()};
+            }
+            joint.axes.push_back(axis);
+        }
+        const auto d = [&joint](int k) { return unit(joint.axes[k].direction); };
+        if (joint.kind == JointKind::Universal && std::fabs(dot(d(0), d(1))) > kAxisTolerance) {
+            list.at(1).at("axis").fail("a universal joint's axes must be perpendicular");
+        }
+        if (joint.kind == JointKind::Ball) {
+            if (std::fabs(dot(d(0), d(2))) > kAxisTolerance) {
+                list.at(2).at("axis").fail("a ball joint's first and last axes must be perpendicular");
+            }
+            // The engine's Euler angles turn about the last axis crossed with the first.
+            if (dot(unit(cross(d(2), d(0))), d(1)) < 1 - kAxisTolerance) {
+                list.at(1).at("axis").fail(
+                    "a ball joint's middle axis must be its last axis crossed with its first");
+            }
+            const auto& middle = joint.axes[1].stops;
+            if (!middle || (*middle)[0] <= -M_PI / 2 || (*middle)[1] >= M_PI / 2) {
+                list.at(1).fail("a ball joint's middle axis needs stops inside -pi/2..pi/2");
+            }
+        }
+    }
+
+    // Every segment but one (the root) is the child of exactly one joint,
+    // and following parents from any segment reaches the root.
+    void checkTree(const Node& root) const {
+        const Node joints = root.at("joints");
+        const int n = static_cast<int>(body.segments.size());
+        std::vector<int> parentJoint(n, -1);
+        for (std::size_t i = 0; i < body.joints.size(); ++i) {
+            const int child = body.joints[i].child;
+            if (parentJoint[child] >= 0) {
+                joints.at(i).at("child").fail("'" + body.segments[child].name +
+                                              "' is already the child of joints[" +
+                                              std::to_string(parentJoint[child]) + "]");
+            }
+            parentJoint[child] = static_cast<int>(i);
+        }
+        int roots = 0;
+        for (int s = 0; s < n; ++s) roots += parentJoint[s] < 0;
+        for (int s = 0; s < n; ++s) {
+            int at = s;
+            for (int hops = 0; parentJoint[at] >= 0; ++hops) {
+                if (hops > n) {
+                    joints.at(parentJoint[s]).fail("the joints make a loop through '" +
+                                                   body.segments[s].name + "'");
+                }
+                at = body.joints[parentJoint[at]].parent;
+            }
+        }
+        if (roots > 1) {
+            for (int s = 0; s < n; ++s) {
+                const bool joined = std::any_of(
+                    body.joints.begin(), body.joints.end(),
+                    [s](const JointDefinition& j) { return j.parent == s || j.child == s; });
+                if (!joined) root.at("segments").at(s).fail("joined to no other segment");
+            }
+            root.at("joints").fail("the segments fall apart into " + std::to_string(roots) +
+                                   " figures; joints must join them all into one");
+        }
+    }
+
+    void readChannels(const Node& list) {
+        const std::size_t n = list.size(1);
+        std::set<std::pair<int, int>> driven;
+        for (std::size_t i = 0; i < n; ++i) {
+            const Node c = list.at(i);
+            c.only({"joint", "axis", "control"});
+            ChannelDefinition channel;
+            channel.joint = jointNamed(c.at("joint"));
+            const JointDefinition& joint = body.joints[channel.joint];
+            const int axes = static_cast<int>(joint.axes.size());
+            if (c.has("axis")) {
+                const Node axis = c.at("axis");
+                if (!axis.value.is_number_integer() || axis.value.get<long long>() < 0 ||
+                    axis.value.get<long long>() >= axes) {
+                    axis.fail("joint '" + joint.name + "' has axes 0.." + std::to_string(axes - 1));
+                }
+                channel.axis = axis.value.get<int>();
+            }
+            channel.control = c.at("control").choice<ControlMode>(
+                {{"torque", ControlMode::Torque}, {"target", ControlMode::Target}});
+            const AxisDefinition& axis = joint.axes[channel.axis];
+            const std::string where = "joint '" + joint.name + "' axis " + std::to_string(channel.axis);
+            if (!(axis.torque > 0)) c.fail(where + " has no torque to drive it with");
+            if (channel.control == ControlMode::Target && !axis.target) {
+                c.at("control").fail(where + " has no target settings");
+            }
+            if (axis.hold) c.fail(where + " is held, and cannot be driven too");
+            if (!driven.insert({channel.joint, channel.axis}).second) {
+                c.fail(where + " is driven by two channels");
+            }
+            body.channels.push_back(channel);
+        }
+    }
+
+    std::vector<SenseDefinition> readSenses(const Node& list) const {
+        std::vector<SenseDefinition> senses;
+        const std::size_t n = list.size(1);
+        for (std::size_t i = 0; i < n; ++i) {
+            const Node s = list.at(i);
+            SenseDefinition sense;
+            sense.kind = s.at("kind").choice<SenseKind>(
+                {{"clock", SenseKind::Clock},
+                 {"tilt", SenseKind::Tilt},
+                 {"tiltRate", SenseKind::TiltRate},
+                 {"velocity", SenseKind::Velocity},
+                 {"centreOfMassVelocity", SenseKind::CentreOfMassVelocity},
+                 {"height", SenseKind::Height},
+                 {"jointAngle", SenseKind::JointAngle},
+                 {"soleHeightDifference", SenseKind::SoleHeightDifference},
+                 {"footContact", SenseKind::FootContact},
+                 {"stanceOffset", SenseKind::StanceOffset}});
+            switch (sense.kind) {
+                case SenseKind::Clock:
+                    s.only({"kind", "steps"});
+                    sense.steps = s.at("steps").integer(1, 1000000);
+                    break;
+                case SenseKind::Tilt:
+                case SenseKind::FootContact:
+                    s.only({"kind", "segment"});
+                    sense.segment = segmentNamed(s.at("segment"));
+                    break;
+                case SenseKind::TiltRate:
+                case SenseKind::Velocity:
+                    s.only({"kind", "segment", "scale"});
+                    sense.segment = segmentNamed(s.at("segment"));
+                    sense.scale = s.at("scale").positive();
+                    break;
+                case SenseKind::CentreOfMassVelocity:
+                    s.only({"kind", "scale"});
+                    sense.scale = s.at("scale").positive();
+                    break;
+                case SenseKind::StanceOffset:
+                    s.only({"kind", "scale"});
+                    sense.scale = s.at("scale").positive();
+                    if (body.feet.empty()) s.fail("a stance offset needs feet");
+                    break;
+                case SenseKind::Height:
+                    s.only({"kind", "segment", "over", "scale"});
+                    sense.segment = segmentNamed(s.at("segment"));
+                    sense.other = segmentNamed(s.at("over"));
+                    sense.scale = s.at("scale").positive();
+                    break;
+                case SenseKind::SoleHeightDifference:
+                    s.only({"kind", "segment", "over"});
+                    sense.segment = segmentNamed(s.at("segment"));
+                    sense.other = segmentNamed(s.at("over"));
+                    break;
+                case SenseKind::JointAngle: {
+                    s.only({"kind", "joint", "axis"});
+                    sense.joint = jointNamed(s.at("joint"));
+                    const int axes = static_cast<int>(body.joints[sense.joint].axes.size());
+                    if (s.has("axis")) sense.axis = s.at("axis").integer(0, axes - 1);
+                    break;
+                }
+            }
+            senses.push_back(sense);
+        }
+        return senses;
+    }
+
+    void readGround(const Node& g) {
+        body.ground = g.single();
+        double lowest = std::numeric_limits<double>::infinity();
+        for (std::size_t i = 0; i < body.segments.size(); ++i) {
+            const SegmentDefinition& s = body.segments[i];
+            const double bottom = s.centre[1] - reachBelow(s);
+            if (bottom < body.ground - kGroundTolerance) {
+                g.fail("segment '" + s.name + "' reaches below the ground in the built pose");
+            }
+            if (std::count(body.feet.begin(), body.feet.end(), static_cast<int>(i))) {
+                lowest = std::min(lowest, bottom);
+            }
+        }
+        if (!body.feet.empty() && lowest > body.ground + kGroundTolerance) {
+            g.fail("no foot stands on the ground in the built pose (the lowest sole is at " +
+                   std::to_string(lowest) + ")");
+        }
+    }
+
+    const std::string& file;
+    BodyDefinition body;
+};
+
+std::uint64_t fnv1a64(const std::string& bytes) {
+    std::uint64_t hash = 1469598103934665603ull;
+    for (unsigned char byte : bytes) {
+        hash ^= byte;
+        hash *= 1099511628211ull;
+    }
+    return hash;
+}
+
+}  // namespace
+
+BodyDefinition parseBody(const std::string& text, const std::string& fileName) {
+    json document;
+    try {
+        document = json::parse(text);
+    } catch (const json::parse_error& error) {
+        // The library's message after its "[json.exception...] " tag.
+        const std::string what = error.what();
+        const std::size_t tag = what.find("] ");
+        throw BodyFileError(fileName + ": not JSON: " +
+                            (tag == std::string::npos ? what : what.substr(tag + 2)));
+    }
+    BodyDefinition body = Reader(fileName).read(document);
+    body.hash = fnv1a64(body.canonical);
+    return body;
+}
+
+}  // namespace gaitlab

@@ -1,0 +1,71 @@
+#include "humanoid/body_library.h"
+
+#include <cerrno>
+#include <map>
+#include <mutex>
+#include <stdexcept>
+
+#include "humanoid/body_file.h"
+#include "io/file_error.h"
+#include "io/regular_file.h"
+
+namespace gaitlab {
+
+namespace {
+
+std::string readAll(const std::string& path) {
+    File file = openRegularFile(path);
+    std::string text;
+    char buffer[4096];
+    std::size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) text.append(buffer, got);
+    if (std::ferror(file.get())) throw fileError("cannot read", path, errno);
+    return text;
+}
+
+std::string knownNames() {
+    std::string names;
+    for (const std::string& name : builtInBodyNames()) names += name + ", ";
+    return names;
+}
+
+}  // namespace
+
+std::vector<std::string> builtInBodyNames() {
+    std::vector<std::string> names;
+    for (const EmbeddedBody& body : embeddedBodies()) names.emplace_back(body.name);
+    return names;
+}
+
+std::shared_ptr<const BodyDefinition> builtInBody(const std::string& name) {
+    // Read on first use; a figure built per episode must not parse its body.
+    static std::mutex lock;
+    static std::map<std::string, std::shared_ptr<const BodyDefinition>> read;
+    const std::lock_guard<std::mutex> guard(lock);
+    if (const auto found = read.find(name); found != read.end()) return found->second;
+    for (const EmbeddedBody& body : embeddedBodies()) {
+        if (name == body.name) {
+            auto definition = std::make_shared<const BodyDefinition>(
+                parseBody(std::string(body.text), "bodies/" + name + ".json"));
+            read.emplace(name, definition);
+            return definition;
+        }
+    }
+    throw std::invalid_argument("unknown body '" + name + "' (" + knownNames() +
+                                "or a body file ending in .json)");
+}
+
+std::shared_ptr<const BodyDefinition> loadBody(const std::string& nameOrPath) {
+    const bool path = nameOrPath.find('/') != std::string::npos ||
+                      (nameOrPath.size() > 5 &&
+                       nameOrPath.compare(nameOrPath.size() - 5, 5, ".json") == 0);
+    if (!path) return builtInBody(nameOrPath);
+    return std::make_shared<const BodyDefinition>(parseBody(readAll(nameOrPath), nameOrPath));
+}
+
+std::shared_ptr<const BodyDefinition> bodyFromText(const std::string& text,
+                                                   const std::string& where) {
+    return std::make_shared<const BodyDefinition>(parseBody(text, where));
+}
+
+}  // namespace gaitlab

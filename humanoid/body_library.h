@@ -1,0 +1,35 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "humanoid/body_definition.h"
+
+namespace gaitlab {
+
+// A body file built into the programs (bodies/NAME.json at build time).
+struct EmbeddedBody {
+    const char* name;
+    std::string_view text;
+};
+const std::vector<EmbeddedBody>& embeddedBodies();
+
+// The built-in bodies' names, in build order.
+std::vector<std::string> builtInBodyNames();
+// A built-in body, read once per process. Throws std::invalid_argument for
+// a name that is none.
+std::shared_ptr<const BodyDefinition> builtInBody(const std::string& name);
+
+// A body as a command line names it: a built-in name, or the path of a body
+// file. Throws BodyFileError for a file that is not a body, FileError for one
+// that cannot be read and std::invalid_argument for an unknown name.
+std::shared_ptr<const BodyDefinition> loadBody(const std::string& nameOrPath);
+
+// A body from the text a run recorded, checked as a file is; `where` names
+// the record in errors.
+std::shared_ptr<const BodyDefinition> bodyFromText(const std::string& text,
+                                                   const std::string& where);
+
+}  // namespace gaitlab
