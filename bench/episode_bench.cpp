@@ -19,9 +19,9 @@ namespace {
 // A silent network under target control holds the sound body standing, so
 // every episode runs its full length and the cost is the physics of a figure
 // on its feet.
-EpisodeSettings standingEpisode(ControlMode control, Body body) {
+EpisodeSettings standingEpisode(ControlMode control, const char* body) {
     EpisodeSettings settings;
-    settings.body = body;
+    settings.body = chooseBody(body);
     settings.control = control;
     settings.rigid = control == ControlMode::Torque;  // a limp figure would fall at once
     settings.seconds = 20;
@@ -43,16 +43,18 @@ void runEpisodes(benchmark::State& state, const EpisodeSettings& settings,
     state.counters["sim_s_per_s"] = benchmark::Counter(simulated, benchmark::Counter::kIsRate);
 }
 
+// The bodies by the numbers the benchmarks' names carry.
+constexpr const char* kBodies[] = {"sound", "lab"};
+
 void BM_Episode(benchmark::State& state) {
     runEpisodes(state,
-                standingEpisode(static_cast<ControlMode>(state.range(0)),
-                                static_cast<Body>(state.range(1))),
+                standingEpisode(static_cast<ControlMode>(state.range(0)), kBodies[state.range(1)]),
                 std::vector<float>(85, 0.0f));
 }
-// Target control standing (sound body), and the rigid sound and lab bodies.
+// Target control standing (sound body), and the rigid sound body.
 BENCHMARK(BM_Episode)
-    ->Args({static_cast<int>(ControlMode::Target), static_cast<int>(Body::Sound)})
-    ->Args({static_cast<int>(ControlMode::Torque), static_cast<int>(Body::Sound)})
+    ->Args({static_cast<int>(ControlMode::Target), 0})
+    ->Args({static_cast<int>(ControlMode::Torque), 0})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
@@ -68,7 +70,7 @@ BENCHMARK(BM_WalkingEpisode)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_PoolGeneration(benchmark::State& state) {
     const int workers = static_cast<int>(state.range(0));
     WorkerPool pool(workers, runEpisodeJob);
-    const EpisodeSettings settings = standingEpisode(ControlMode::Target, Body::Sound);
+    const EpisodeSettings settings = standingEpisode(ControlMode::Target, "sound");
     std::vector<std::string> jobs;
     for (int k = 0; k < 34; ++k) {
         jobs.push_back(encodeJob(EpisodeJob{settings, StartKey{1, 0, k}, std::vector<float>(85)}));

@@ -118,6 +118,7 @@ EpisodeJob decodeJob(const std::string& text) {
     for (float& weight : job.weights) weight = static_cast<float>(readHex(in));
     s.sense = readText(in);
     s.body = bodyOfJob(readText(in));
+    (void)episodeBody(s);  // a sense set or a control the body lacks is damage too
     return job;
 }
 

@@ -51,15 +51,25 @@ std::shared_ptr<const BodyDefinition> builtInBody(const std::string& name) {
             return definition;
         }
     }
-    throw std::invalid_argument("unknown body '" + name + "' (" + knownNames() +
-                                "or a body file ending in .json)");
+    throw std::invalid_argument(unknownBodyProblem(name));
+}
+
+bool namesBodyFile(const std::string& nameOrPath) {
+    return nameOrPath.find('/') != std::string::npos ||
+           (nameOrPath.size() > 5 && nameOrPath.compare(nameOrPath.size() - 5, 5, ".json") == 0);
+}
+
+std::string unknownBodyProblem(const std::string& nameOrPath) {
+    if (namesBodyFile(nameOrPath)) return "";
+    for (const EmbeddedBody& body : embeddedBodies()) {
+        if (nameOrPath == body.name) return "";
+    }
+    return "unknown body '" + nameOrPath + "' (" + knownNames() +
+           "or a body file ending in .json)";
 }
 
 std::shared_ptr<const BodyDefinition> loadBody(const std::string& nameOrPath) {
-    const bool path = nameOrPath.find('/') != std::string::npos ||
-                      (nameOrPath.size() > 5 &&
-                       nameOrPath.compare(nameOrPath.size() - 5, 5, ".json") == 0);
-    if (!path) return builtInBody(nameOrPath);
+    if (!namesBodyFile(nameOrPath)) return builtInBody(nameOrPath);
     return std::make_shared<const BodyDefinition>(parseBody(readAll(nameOrPath), nameOrPath));
 }
 

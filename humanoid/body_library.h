@@ -22,6 +22,13 @@ std::vector<std::string> builtInBodyNames();
 // a name that is none.
 std::shared_ptr<const BodyDefinition> builtInBody(const std::string& name);
 
+// Whether a command line's word for a body names a file (it holds a / or
+// ends in .json) rather than a built-in body.
+bool namesBodyFile(const std::string& nameOrPath);
+// "" for a built-in body's name or a file's path, else why the word names no
+// body, in one line.
+std::string unknownBodyProblem(const std::string& nameOrPath);
+
 // A body as a command line names it: a built-in name, or the path of a body
 // file. Throws BodyFileError for a file that is not a body, FileError for one
 // that cannot be read and std::invalid_argument for an unknown name.

@@ -31,6 +31,9 @@ void addChoice(CLI::App& app, const std::string& flag, std::string& text,
 // What CLI11 cannot say alone: which options belong to which mode.
 std::string misuse(const LabOptions& o) {
     const bool watching = !o.watch.empty();
+    if (!o.body.empty() && !unknownBodyProblem(o.body).empty()) {
+        return "--body: " + unknownBodyProblem(o.body);
+    }
     if (watching && !o.net.empty() && !netNames().count(o.net)) {
         return "--net: with --watch it names the network's kind, lab or bench, not '" + o.net + "'";
     }

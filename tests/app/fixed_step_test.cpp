@@ -20,7 +20,7 @@ constexpr double kStep = 1.0 / 60;
 const dReal kSlabTop = kSlabPosition.y + kSlabLengths[1] / 2.0;
 
 WorldSettings labWorld(StepPacing pacing) {
-    WorldSettings s = kLabProgram.world;
+    WorldSettings s = labProgram().world;
     s.pacing = pacing;
     return s;
 }
@@ -51,7 +51,8 @@ struct Soundness {
     bool walkedOff = false;
 
     void observe(const Humanoid& figure) {
-        for (dJointID hinge : figure.hinges()) {
+        for (dJointID hinge : figure.joints()) {
+            if (dJointGetType(hinge) != dJointTypeHinge) continue;
             dVector3 a, b;
             dJointGetHingeAnchor(hinge, a);
             dJointGetHingeAnchor2(hinge, b);

@@ -15,6 +15,7 @@
 #include "app/lab/lab_scene.h"
 #include "app/lab/lab_setup.h"
 #include "evolve/run_directory.h"
+#include "humanoid/body_library.h"
 #include "io/file_error.h"
 #include "support/temp_dir.h"
 
@@ -100,7 +101,8 @@ TEST_F(LabSetupTest, WatchDefaultsAreGaitevolveEvalsOutsideARun) {
     o.watch = labNet("a.net");
     const WatchSettings w = watchSettingsFor(o);
     const EpisodeSettings defaults;
-    EXPECT_EQ(w.episode.body, defaults.body);
+    EXPECT_EQ(w.episode.body.name, defaults.body.name);
+    EXPECT_EQ(w.episode.body.definition, defaults.body.definition);
     EXPECT_EQ(w.episode.control, defaults.control);
     EXPECT_EQ(w.episode.net, defaults.net);
     EXPECT_EQ(w.episode.fitness, defaults.fitness);
@@ -113,7 +115,7 @@ TEST_F(LabSetupTest, WatchDefaultsAreGaitevolveEvalsOutsideARun) {
 
 TEST_F(LabSetupTest, TheRunsSettingsFillInAndOptionsGivenWin) {
     RunSettings run;
-    run.episode.body = Body::Lab;
+    run.episode.body = chooseBody("lab");
     run.episode.control = ControlMode::Torque;
     run.episode.seconds = 3;
     run.seed = 42;
@@ -123,7 +125,7 @@ TEST_F(LabSetupTest, TheRunsSettingsFillInAndOptionsGivenWin) {
         LabOptions o;
         o.watch = labNet(file);
         WatchSettings w = watchSettingsFor(o);
-        EXPECT_EQ(w.episode.body, Body::Lab);
+        EXPECT_EQ(w.episode.body.name, "lab");
         EXPECT_EQ(w.episode.control, ControlMode::Torque);
         EXPECT_EQ(w.episode.seconds, 3);
         EXPECT_EQ(w.key.runSeed, 42u);
@@ -132,7 +134,7 @@ TEST_F(LabSetupTest, TheRunsSettingsFillInAndOptionsGivenWin) {
         o.seed = 7;
         o.seconds = 1;
         w = watchSettingsFor(o);
-        EXPECT_EQ(w.episode.body, Body::Lab);  // still the run's
+        EXPECT_EQ(w.episode.body.name, "lab");  // still the run's
         EXPECT_EQ(w.episode.control, ControlMode::Target);
         EXPECT_EQ(w.episode.seconds, 1);
         EXPECT_EQ(w.key.runSeed, 7u);
@@ -141,18 +143,18 @@ TEST_F(LabSetupTest, TheRunsSettingsFillInAndOptionsGivenWin) {
 
 TEST_F(LabSetupTest, SensesComeFromTheRunTheBodyOrTheOption) {
     RunSettings run;
-    run.episode.sensing = Sensing::Posture;  // not the sound body's own
+    run.episode.sense = "posture";  // not the sound body's own
     RunDirectory::create(dir + "/run", run);
     const struct {
         const char* body;
         const char* sense;
-        Sensing expected;
+        const char* expected;
     } cases[] = {
-        {"", "", Sensing::Posture},            // the run's
-        {"sound", "", Sensing::Balance},       // a body given brings its own
-        {"lab", "", Sensing::Posture},         //
-        {"lab", "balance", Sensing::Balance},  // and --sense wins over both
-        {"", "balance", Sensing::Balance},     //
+        {"", "", "posture"},            // the run's
+        {"sound", "", "balance"},       // a body given brings its own
+        {"lab", "", "posture"},         //
+        {"lab", "balance", "balance"},  // and --sense wins over both
+        {"", "balance", "balance"},     //
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.body) + "/" + c.sense);
@@ -160,19 +162,23 @@ TEST_F(LabSetupTest, SensesComeFromTheRunTheBodyOrTheOption) {
         o.watch = labNet("run/champion.net");
         o.body = c.body;
         o.sense = c.sense;
-        EXPECT_EQ(watchSettingsFor(o).episode.sensing, c.expected);
+        EXPECT_EQ(episodeBody(watchSettingsFor(o).episode)->senseSet, c.expected);
     }
 
     // A run made before senses could be chosen read posture.
     std::filesystem::create_directory(dir + "/old");
-    std::string json = RunDirectory::settingsJson(RunSettings{});
+    RunSettings old;
+    old.episode.body.recordedByName = true;  // as runs were before they held their body
+    old.episode.control = ControlMode::Target;
+    old.episode.sense = "balance";
+    std::string json = RunDirectory::settingsJson(old);
     const std::string key = "\"sense\":\"balance\",";
     ASSERT_NE(json.find(key), std::string::npos) << json;
     json.erase(json.find(key), key.size());
     std::ofstream(dir + "/old/run.json") << "{\"settings\": " << json << "}";
     LabOptions o;
     o.watch = labNet("old/champion.net");
-    EXPECT_EQ(watchSettingsFor(o).episode.sensing, Sensing::Posture);
+    EXPECT_EQ(episodeBody(watchSettingsFor(o).episode)->senseSet, "posture");
 }
 
 TEST_F(LabSetupTest, AMissingFileOrDamagedRunIsOneLine) {
@@ -197,41 +203,37 @@ TEST_F(LabSetupTest, AWrongShapeEndsWithTheReadersMessageAndStatusOne) {
 }
 
 TEST(LabFigures, LabAndTorqueAreTheLabsOwnFigure) {
-    const ProgramDefinition p = labProgramFor(Body::Lab, ControlMode::Torque, Sensing::Posture);
-    const HumanoidSettings& a = p.figure;
-    const HumanoidSettings& b = kLabProgram.figure;
-    EXPECT_EQ(a.torquePerOutput, b.torquePerOutput);
-    EXPECT_EQ(a.gains, b.gains);
-    EXPECT_EQ(a.placing, b.placing);
-    EXPECT_EQ(a.spot.y, b.spot.y);
-    EXPECT_EQ(a.density, b.density);
-    EXPECT_EQ(a.control, b.control);
-    EXPECT_EQ(a.motorFudge, b.motorFudge);
-    EXPECT_EQ(a.neckGain, b.neckGain);
-    EXPECT_EQ(p.world.gravity, kLabProgram.world.gravity);
-    EXPECT_EQ(p.world.iterations, kLabProgram.world.iterations);
-    EXPECT_EQ(p.network.shape.weightCount(), kLabProgram.network.shape.weightCount());
+    const ProgramDefinition p = labProgramFor(chooseBody("lab"), ControlMode::Torque, "posture");
+    const ProgramDefinition& lab = labProgram();
+    EXPECT_EQ(p.body->canonical, lab.body->canonical);
+    for (std::size_t i = 0; i < p.body->channels.size(); ++i) {
+        EXPECT_EQ(p.body->channels[i].control, ControlMode::Torque) << i;
+        EXPECT_EQ(p.body->channels[i].control, lab.body->channels[i].control) << i;
+    }
+    EXPECT_EQ(p.body->senseSet, lab.body->senseSet);
+    EXPECT_EQ(p.placing, lab.placing);
+    EXPECT_EQ(p.spot.y, lab.spot.y);
+    EXPECT_EQ(p.world.gravity, lab.world.gravity);
+    EXPECT_EQ(p.world.iterations, lab.world.iterations);
+    EXPECT_EQ(p.network.shape.weightCount(), lab.network.shape.weightCount());
     EXPECT_FALSE(p.network.buildsOffspring);
 }
 
 TEST(LabFigures, SoundIsTheSoundFigureDroppedInTheLabsWorld) {
-    const ProgramDefinition p = labProgramFor(Body::Sound, ControlMode::Target, Sensing::Balance);
-    const ProgramDefinition sound =
-        evolutionBody(Body::Sound, ControlMode::Target, NetKind::Lab, Sensing::Balance).program;
-    EXPECT_EQ(p.figure.gains, sound.figure.gains);
-    EXPECT_EQ(p.figure.density, sound.figure.density);
-    EXPECT_EQ(p.figure.control, ControlMode::Target);
-    EXPECT_EQ(p.figure.placing, Placing::RandomDrop);
-    EXPECT_EQ(p.world.erp, kLabProgram.world.erp);
-    EXPECT_EQ(p.world.selfContacts, kLabProgram.world.selfContacts);
+    const ProgramDefinition p = labProgramFor(chooseBody("sound"), ControlMode::Target, "balance");
+    EXPECT_EQ(p.body->canonical, builtInBody("sound")->canonical);
+    EXPECT_EQ(p.body->channels[0].control, ControlMode::Target);
+    EXPECT_EQ(p.placing, Placing::RandomDrop);
+    EXPECT_EQ(p.world.erp, labProgram().world.erp);
+    EXPECT_EQ(p.world.selfContacts, labProgram().world.selfContacts);
 }
 
 TEST(LabFigures, LoadedNetworkFiguresLandWhereAPlainRunPutsThem) {
     LabScene plain(std::nullopt);
     LabFigures figures;
-    figures.program = labProgramFor(Body::Lab, ControlMode::Torque, Sensing::Posture);
+    figures.program = labProgramFor(chooseBody("lab"), ControlMode::Torque, "");
     figures.weights = std::vector<float>(85, 0.1f);
-    LabScene loaded(std::nullopt, kLabProgram.world, figures);
+    LabScene loaded(std::nullopt, labProgram().world, figures);
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
         const Humanoid& a = plain.spawnHumanoid();

@@ -15,6 +15,7 @@
 #include "app/watch/step_pacer.h"
 #include "app/watch/trace_recorder.h"
 #include "episode/trace_writer.h"
+#include "humanoid/body_library.h"
 #include "io/file_error.h"
 #include "support/recording_renderer.h"
 #include "support/temp_dir.h"
@@ -34,7 +35,7 @@ WatchSettings someEpisode(double seconds, ControlMode control = ControlMode::Tar
     WatchSettings watch;
     watch.episode.seconds = seconds;
     watch.episode.control = control;
-    watch.episode.sensing = Sensing::Posture;
+    watch.episode.sense = "posture";
     watch.weights = someWeights(85);
     watch.key = StartKey{5, kHeldOutGeneration, 2};
     return watch;
@@ -45,7 +46,7 @@ std::string evalTrace(const WatchSettings& watch) {
     char* text = nullptr;
     std::size_t size = 0;
     std::FILE* out = open_memstream(&text, &size);
-    TraceWriter::writeHeader(out);
+    TraceWriter::writeHeader(out, *episodeBody(watch.episode));
     TraceWriter writer(out);
     writer.beginEpisode(watch.key.start);
     runEpisode(watch.episode, watch.weights, watch.key, &writer);
@@ -65,7 +66,7 @@ TEST_F(WatchTraceTest, StepsOfTheSceneWriteTheTraceTheToolWritesByteForByte) {
         const std::string path = dir + "/watch-" + controlName(control) + ".csv";
         {
             WatchScene scene(watch, std::nullopt,
-                             std::make_unique<TraceRecorder>(path, watch.key.start));
+                             std::make_unique<TraceRecorder>(path, watch.key.start, episodeBody(watch.episode)));
             int cycles = 0;
             while (!scene.finished() && cycles < 1000) {
                 scene.stepByClock();
@@ -87,7 +88,7 @@ TEST_F(WatchTraceTest, ARestartBeginsTheTraceAfresh) {
     const std::string path = dir + "/watch.csv";
     {
         WatchScene scene(watch, std::nullopt,
-                         std::make_unique<TraceRecorder>(path, watch.key.start));
+                         std::make_unique<TraceRecorder>(path, watch.key.start, episodeBody(watch.episode)));
         for (int i = 0; i < 30; ++i) scene.stepFixed(kStepSeconds);
         EXPECT_EQ(scene.key('r'), KeyResult::Handled);
         EXPECT_EQ(scene.current().stepsTaken(), 0);
@@ -103,7 +104,7 @@ TEST_F(WatchTraceTest, AWindowClosedBeforeTheEndLeavesAnExistingFileAlone) {
     std::ofstream(path) << "kept\n";
     {
         WatchScene scene(watch, std::nullopt,
-                         std::make_unique<TraceRecorder>(path, watch.key.start));
+                         std::make_unique<TraceRecorder>(path, watch.key.start, episodeBody(watch.episode)));
         for (int i = 0; i < 10; ++i) scene.stepFixed(kStepSeconds);
     }
     EXPECT_EQ(readFile(path), "kept\n");
@@ -113,7 +114,7 @@ TEST_F(WatchTraceTest, AWindowClosedBeforeTheEndLeavesAnExistingFileAlone) {
 }
 
 TEST_F(WatchTraceTest, AnUnwritablePathIsRefusedAtOnce) {
-    EXPECT_THROW(TraceRecorder(dir + "/missing/watch.csv", 0), FileError);
+    EXPECT_THROW(TraceRecorder(dir + "/missing/watch.csv", 0, builtInBody("sound")), FileError);
 }
 
 // A counter the test moves by hand, in milliseconds.

@@ -17,9 +17,9 @@ struct RigidStand {
     double meanSeconds = 0;
 };
 
-RigidStand rigidStand(Body body) {
+RigidStand rigidStand(const char* body) {
     EpisodeSettings settings;
-    settings.body = body;
+    settings.body = chooseBody(body);
     settings.fitness = FitnessKind::Stand;
     settings.rigid = true;
     const std::vector<float> unused(85, 0.0f);
@@ -33,14 +33,14 @@ RigidStand rigidStand(Body body) {
 }
 
 TEST(RigidStand, SoundBodyStandsTwentySecondsOnEveryPerturbedStart) {
-    const RigidStand sound = rigidStand(Body::Sound);
+    const RigidStand sound = rigidStand("sound");
     EXPECT_EQ(sound.upright, kStarts);
     EXPECT_DOUBLE_EQ(sound.meanSeconds, 20.0);
 }
 
 TEST(RigidStand, LabBodyIsReported) {
     // Not asserted: the lab's figure is not meant to stand.
-    const RigidStand lab = rigidStand(Body::Lab);
+    const RigidStand lab = rigidStand("lab");
     RecordProperty("labUpright", lab.upright);
     RecordProperty("labMeanSeconds", std::to_string(lab.meanSeconds));
     std::cout << "lab body, rigid: upright for 20 s on " << lab.upright << " of " << kStarts

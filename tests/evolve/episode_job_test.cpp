@@ -10,9 +10,12 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "humanoid/body_library.h"
 
 namespace gaitlab {
 namespace {
@@ -52,25 +55,34 @@ TEST(EpisodeJob, EveryJobReadsBackExactly) {
     };
     const double seconds[] = {0.1, 1.0 / 3.0, 20.0, 3600.0};
     int variant = 0;
-    for (Body body : {Body::Sound, Body::Lab}) {
-        for (ControlMode control : {ControlMode::Torque, ControlMode::Target}) {
+    for (const char* body : {"sound", "lab"}) {
+        for (std::optional<ControlMode> control :
+             {std::optional<ControlMode>(), std::optional(ControlMode::Torque),
+              std::optional(ControlMode::Target)}) {
             for (NetKind net : {NetKind::Lab, NetKind::Bench}) {
                 for (FitnessKind fitness : {FitnessKind::Walk, FitnessKind::Stand}) {
                     for (bool rigid : {false, true}) {
                         ++variant;
                         EpisodeJob job;
-                        const Sensing sensing = variant % 2 ? Sensing::Balance : Sensing::Posture;
-                        job.settings = EpisodeSettings{
-                            body, control, net, sensing, fitness, seconds[variant % 4], rigid};
+                        const std::string sense = variant % 3 == 0   ? ""
+                                                  : variant % 3 == 1 ? "balance"
+                                                                     : "posture";
+                        const std::vector<int> hidden =
+                            variant % 4 == 0 ? std::vector<int>{} : std::vector<int>{16, variant};
+                        job.settings = EpisodeSettings{chooseBody(body), control, sense,  net,
+                                                       hidden,           fitness, seconds[variant % 4],
+                                                       rigid};
                         job.key = keys[variant % 3];
                         if (variant % 5 != 0) job.weights = kAwkwardWeights;
                         SCOPED_TRACE("variant " + std::to_string(variant));
 
                         const EpisodeJob back = decodeJob(encodeJob(job));
-                        EXPECT_EQ(back.settings.body, body);
+                        EXPECT_EQ(back.settings.body.definition->canonical,
+                                  job.settings.body.definition->canonical);
                         EXPECT_EQ(back.settings.control, control);
                         EXPECT_EQ(back.settings.net, net);
-                        EXPECT_EQ(back.settings.sensing, sensing);
+                        EXPECT_EQ(back.settings.sense, sense);
+                        EXPECT_EQ(back.settings.hidden, hidden);
                         EXPECT_EQ(back.settings.fitness, fitness);
                         EXPECT_EQ(back.settings.rigid, rigid);
                         EXPECT_EQ(bitsOf(back.settings.seconds), bitsOf(job.settings.seconds));
@@ -108,37 +120,64 @@ TEST(EpisodeJob, EveryResultReadsBackExactly) {
     }
 }
 
+// A job's text from its parts: control, net, fitness, seconds, rigid; seed,
+// generation, start; hidden layers; weights; sense set; body.
+struct JobParts {
+    std::string head = "0 1 0 0x1p-1 0";
+    std::string key = "7 3 2";
+    std::string hidden = "0";
+    std::string weights = "2 0x1p-1 -0x1p+0";
+    std::string sense = "7:balance";
+    std::string body = lengthAndText(builtInBody("sound")->canonical);
+
+    static std::string lengthAndText(const std::string& text) {
+        return std::to_string(text.size()) + ":" + text;
+    }
+    std::string text(const std::string& tag = "episode-job-3") const {
+        return tag + " " + head + "\n" + key + "\n" + hidden + "\n" + weights + "\n" + sense +
+               "\n" + body + "\n";
+    }
+};
+
 TEST(EpisodeJob, DamagedJobTextIsRefused) {
-    // A sound job, for reference: body, control, net, sensing, fitness, seconds,
-    // rigid; seed, generation, start; weight count and weights.
-    const std::string sound = "episode-job-2 0 1 0 1 0 0x1p-1 0\n7 3 2\n2 0x1p-1 -0x1p+0\n";
-    ASSERT_NO_THROW(decodeJob(sound));
+    ASSERT_NO_THROW(decodeJob(JobParts{}.text()));
+    const auto with = [](auto change) {
+        JobParts parts;
+        change(parts);
+        return parts.text();
+    };
     const struct {
         const char* why;
         std::string text;
     } cases[] = {
         {"empty", ""},
         {"blank", " \n"},
-        {"another tag", "episode-job-1 0 1 0 0 0x1p-1 0\n7 3 2\n2 0x1p-1 -0x1p+0\n"},
+        {"another tag", JobParts{}.text("episode-job-2")},
         {"a result", "episode-result-1 0x1p+0 0 0x1p+0 0x0p+0 0x0p+0 0\n"},
-        {"body 2", "episode-job-2 2 1 0 1 0 0x1p-1 0\n7 3 2\n2 0x1p-1 -0x1p+0\n"},
-        {"body -1", "episode-job-2 -1 1 0 1 0 0x1p-1 0\n7 3 2\n2 0x1p-1 -0x1p+0\n"},
-        {"control 2", "episode-job-2 0 2 0 1 0 0x1p-1 0\n7 3 2\n2 0x1p-1 -0x1p+0\n"},
-        {"net 2", "episode-job-2 0 1 2 1 0 0x1p-1 0\n7 3 2\n2 0x1p-1 -0x1p+0\n"},
-        {"sensing 2", "episode-job-2 0 1 0 2 0 0x1p-1 0\n7 3 2\n2 0x1p-1 -0x1p+0\n"},
-        {"fitness 2", "episode-job-2 0 1 0 1 2 0x1p-1 0\n7 3 2\n2 0x1p-1 -0x1p+0\n"},
-        {"body not a number", "episode-job-2 x 1 0 1 0 0x1p-1 0\n7 3 2\n2 0x1p-1 -0x1p+0\n"},
-        {"seconds with a tail", "episode-job-2 0 1 0 1 0 0x1p-1s 0\n7 3 2\n2 0x1p-1 -0x1p+0\n"},
-        {"seconds not a number", "episode-job-2 0 1 0 1 0 half 0\n7 3 2\n2 0x1p-1 -0x1p+0\n"},
-        {"rigid 2", "episode-job-2 0 1 0 1 0 0x1p-1 2\n7 3 2\n2 0x1p-1 -0x1p+0\n"},
-        {"seed not a number", "episode-job-2 0 1 0 1 0 0x1p-1 0\nseven 3 2\n2 0x1p-1 -0x1p+0\n"},
-        {"no start", "episode-job-2 0 1 0 1 0 0x1p-1 0\n7 3\n"},
-        {"no weight count", "episode-job-2 0 1 0 1 0 0x1p-1 0\n7 3 2\n"},
-        {"a weight short", "episode-job-2 0 1 0 1 0 0x1p-1 0\n7 3 2\n3 0x1p-1 -0x1p+0\n"},
-        {"a weight with a tail", "episode-job-2 0 1 0 1 0 0x1p-1 0\n7 3 2\n2 0x1p-1 -0x1p+0z\n"},
-        {"a weight not a number", "episode-job-2 0 1 0 1 0 0x1p-1 0\n7 3 2\n2 0x1p-1 w\n"},
-        {"a weight count no network has", "episode-job-2 0 1 0 1 0 0x1p-1 0\n7 3 2\n1048577\n"},
-        {"a negative weight count", "episode-job-2 0 1 0 1 0 0x1p-1 0\n7 3 2\n-1\n"},
+        {"control 2", with([](JobParts& p) { p.head = "2 1 0 0x1p-1 0"; })},
+        {"control -2", with([](JobParts& p) { p.head = "-2 1 0 0x1p-1 0"; })},
+        {"net 2", with([](JobParts& p) { p.head = "0 2 0 0x1p-1 0"; })},
+        {"fitness 2", with([](JobParts& p) { p.head = "0 1 2 0x1p-1 0"; })},
+        {"control not a number", with([](JobParts& p) { p.head = "x 1 0 0x1p-1 0"; })},
+        {"seconds with a tail", with([](JobParts& p) { p.head = "0 1 0 0x1p-1s 0"; })},
+        {"seconds not a number", with([](JobParts& p) { p.head = "0 1 0 half 0"; })},
+        {"rigid 2", with([](JobParts& p) { p.head = "0 1 0 0x1p-1 2"; })},
+        {"seed not a number", with([](JobParts& p) { p.key = "seven 3 2"; })},
+        {"no start", "episode-job-3 0 1 0 0x1p-1 0\n7 3\n"},
+        {"a hidden layer of 0", with([](JobParts& p) { p.hidden = "1 0"; })},
+        {"a hidden layer too large", with([](JobParts& p) { p.hidden = "1 5000"; })},
+        {"too many hidden layers", with([](JobParts& p) { p.hidden = "65"; })},
+        {"no weight count", "episode-job-3 0 1 0 0x1p-1 0\n7 3 2\n0\n"},
+        {"a weight short", with([](JobParts& p) { p.weights = "3 0x1p-1 -0x1p+0"; })},
+        {"a weight with a tail", with([](JobParts& p) { p.weights = "2 0x1p-1 -0x1p+0z"; })},
+        {"a weight not a number", with([](JobParts& p) { p.weights = "2 0x1p-1 w"; })},
+        {"a weight count no network has", with([](JobParts& p) { p.weights = "1048577"; })},
+        {"a negative weight count", with([](JobParts& p) { p.weights = "-1"; })},
+        {"a sense set cut short", with([](JobParts& p) { p.sense = "8:balance"; })},
+        {"a sense set without its colon", with([](JobParts& p) { p.sense = "7 balance"; })},
+        {"no body", "episode-job-3 0 1 0 0x1p-1 0\n7 3 2\n0\n2 0x1p-1 -0x1p+0\n7:balance\n"},
+        {"a body that is not one", with([](JobParts& p) { p.body = JobParts::lengthAndText("{}"); })},
+        {"a body cut short", with([](JobParts& p) { p.body = "100:{\"name\""; })},
     };
     for (const auto& c : cases) {
         EXPECT_THROW(decodeJob(c.text), std::invalid_argument) << c.why;
@@ -153,7 +192,7 @@ TEST(EpisodeJob, DamagedResultTextIsRefused) {
         std::string text;
     } cases[] = {
         {"empty", ""},
-        {"a job", "episode-job-2 0 1 0 1 0 0x1p-1 0\n7 3 2\n0\n"},
+        {"a job", JobParts{}.text()},
         {"outcome 5", "episode-result-1 0x1p+0 5 0x1p+0 0x0p+0 0x0p+0 3\n"},
         {"outcome -1", "episode-result-1 0x1p+0 -1 0x1p+0 0x0p+0 0x0p+0 3\n"},
         {"fitness with a tail", "episode-result-1 0x1p+0x 1 0x1p+0 0x0p+0 0x0p+0 3\n"},

@@ -22,15 +22,15 @@ constexpr double kPlaceTolerance = 1e-5;
 
 using Segment = const SceneObject& (*)(const Humanoid&);
 const SceneObject& torso(const Humanoid& h) { return h.getTorso(); }
-const SceneObject& head(const Humanoid& h) { return h.getHead(); }
-const SceneObject& rightUpperArm(const Humanoid& h) { return h.getRightUpperArm(); }
-const SceneObject& leftUpperArm(const Humanoid& h) { return h.getLeftUpperArm(); }
-const SceneObject& rightForearm(const Humanoid& h) { return h.getRightForearm(); }
-const SceneObject& leftForearm(const Humanoid& h) { return h.getLeftForearm(); }
-const SceneObject& rightThigh(const Humanoid& h) { return h.getRightThigh(); }
-const SceneObject& leftThigh(const Humanoid& h) { return h.getLeftThigh(); }
-const SceneObject& rightShin(const Humanoid& h) { return h.getRightShin(); }
-const SceneObject& leftShin(const Humanoid& h) { return h.getLeftShin(); }
+const SceneObject& head(const Humanoid& h) { return h.segment("head"); }
+const SceneObject& rightUpperArm(const Humanoid& h) { return h.segment("r_upper_arm"); }
+const SceneObject& leftUpperArm(const Humanoid& h) { return h.segment("l_upper_arm"); }
+const SceneObject& rightForearm(const Humanoid& h) { return h.segment("r_forearm"); }
+const SceneObject& leftForearm(const Humanoid& h) { return h.segment("l_forearm"); }
+const SceneObject& rightThigh(const Humanoid& h) { return h.segment("r_thigh"); }
+const SceneObject& leftThigh(const Humanoid& h) { return h.segment("l_thigh"); }
+const SceneObject& rightShin(const Humanoid& h) { return h.segment("r_shin"); }
+const SceneObject& leftShin(const Humanoid& h) { return h.segment("l_shin"); }
 
 struct SegmentRow {
     const char* name;
@@ -171,12 +171,12 @@ TEST_P(BuiltFigure, HingesLinkTheTabledBodiesAboutXWithTheirStops) {
 }
 
 TEST_P(BuiltFigure, NeckIsAUniversalJointThatNodsAndTiltsButCannotTurn) {
-    dJointID neck = dConnectingJoint(figure->getTorso().getBody(), figure->getHead().getBody());
+    dJointID neck = dConnectingJoint(figure->getTorso().getBody(), figure->segment("head").getBody());
     ASSERT_NE(neck, nullptr);
-    EXPECT_EQ(neck, figure->getNeck());
+    EXPECT_EQ(neck, figure->joint("neck"));
     ASSERT_EQ(dJointGetType(neck), dJointTypeUniversal);
     EXPECT_EQ(dJointGetBody(neck, 0), figure->getTorso().getBody());
-    EXPECT_EQ(dJointGetBody(neck, 1), figure->getHead().getBody());
+    EXPECT_EQ(dJointGetBody(neck, 1), figure->segment("head").getBody());
 
     dVector3 anchor, axis1, axis2;
     dJointGetUniversalAnchor(neck, anchor);
@@ -198,8 +198,8 @@ TEST_P(BuiltFigure, NeckIsAUniversalJointThatNodsAndTiltsButCannotTurn) {
 
 TEST_P(BuiltFigure, StandingFigureSensesItsHeightAndStraightJoints) {
     // (1.5 s + 3.55 s) / 5 at s = 1.3, up to the float rounding of the positions.
-    EXPECT_NEAR(figure->headAboveShin(), 6.565, kPlaceTolerance);
-    const std::array<float, 9> inputs = figure->senseInputs();
+    EXPECT_NEAR(figure->heightOver("head", "r_shin"), 6.565, kPlaceTolerance);
+    const std::vector<float> inputs = figure->senseInputs();
     EXPECT_NEAR(inputs[0], 1.313f, 4e-7f);
     for (int i = 1; i < 9; ++i) EXPECT_NEAR(inputs[i], 0.0f, 1e-6f) << "angle input " << i;
 }
@@ -226,7 +226,7 @@ TEST_P(BuiltFigure, JointedNeighboursNeverCollideWhileTheOverlappingThighsDo) {
 
     // The thighs are 0.6 s wide with centres 0.4 s apart: they interpenetrate
     // and, being unjoined, get contacts.
-    EXPECT_GT(contactsBetween(figure->getRightThigh().getBody(), figure->getLeftThigh().getBody()),
+    EXPECT_GT(contactsBetween(figure->segment("r_thigh").getBody(), figure->segment("l_thigh").getBody()),
               0);
     for (const JointRow& row : kHinges) {
         SCOPED_TRACE(row.name);
@@ -236,9 +236,9 @@ TEST_P(BuiltFigure, JointedNeighboursNeverCollideWhileTheOverlappingThighsDo) {
         if (!geomsTouch(a, b)) continue;
         EXPECT_EQ(contactsBetween(a.getBody(), b.getBody()), 0);
     }
-    ASSERT_TRUE(geomsTouch(figure->getTorso(), figure->getRightThigh()));
-    ASSERT_TRUE(geomsTouch(figure->getTorso(), figure->getHead()));
-    EXPECT_EQ(contactsBetween(figure->getTorso().getBody(), figure->getHead().getBody()), 0);
+    ASSERT_TRUE(geomsTouch(figure->getTorso(), figure->segment("r_thigh")));
+    ASSERT_TRUE(geomsTouch(figure->getTorso(), figure->segment("head")));
+    EXPECT_EQ(contactsBetween(figure->getTorso().getBody(), figure->segment("head").getBody()), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPrograms, BuiltFigure,

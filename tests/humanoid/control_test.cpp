@@ -48,8 +48,10 @@ TEST_F(Channels, OutputsBecomeHingeTorquesWithEachProgramsGains) {
     const Humanoid& bench = *builtBench;
     for (const TorqueRow& row : kTorqueRows) {
         SCOPED_TRACE(row.what);
-        EXPECT_EQ(lab.torquesFor(row.outputs), row.lab);
-        EXPECT_EQ(bench.torquesFor(row.outputs), row.bench);
+        const std::vector<float> outputs(row.outputs.begin(), row.outputs.end());
+        EXPECT_EQ(lab.torquesFor(outputs), std::vector<float>(row.lab.begin(), row.lab.end()));
+        EXPECT_EQ(bench.torquesFor(outputs),
+                  std::vector<float>(row.bench.begin(), row.bench.end()));
     }
 }
 
@@ -120,7 +122,7 @@ TEST_F(LabControl, WithoutANetworkNothingIsReadOrApplied) {
 
 TEST_F(LabControl, DestroyingAFigureLeavesItsNetworkAndTakesItsGeoms) {
     auto figure = build(Program::Lab);
-    NeuralNet network(kLabNet, random);
+    NeuralNet network(labProgram().network, random);
     EXPECT_EQ(figure->setNetwork(&network), figure.get());
     figure->controlStep();
 
@@ -140,10 +142,9 @@ class BalanceSenses : public HumanoidWorld {
   protected:
     BalanceSenses() {
         withoutGravity();
-        ProgramDefinition program = kLabProgram;
-        program.figure.placing = Placing::FixedSpot;
-        program.figure.sensing = Sensing::Balance;
-        figure = std::make_unique<Humanoid>(sim, program, Placement{{0, 5, 0}, {0, 0, 0}},
+        const auto body =
+            std::make_shared<const BodyDefinition>(withSenseSet(*labProgram().body, "balance"));
+        figure = std::make_unique<Humanoid>(sim, body, Placement{{0, 5, 0}, {0, 0, 0}},
                                             network.get());
     }
 
@@ -152,10 +153,10 @@ class BalanceSenses : public HumanoidWorld {
 };
 
 TEST_F(BalanceSenses, TheClockTurnsOncePerCycleOfControlSteps) {
-    const int period = figure->getSettings().clockSteps;
+    const int period = figure->definition().senses[0].steps;
     ASSERT_EQ(period, 60);
     for (int n = 0; n <= 2 * period; ++n) {
-        const std::array<float, 9> inputs = figure->senseInputs();
+        const std::vector<float> inputs = figure->senseInputs();
         const double phase = 2 * M_PI * (n % period) / period;
         EXPECT_FLOAT_EQ(inputs[0] + 2.0f, static_cast<float>(std::sin(phase) + 2.0)) << n;
         EXPECT_FLOAT_EQ(inputs[1] + 2.0f, static_cast<float>(std::cos(phase) + 2.0)) << n;
@@ -164,7 +165,7 @@ TEST_F(BalanceSenses, TheClockTurnsOncePerCycleOfControlSteps) {
 }
 
 TEST_F(BalanceSenses, TiltSpeedAndFeetReadWithTheirSigns) {
-    const std::array<float, 9> still = figure->senseInputs();
+    const std::vector<float> still = figure->senseInputs();
     for (int i = 2; i < 9; ++i) EXPECT_NEAR(still[i], 0.0f, 1e-6f) << "input " << i;
 
     // Leaning forward (towards +z) by 0.3 rad turns the torso about +x.
@@ -175,10 +176,10 @@ TEST_F(BalanceSenses, TiltSpeedAndFeetReadWithTheirSigns) {
     dBodySetAngularVel(torso, 2.0, 0, -1.0);  // tilting forward and to the left
     dBodySetLinearVel(torso, -1.0, 0, 3.0);   // walking forward, drifting right
     // The right foot half a unit up.
-    const dReal* shin = dBodyGetPosition(figure->getRightShin().getBody());
-    dBodySetPosition(figure->getRightShin().getBody(), shin[0], shin[1] + 0.5, shin[2]);
+    const dReal* shin = dBodyGetPosition(figure->segment("r_shin").getBody());
+    dBodySetPosition(figure->segment("r_shin").getBody(), shin[0], shin[1] + 0.5, shin[2]);
 
-    const std::array<float, 9> moved = figure->senseInputs();
+    const std::vector<float> moved = figure->senseInputs();
     EXPECT_NEAR(moved[2], std::sin(0.3), 1e-6) << "forward tilt";
     EXPECT_NEAR(moved[3], 0.0, 1e-6) << "sideways tilt";
     EXPECT_NEAR(moved[4], 1.0, 1e-6) << "forward tilting";
@@ -190,7 +191,7 @@ TEST_F(BalanceSenses, TiltSpeedAndFeetReadWithTheirSigns) {
     // Leaning to the left (+x) shows in the sideways tilt alone.
     dRFromAxisAndAngle(lean, 0, 0, -1, 0.2);
     dBodySetRotation(torso, lean);
-    const std::array<float, 9> sideways = figure->senseInputs();
+    const std::vector<float> sideways = figure->senseInputs();
     EXPECT_NEAR(sideways[2], 0.0, 1e-6);
     EXPECT_NEAR(sideways[3], std::sin(0.2), 1e-6);
 }

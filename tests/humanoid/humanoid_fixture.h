@@ -55,11 +55,10 @@ class HumanoidWorld : public WorldFixture {
     // a lab figure's spot and push, limp until given a network; a bench
     // figure on its spot with a sine network of its own.
     std::unique_ptr<Humanoid> build(Program program) {
-        const ProgramDefinition& def = program == Program::Lab ? kLabProgram : kBenchProgram;
-        auto figure =
-            std::make_unique<Humanoid>(sim, def, placementFor(def.figure, random), nullptr);
+        const ProgramDefinition& def = program == Program::Lab ? labProgram() : benchProgram();
+        auto figure = std::make_unique<Humanoid>(sim, def.body, placementFor(def, random), nullptr);
         if (program == Program::Bench) {
-            figure->adoptNetwork(std::make_unique<NeuralNet>(kBenchNet, random));
+            figure->adoptNetwork(std::make_unique<NeuralNet>(def.network, random));
         }
         return figure;
     }
@@ -72,13 +71,14 @@ class HumanoidWorld : public WorldFixture {
     void TearDown() override { dJointGroupEmpty(sim.getContactGroup()); }
 };
 
-// The segments through their named accessors, in creation order: torso,
+// The segments by their names in the body files, in creation order: torso,
 // head, right/left upper arm, right/left forearm, right/left thigh,
 // right/left shin.
 inline std::array<const SceneObject*, 10> namedSegments(const Humanoid& h) {
-    return {&h.getTorso(),        &h.getHead(),        &h.getRightUpperArm(), &h.getLeftUpperArm(),
-            &h.getRightForearm(), &h.getLeftForearm(), &h.getRightThigh(),    &h.getLeftThigh(),
-            &h.getRightShin(),    &h.getLeftShin()};
+    return {&h.segment("torso"),     &h.segment("head"),        &h.segment("r_upper_arm"),
+            &h.segment("l_upper_arm"), &h.segment("r_forearm"), &h.segment("l_forearm"),
+            &h.segment("r_thigh"),   &h.segment("l_thigh"),     &h.segment("r_shin"),
+            &h.segment("l_shin")};
 }
 
 enum SegmentIndex {
@@ -117,8 +117,8 @@ inline std::array<dJointID, 8> hingesByBodies(const Humanoid& h) {
 // (head height over the right shin / 5, then the eight hinge angles), times
 // 1000 and the program's gains.
 inline std::array<double, 8> expectedHingeTorques(Humanoid& h, const std::array<double, 8>& gains) {
-    const double headY = static_cast<float>(dBodyGetPosition(h.getHead().getBody())[1]);
-    const double shinY = static_cast<float>(dBodyGetPosition(h.getRightShin().getBody())[1]);
+    const double headY = static_cast<float>(dBodyGetPosition(h.segment("head").getBody())[1]);
+    const double shinY = static_cast<float>(dBodyGetPosition(h.segment("r_shin").getBody())[1]);
     std::array<float, 9> inputs{};
     inputs[0] = static_cast<float>((headY - shinY) / 5);
     const std::array<dJointID, 8> joints = hingesByBodies(h);

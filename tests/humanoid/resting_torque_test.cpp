@@ -60,7 +60,7 @@ class Resting : public HumanoidWorld, public ::testing::WithParamInterface<Progr
         // Without the push the lab figure drops straight onto the slab.
         dBodySetForce(figure->getTorso().getBody(), 0, 0, 0);
         if (GetParam().program == Program::Lab) {
-            network = std::make_unique<NeuralNet>(kLabNet, random);
+            network = std::make_unique<NeuralNet>(labProgram().network, random);
         }
     }
 
