@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
@@ -55,8 +56,16 @@ void writeEpisodeFields(json& settings, const EpisodeSettings& e) {
     std::snprintf(hash, sizeof hash, "%016llx",
                   static_cast<unsigned long long>(e.body.definition->hash));
     settings["body_hash"] = hash;
-    if (e.control) settings["control"] = controlName(*e.control);
-    if (!e.sense.empty()) settings["sense"] = e.sense;
+    // The control and the sense set the episodes run with, whether chosen or
+    // the body's own, where one word says it.
+    const std::shared_ptr<const BodyDefinition> driven = episodeBody(e);
+    const ControlMode control = driven->channels.front().control;
+    const bool oneControl = std::all_of(driven->channels.begin(), driven->channels.end(),
+                                        [control](const ChannelDefinition& c) {
+                                            return c.control == control;
+                                        });
+    if (oneControl) settings["control"] = controlName(control);
+    if (!driven->senseSet.empty()) settings["sense"] = driven->senseSet;
     if (!e.hidden.empty()) settings["hidden"] = e.hidden;
 }
 

@@ -618,7 +618,7 @@ BodyDefinition parseBody(const std::string& text, const std::string& fileName) {
     json document;
     try {
         document = json::parse(text);
-    } catch (const json::parse_error& error) {
+    } catch (const json::exception& error) {  // a syntax error, or a number out of range
         // The library's message after its "[json.exception...] " tag.
         const std::string what = error.what();
         const std::size_t tag = what.find("] ");

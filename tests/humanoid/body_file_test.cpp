@@ -1,0 +1,227 @@
+// The body file reader: the built-in bodies read, and every way a file can
+// fail to be a body is one line naming the file, the place and the fault.
+#include "humanoid/body_file.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "humanoid/body_library.h"
+
+namespace gaitlab {
+namespace {
+
+using nlohmann::json;
+
+json soundJson() {
+    for (const EmbeddedBody& body : embeddedBodies()) {
+        if (std::string(body.name) == "sound") return json::parse(body.text);
+    }
+    ADD_FAILURE() << "no built-in sound body";
+    return json::object();
+}
+
+TEST(BodyFile, TheBuiltInBodiesRead) {
+    for (const std::string& name : builtInBodyNames()) {
+        SCOPED_TRACE(name);
+        const std::shared_ptr<const BodyDefinition> body = builtInBody(name);
+        EXPECT_EQ(body->name, name);
+        EXPECT_EQ(body->segments.size(), 10u);
+        EXPECT_EQ(body->joints.size(), 9u);
+        EXPECT_EQ(body->inputCount(), 9);
+        EXPECT_EQ(body->outputCount(), 8);
+    }
+}
+
+TEST(BodyFile, LengthsAndPlacesAreSinglePrecisionAsWritten) {
+    const std::shared_ptr<const BodyDefinition> sound = builtInBody("sound");
+    const SegmentDefinition& arm = sound->segments[sound->segmentIndex("r_upper_arm")];
+    // 1.5 times the old scale of 1.3, as the figure computed it in float.
+    EXPECT_EQ(arm.size[1], static_cast<float>(1.3f * 1.5));
+    EXPECT_EQ(arm.centre[0], -(1.3f / 2 + 0.65f / 2));
+    EXPECT_EQ(sound->ground, -(1.3f + 2.21f + 2.21f));
+    EXPECT_EQ(sound->joints[3].axes[0].stops->at(1), 2.51328f);
+}
+
+TEST(BodyFile, TheHashIsOfTheTextAsReadBackAndChangesWithIt) {
+    const std::string text = soundJson().dump();
+    const BodyDefinition a = parseBody(text, "a.json");
+    EXPECT_EQ(parseBody(a.canonical, "b.json").hash, a.hash);
+    json changed = soundJson();
+    changed["limits"]["speed"] = 201;
+    EXPECT_NE(parseBody(changed.dump(), "c.json").hash, a.hash);
+}
+
+TEST(BodyFile, ASenseSetNamedOrGivenAsAList) {
+    const std::shared_ptr<const BodyDefinition> sound = builtInBody("sound");
+    EXPECT_EQ(sound->senseSet, "balance");
+    const BodyDefinition posture = withSenseSet(*sound, "posture");
+    EXPECT_EQ(posture.inputCount(), 9);
+    EXPECT_EQ(posture.senses[0].kind, SenseKind::Height);
+    EXPECT_THROW(withSenseSet(*sound, "smell"), std::invalid_argument);
+
+    json listed = soundJson();
+    listed["senses"] = json::array({{{"kind", "clock"}, {"steps", 30}},
+                                    {{"kind", "footContact"}, {"segment", "l_shin"}}});
+    const BodyDefinition body = parseBody(listed.dump(), "listed.json");
+    EXPECT_EQ(body.senseSet, "");
+    EXPECT_EQ(body.inputCount(), 3);
+}
+
+struct DamagedRow {
+    const char* why;
+    std::function<void(json&)> damage;
+    const char* says;  // the place and the fault, after "sound.json: "
+};
+
+// clang-format off
+const DamagedRow kDamaged[] = {
+    // A field left out, at the top and deep inside.
+    {"no limits", [](json& j) { j.erase("limits"); }, "missing field 'limits'"},
+    {"a joint without axes", [](json& j) { j["joints"][3].erase("axes"); },
+     "joints[3]: missing field 'axes'"},
+    // A field of the wrong type.
+    {"a size that is text", [](json& j) { j["segments"][0]["size"] = "big"; },
+     "segments[0].size: expected an array of 3 numbers"},
+    {"a size of two numbers", [](json& j) { j["segments"][0]["size"] = {1, 2}; },
+     "segments[0].size: expected an array of 3 numbers"},
+    {"a fractional sweep count", [](json& j) { j["world"]["iterations"] = 2.5; },
+     "world.iterations: expected a whole number"},
+    {"a joint kind that is a number", [](json& j) { j["joints"][1]["kind"] = 1; },
+     "joints[1].kind: expected a string"},
+    // Sizes and masses that no segment can have.
+    {"a negative length", [](json& j) { j["segments"][2]["size"][1] = -1.95; },
+     "segments[2].size[1]: must be greater than 0"},
+    {"a zero radius", [](json& j) { j["segments"][1]["radius"] = 0; },
+     "segments[1].radius: must be greater than 0"},
+    {"a zero density", [](json& j) { j["segments"][4]["mass"] = {{"density", 0}}; },
+     "segments[4].mass.density: must be greater than 0"},
+    {"a negative total mass", [](json& j) { j["segments"][4]["mass"] = {{"total", -2}}; },
+     "segments[4].mass.total: must be greater than 0"},
+    {"a box with a radius", [](json& j) { j["segments"][0]["radius"] = 1; },
+     "segments[0].radius: a box has a size, not a radius"},
+    // Axes.
+    {"a hinge axis of zero length", [](json& j) { j["joints"][3]["axes"][0]["axis"] = {0, 0, 0}; },
+     "joints[3].axes[0].axis: an axis of zero length"},
+    {"a neck axis of zero length", [](json& j) { j["joints"][0]["axes"][1]["axis"] = {0, 0, 0}; },
+     "joints[0].axes[1].axis: an axis of zero length"},
+    {"a universal joint's axes not at right angles",
+     [](json& j) { j["joints"][0]["axes"][1]["axis"] = {1, 1, 0}; },
+     "joints[0].axes[1].axis: a universal joint's axes must be perpendicular"},
+    {"a hinge given two axes",
+     [](json& j) { j["joints"][3]["axes"].push_back(j["joints"][3]["axes"][0]); },
+     "joints[3].axes: a hinge has 1 axis"},
+    // Joints that join nothing, or a segment to itself.
+    {"a joint's child is its parent", [](json& j) { j["joints"][5]["child"] = "torso"; },
+     "joints[5].child: a joint's child is its parent"},
+    {"a joint to a segment there is not", [](json& j) { j["joints"][2]["child"] = "tail"; },
+     "joints[2].child: no segment 'tail'"},
+    {"an anchor on neither end", [](json& j) { j["joints"][3]["anchor"]["on"] = "torso"; },
+     "joints[3].anchor.on: the anchor must lie on the joint's parent or child"},
+    // Segments not joined into one tree.
+    {"a shin joined to nothing",
+     [](json& j) { j["joints"].erase(8); j["channels"].erase(7);
+                   j["senseSets"]["posture"].erase(8); },
+     "segments[9]: joined to no other segment"},
+    {"a shin with two parents", [](json& j) { j["joints"][8]["child"] = "r_shin"; },
+     "joints[8].child: 'r_shin' is already the child of joints[7]"},
+    {"a loop through the head",
+     [](json& j) {
+         j["joints"][0]["parent"] = "head";
+         j["joints"][0]["child"] = "torso";
+         j["joints"][0]["anchor"]["on"] = "torso";
+         json extra = j["joints"][3];
+         extra["name"] = "r_hand";
+         extra["parent"] = "r_forearm";
+         extra["child"] = "head";
+         extra["anchor"]["on"] = "head";
+         j["joints"].push_back(extra);
+     },
+     "the joints make a loop"},
+    // Channels that drive nothing.
+    {"a channel naming no joint", [](json& j) { j["channels"][2]["joint"] = "r_wrist"; },
+     "channels[2].joint: no joint 'r_wrist'"},
+    {"a channel on an axis the hinge lacks", [](json& j) { j["channels"][0]["axis"] = 1; },
+     "channels[0].axis: joint 'r_shoulder' has axes 0..0"},
+    {"a target channel without target settings",
+     [](json& j) { j["joints"][3]["axes"][0].erase("target"); },
+     "channels[2].control: joint 'r_elbow' axis 0 has no target settings"},
+    {"a held axis that a channel drives too",
+     [](json& j) {
+         j["channels"][0] = {{"joint", "neck"}, {"control", "torque"}};
+         j["joints"][0]["axes"][0]["torque"] = 5;
+     },
+     "channels[0]: joint 'neck' axis 0 is held, and cannot be driven too"},
+    // Senses.
+    {"an unknown sense", [](json& j) { j["senseSets"]["balance"][1]["kind"] = "smell"; },
+     "senseSets.balance[1].kind: unknown 'smell'"},
+    {"a sense set that is not there", [](json& j) { j["senses"] = "smell"; },
+     "senses: no sense set 'smell' in senseSets"},
+    {"a sense reading a joint there is not",
+     [](json& j) { j["senseSets"]["posture"][3]["joint"] = "r_wrist"; },
+     "senseSets.posture[3].joint: no joint 'r_wrist'"},
+    // Stops.
+    {"stops in the wrong order", [](json& j) { j["joints"][3]["axes"][0]["stops"] = {2.5, 0}; },
+     "joints[3].axes[0].stops: the low stop is above the high one"},
+    {"a stop past a half turn", [](json& j) { j["joints"][3]["axes"][0]["stops"] = {0, 4}; },
+     "joints[3].axes[0].stops: stops must lie within -pi..pi"},
+    // Feet and the ground.
+    {"a round foot", [](json& j) { j["feet"] = {"head"}; },
+     "feet[0]: a foot must be a box"},
+    {"feet above the ground", [](json& j) { j["ground"] = -7; },
+     "ground: no foot stands on the ground"},
+    {"a segment under the ground", [](json& j) { j["ground"] = -5; },
+     "ground: segment 'r_shin' reaches below the ground"},
+    // A misspelt field is not silently left out.
+    {"colour spelt otherwise",
+     [](json& j) { j["segments"][0]["color"] = j["segments"][0]["colour"]; },
+     "segments[0].color: no such field"},
+    {"a limit of zero", [](json& j) { j["limits"]["speed"] = 0; },
+     "limits.speed: must be greater than 0"},
+};
+// clang-format on
+
+TEST(BodyFile, EachDamageIsOneLineNamingThePlace) {
+    for (const DamagedRow& row : kDamaged) {
+        SCOPED_TRACE(row.why);
+        json body = soundJson();
+        row.damage(body);
+        try {
+            parseBody(body.dump(), "sound.json");
+            ADD_FAILURE() << "read without complaint";
+        } catch (const BodyFileError& error) {
+            const std::string message = error.what();
+            EXPECT_EQ(message.rfind("sound.json: ", 0), 0u) << message;
+            EXPECT_NE(message.find(row.says), std::string::npos) << message;
+            EXPECT_EQ(message.find('\n'), std::string::npos) << message;
+        }
+    }
+}
+
+TEST(BodyFile, TextThatIsNotJsonSaysWhere) {
+    for (const char* text : {"", "{", "{\"name\": \"x\",}", "[1, 2]", "null"}) {
+        SCOPED_TRACE(text);
+        try {
+            parseBody(text, "my.json");
+            ADD_FAILURE() << "read without complaint";
+        } catch (const BodyFileError& error) {
+            const std::string message = error.what();
+            EXPECT_EQ(message.rfind("my.json: ", 0), 0u) << message;
+            EXPECT_EQ(message.find('\n'), std::string::npos) << message;
+        }
+    }
+}
+
+TEST(BodyLibrary, NamesAndFilesAreToldApart) {
+    EXPECT_EQ(unknownBodyProblem("sound"), "");
+    EXPECT_EQ(unknownBodyProblem("my.json"), "");
+    EXPECT_EQ(unknownBodyProblem("bodies/giant"), "");
+    EXPECT_NE(unknownBodyProblem("giant").find("unknown body 'giant'"), std::string::npos);
+    EXPECT_THROW(loadBody("giant"), std::invalid_argument);
+    EXPECT_THROW(loadBody("/nonexistent/giant.json"), std::runtime_error);
+}
+
+}  // namespace
+}  // namespace gaitlab
