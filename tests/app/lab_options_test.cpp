@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <vector>
 
 #include "app/lab/lab_figures.h"
@@ -200,6 +201,24 @@ TEST_F(LabSetupTest, AWrongShapeEndsWithTheReadersMessageAndStatusOne) {
     EXPECT_EXIT(watchSettingsFor(o), ::testing::ExitedWithCode(1), "bench2.net:");
     o.net = "bench";  // the right kind for it
     EXPECT_EQ(watchSettingsFor(o).weights.size(), 570u);
+}
+
+TEST_F(LabSetupTest, ABadBodyOrANetworkForAnotherBodyIsOneLine) {
+    std::ofstream(dir + "/bad.json") << "{\"name\": \"bad\"}";
+    nlohmann::json clock = nlohmann::json::parse(builtInBody("lab")->canonical);
+    clock["senses"] = nlohmann::json::array({{{"kind", "clock"}, {"steps", 60}}});
+    std::ofstream(dir + "/clock.json") << clock.dump();
+    for (const char* body : {"bad.json", "clock.json"}) {
+        SCOPED_TRACE(body);
+        LabOptions watching;
+        watching.watch = labNet("a.net");
+        watching.body = dir + "/" + body;
+        EXPECT_THROW(watchSettingsFor(watching), std::invalid_argument);
+        LabOptions dropping;
+        dropping.net = labNet("a.net");
+        dropping.body = dir + "/" + body;
+        EXPECT_THROW(labFiguresFor(dropping), std::invalid_argument);
+    }
 }
 
 TEST(LabFigures, LabAndTorqueAreTheLabsOwnFigure) {

@@ -18,7 +18,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -27,6 +29,7 @@
 #include "evolve/evolution.h"
 #include "evolve/run_directory.h"
 #include "gaitevolve_files.h"
+#include "humanoid/body_library.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
 
@@ -387,6 +390,7 @@ TEST_F(Gaitevolve, EvalScoresEveryStartAndTracesOneExactly) {
     // All-zero weights under target control hold the built pose: the figure
     // stands to the end.
     std::filesystem::create_directory(path("nets"));
+    std::filesystem::create_directory(path("nets"));
     writeFile(path("nets/zero.net"), networkText({5}, 0.0));
     const Args episode = {"--control", "target", "--fitness", "stand", "--seconds", "1"};
 
@@ -433,6 +437,96 @@ TEST_F(Gaitevolve, EvalScoresEveryStartAndTracesOneExactly) {
     ASSERT_EQ(other.size(), rows.size());
     EXPECT_EQ(fieldsOf(other[1])[0], "2");
     EXPECT_NE(other[1].substr(2), rows[1].substr(2));  // another start, another spot
+}
+
+// The sound body's file with `change` made to it.
+std::string soundWith(const std::function<void(nlohmann::json&)>& change) {
+    nlohmann::json body = nlohmann::json::parse(builtInBody("sound")->canonical);
+    change(body);
+    return body.dump(2);
+}
+
+TEST_F(Gaitevolve, ARunOfABodyFileKeepsItsBodyWhateverBecomesOfTheFile) {
+    writeFile(path("my.json"), soundWith([](nlohmann::json& b) { b["limits"]["speed"] = 150; }));
+    succeed(Args{"run", "--out", "r", "--generations", "2", "--body", "my.json"} + kTiny);
+    const std::string runJson = readFile(path("r/run.json"));
+    EXPECT_NE(runJson.find("\"body_definition\""), std::string::npos);
+    EXPECT_NE(runJson.find("\"speed\": 150"), std::string::npos);
+    EXPECT_NE(runJson.find("\"body_hash\""), std::string::npos);
+    const Args eval{"eval", "r/champion.net", "--starts", "2"};
+    const process::Result before = run(eval);
+    ASSERT_EQ(before.status, 0) << before.err;
+
+    // The file is gone bad; the run still has its body.
+    writeFile(path("my.json"), "{");
+    const process::Result after = run(eval);
+    EXPECT_EQ(after.status, 0) << after.err;
+    EXPECT_EQ(after.out, before.out);
+    succeed({"resume", "r", "--generations", "1"});
+
+    // Another body is refused, unless forced.
+    const auto tree = treeOf(path("r"));
+    const process::Result refused = run({"resume", "r", "--generations", "1", "--body", "sound"});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(lineCount(refused.err), 1) << refused.err;
+    EXPECT_NE(refused.err.find("--force"), std::string::npos) << refused.err;
+    EXPECT_EQ(treeOf(path("r")), tree);
+    succeed({"resume", "r", "--generations", "1", "--body", "sound", "--force"});
+    EXPECT_EQ(readFile(path("r/run.json")).find("\"speed\": 150"), std::string::npos);
+    succeed({"resume", "r", "--generations", "1"});  // the new body is the run's now
+}
+
+TEST_F(Gaitevolve, ABadBodyFileIsOneLineBeforeAnythingIsMade) {
+    writeFile(path("bad.json"), soundWith([](nlohmann::json& b) {
+                  b["joints"][3]["axes"][0]["stops"] = {2.5, 0};
+              }));
+    std::filesystem::create_directory(path("nets"));
+    writeFile(path("nets/zero.net"), networkText({5}, 0.0));
+    for (const Args& args :
+         {Args{"run", "--out", "r", "--body", "bad.json"} + kTiny,
+          Args{"eval", "nets/zero.net", "--body", "bad.json"},
+          Args{"run", "--out", "r", "--body", "missing.json"} + kTiny}) {
+        SCOPED_TRACE(process::commandLine(args));
+        const process::Result result = run(args);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(lineCount(result.err), 1) << result.err;
+        EXPECT_EQ(result.err.rfind("gaitevolve: ", 0), 0u) << result.err;
+        EXPECT_FALSE(std::filesystem::exists(path("r")));
+    }
+    const process::Result bad = run(Args{"eval", "nets/zero.net", "--body", "bad.json"});
+    EXPECT_NE(bad.err.find("bad.json: joints[3].axes[0].stops: the low stop is above the high one"),
+              std::string::npos)
+        << bad.err;
+}
+
+TEST_F(Gaitevolve, ANetworkForAnotherBodyIsOneLine) {
+    // Two inputs: a gait clock alone.
+    writeFile(path("clock.json"), soundWith([](nlohmann::json& b) {
+                  b["senses"] = nlohmann::json::array({{{"kind", "clock"}, {"steps", 60}}});
+              }));
+    std::filesystem::create_directory(path("nets"));
+    writeFile(path("nets/zero.net"), networkText({5}, 0.0));
+    const process::Result result = run({"eval", "nets/zero.net", "--body", "clock.json"});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(lineCount(result.err), 1) << result.err;
+    EXPECT_NE(result.err.find("nets/zero.net: the network reads 9 inputs and drives 8 outputs; "
+                              "body 'sound' has 2 and 8"),
+              std::string::npos)
+        << result.err;
+}
+
+TEST_F(Gaitevolve, HiddenLayersOfYourOwnAreTheRunsToReplay) {
+    succeed(Args{"run", "--out", "r", "--generations", "1", "--hidden", "4,3"} + kTiny);
+    const std::vector<std::string> champion = linesOf(readFile(path("r/champion.net")));
+    ASSERT_GT(champion.size(), 3u);
+    EXPECT_EQ(champion[2], "2 4 3 ");
+    succeed({"eval", "r/champion.net", "--starts", "1"});
+    const process::Result refused = run({"eval", "r/champion.net", "--hidden", "5"});
+    EXPECT_EQ(refused.status, 1);  // the network reader's own mismatch
+    const process::Result zero = run(Args{"run", "--out", "z", "--hidden", "4,0"} + kTiny);
+    EXPECT_EQ(zero.status, 2);
+    EXPECT_FALSE(std::filesystem::exists(path("z")));
 }
 
 TEST_F(Gaitevolve, PlotDrawsA900By540Png) {
