@@ -56,8 +56,7 @@ std::vector<int> parseHiddenSizes(const std::string& text) {
         }
         sizes.push_back(size);
     }
-    if (sizes.empty() || text.back() == ',' ||
-        static_cast<int>(sizes.size()) > kMaxHiddenLayers) {
+    if (sizes.empty() || text.back() == ',' || static_cast<int>(sizes.size()) > kMaxHiddenLayers) {
         throw std::invalid_argument("--hidden: expected 1 to " + std::to_string(kMaxHiddenLayers) +
                                     " layer sizes separated by commas, got '" + text + "'");
     }

@@ -163,8 +163,8 @@ struct Episode::State {
         const double x = stream.uniform(-kSpotRange, kSpotRange);
         const double z = stream.uniform(-kSpotRange, kSpotRange);
         const Placement placement{{x, kGroundHeight + body->originAboveGround(), z}, {0, 0, 0}};
-        figure = std::make_unique<Humanoid>(world, body, placement,
-                                            settings.rigid ? nullptr : &network);
+        figure =
+            std::make_unique<Humanoid>(world, body, placement, settings.rigid ? nullptr : &network);
         if (settings.rigid) figure->lockJoints();
         shake(*figure, stream);
         torsoZ[0] = dBodyGetPosition(figure->getBody())[2];

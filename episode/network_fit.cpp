@@ -14,11 +14,10 @@ void checkNetworkFitsBody(std::FILE* stream, const std::string& path, const Netw
     if (found.inputCount == expected.inputCount && found.outputCount == expected.outputCount) {
         return;
     }
-    throw std::invalid_argument(path + ": the network reads " + std::to_string(found.inputCount) +
-                                " inputs and drives " + std::to_string(found.outputCount) +
-                                " outputs; body '" + body.name + "' has " +
-                                std::to_string(expected.inputCount) + " and " +
-                                std::to_string(expected.outputCount));
+    throw std::invalid_argument(
+        path + ": the network reads " + std::to_string(found.inputCount) + " inputs and drives " +
+        std::to_string(found.outputCount) + " outputs; body '" + body.name + "' has " +
+        std::to_string(expected.inputCount) + " and " + std::to_string(expected.outputCount));
 }
 
 }  // namespace gaitlab

@@ -60,10 +60,9 @@ void writeEpisodeFields(json& settings, const EpisodeSettings& e) {
     // the body's own, where one word says it.
     const std::shared_ptr<const BodyDefinition> driven = episodeBody(e);
     const ControlMode control = driven->channels.front().control;
-    const bool oneControl = std::all_of(driven->channels.begin(), driven->channels.end(),
-                                        [control](const ChannelDefinition& c) {
-                                            return c.control == control;
-                                        });
+    const bool oneControl =
+        std::all_of(driven->channels.begin(), driven->channels.end(),
+                    [control](const ChannelDefinition& c) { return c.control == control; });
     if (oneControl) settings["control"] = controlName(control);
     if (!driven->senseSet.empty()) settings["sense"] = driven->senseSet;
     if (!e.hidden.empty()) settings["hidden"] = e.hidden;
@@ -84,7 +83,8 @@ EpisodeSettings readEpisodeFields(const json& j) {
     } else {
         // Runs from before run.json held the body: a built-in body's name,
         // with the control and senses always written out.
-        if (body != "sound" && body != "lab") throw std::invalid_argument("unknown body '" + body + "'");
+        if (body != "sound" && body != "lab")
+            throw std::invalid_argument("unknown body '" + body + "'");
         e.body = BodyChoice{body, builtInBody(body), true};
         e.control = pick<ControlMode>(
             j, "control", {{"torque", ControlMode::Torque}, {"target", ControlMode::Target}});

@@ -13,9 +13,9 @@
 
 #include "brain/neuralnet.h"
 #include "episode/run_file.h"
-#include "optim/cmaes_state_file.h"
 #include "io/atomic_write.h"
 #include "io/file_error.h"
+#include "optim/cmaes_state_file.h"
 
 namespace gaitlab {
 
@@ -120,9 +120,8 @@ RunDirectory RunDirectory::create(const std::string& path, const RunSettings& se
 }
 
 void RunDirectory::writeRunJson() const {
-    const json run{{"tool", recordedVersion},
-                   {"ode", recordedOde},
-                   {"settings", settingsObject(runSettings)}};
+    const json run{
+        {"tool", recordedVersion}, {"ode", recordedOde}, {"settings", settingsObject(runSettings)}};
     writeText(file("run.json"), run.dump(2) + "\n");
 }
 
@@ -132,11 +131,11 @@ void RunDirectory::replaceBody(const BodyChoice& body) {
     const NetworkShape was = evolvedNetwork(runSettings).shape;
     const NetworkShape now = evolvedNetwork(changed).shape;
     if (now != was) {
-        throw std::invalid_argument(
-            "the networks of " + root + " read " + std::to_string(was.inputCount) +
-            " inputs and drive " + std::to_string(was.outputCount) + " outputs; body '" +
-            body.name + "' has " + std::to_string(now.inputCount) + " and " +
-            std::to_string(now.outputCount));
+        throw std::invalid_argument("the networks of " + root + " read " +
+                                    std::to_string(was.inputCount) + " inputs and drive " +
+                                    std::to_string(was.outputCount) + " outputs; body '" +
+                                    body.name + "' has " + std::to_string(now.inputCount) +
+                                    " and " + std::to_string(now.outputCount));
     }
     Checkpoint checkpoint = readCheckpoint();
     checkpoint.settingsDigest = fnv1a64(settingsJson(changed));

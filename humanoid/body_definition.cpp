@@ -66,9 +66,9 @@ BodyDefinition withSenseSet(BodyDefinition body, const std::string& set) {
     if (found == body.senseSets.end()) {
         std::string known;
         for (const auto& entry : body.senseSets) known += (known.empty() ? "" : ", ") + entry.first;
-        throw std::invalid_argument("body '" + body.name + "' has no sense set '" + set + "'" +
-                                    (known.empty() ? std::string(" (it has none)")
-                                                   : " (it has " + known + ")"));
+        throw std::invalid_argument(
+            "body '" + body.name + "' has no sense set '" + set + "'" +
+            (known.empty() ? std::string(" (it has none)") : " (it has " + known + ")"));
     }
     body.senses = found->second;
     body.senseSet = set;

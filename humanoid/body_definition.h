@@ -137,7 +137,7 @@ struct BodyLimits {
 struct BodyDefinition {
     std::string name;
     WorldSettings world{};  // only the physics fields are the body's
-    float ground = 0;     // y of the ground in the figure's frame when it stands as built
+    float ground = 0;       // y of the ground in the figure's frame when it stands as built
     std::vector<SegmentDefinition> segments;
     std::vector<JointDefinition> joints;
     std::vector<ChannelDefinition> channels;  // in network output order

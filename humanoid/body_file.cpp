@@ -227,8 +227,8 @@ class Reader {
         if (world.erp < 0 || world.erp > 1) w.at("erp").fail("must be from 0 to 1");
         world.cfm = w.at("cfm").single();
         if (world.cfm < 0) w.at("cfm").fail("must not be negative");
-        world.solver =
-            w.at("solver").choice<Solver>({{"quickStep", Solver::QuickStep}, {"exact", Solver::Exact}});
+        world.solver = w.at("solver").choice<Solver>(
+            {{"quickStep", Solver::QuickStep}, {"exact", Solver::Exact}});
         world.iterations = w.at("iterations").integer(1, 10000);
         world.autoDisable = w.at("autoDisable").boolean();
         world.selfContacts = w.at("selfContacts").boolean();
@@ -259,7 +259,8 @@ class Reader {
             SegmentDefinition seg;
             seg.name = s.at("name").text();
             if (seg.name.empty()) s.at("name").fail("must not be empty");
-            if (segmentIndex(seg.name) >= 0) s.at("name").fail("'" + seg.name + "' names two segments");
+            if (segmentIndex(seg.name) >= 0)
+                s.at("name").fail("'" + seg.name + "' names two segments");
             seg.shape = s.at("shape").choice<SegmentShape>(
                 {{"box", SegmentShape::Box}, {"sphere", SegmentShape::Sphere}});
             if (seg.shape == SegmentShape::Box) {
@@ -290,7 +291,8 @@ class Reader {
             const Node colour = s.at("colour");
             seg.colour = colour.singles<4>();
             for (std::size_t k = 0; k < 4; ++k) {
-                if (seg.colour[k] < 0 || seg.colour[k] > 1) colour.at(k).fail("must be from 0 to 1");
+                if (seg.colour[k] < 0 || seg.colour[k] > 1)
+                    colour.at(k).fail("must be from 0 to 1");
             }
             body.segments.push_back(seg);
         }
@@ -346,7 +348,8 @@ class Reader {
             joint.name = j.at("name").text();
             if (joint.name.empty()) j.at("name").fail("must not be empty");
             for (const JointDefinition& other : body.joints) {
-                if (other.name == joint.name) j.at("name").fail("'" + joint.name + "' names two joints");
+                if (other.name == joint.name)
+                    j.at("name").fail("'" + joint.name + "' names two joints");
             }
             joint.kind = j.at("kind").choice<JointKind>({{"hinge", JointKind::Hinge},
                                                          {"universal", JointKind::Universal},
@@ -371,9 +374,10 @@ class Reader {
                                    : joint.kind == JointKind::Universal ? 2
                                                                         : 3;
         if (list.size() != wanted) {
-            list.fail("a " + std::string(joint.kind == JointKind::Hinge       ? "hinge"
-                                         : joint.kind == JointKind::Universal ? "universal joint"
-                                                                              : "ball joint") +
+            list.fail("a " +
+                      std::string(joint.kind == JointKind::Hinge       ? "hinge"
+                                  : joint.kind == JointKind::Universal ? "universal joint"
+                                                                       : "ball joint") +
                       " has " + std::to_string(wanted) + " ax" + (wanted == 1 ? "is" : "es"));
         }
         for (std::size_t k = 0; k < wanted; ++k) {
@@ -382,7 +386,8 @@ class Reader {
             AxisDefinition axis;
             const Node direction = a.at("axis");
             axis.direction = direction.numbers<3>();
-            if (!(dot(axis.direction, axis.direction) > 1e-12)) direction.fail("an axis of zero length");
+            if (!(dot(axis.direction, axis.direction) > 1e-12))
+                direction.fail("an axis of zero length");
             if (a.has("stops")) {
                 const Node stops = a.at("stops");
                 const std::array<float, 2> s = stops.singles<2>();
@@ -399,7 +404,8 @@ class Reader {
                 target.gain = t.at("gain").positive();
                 if (t.has("fudge")) {
                     target.fudge = t.at("fudge").number();
-                    if (target.fudge < 0 || target.fudge > 1) t.at("fudge").fail("must be from 0 to 1");
+                    if (target.fudge < 0 || target.fudge > 1)
+                        t.at("fudge").fail("must be from 0 to 1");
                 }
                 if (t.has("range")) {
                     const Node range = t.at("range");
@@ -417,7 +423,8 @@ class Reader {
             if (a.has("hold")) {
                 const Node h = a.at("hold");
                 h.only({"gain", "torque"});
-                axis.hold = AxisDefinition::Hold{h.at("gain").positive(), h.at("torque").positive()};
+                axis.hold =
+                    AxisDefinition::Hold{h.at("gain").positive(), h.at("torque").positive()};
             }
             joint.axes.push_back(axis);
         }
@@ -427,7 +434,8 @@ class Reader {
         }
         if (joint.kind == JointKind::Ball) {
             if (std::fabs(dot(d(0), d(2))) > kAxisTolerance) {
-                list.at(2).at("axis").fail("a ball joint's first and last axes must be perpendicular");
+                list.at(2).at("axis").fail(
+                    "a ball joint's first and last axes must be perpendicular");
             }
             // The engine's Euler angles turn about the last axis crossed with the first.
             if (dot(unit(cross(d(2), d(0))), d(1)) < 1 - kAxisTolerance) {
@@ -462,8 +470,8 @@ class Reader {
             int at = s;
             for (int hops = 0; parentJoint[at] >= 0; ++hops) {
                 if (hops > n) {
-                    joints.at(parentJoint[s]).fail("the joints make a loop through '" +
-                                                   body.segments[s].name + "'");
+                    joints.at(parentJoint[s])
+                        .fail("the joints make a loop through '" + body.segments[s].name + "'");
                 }
                 at = body.joints[parentJoint[at]].parent;
             }
@@ -501,7 +509,8 @@ class Reader {
             channel.control = c.at("control").choice<ControlMode>(
                 {{"torque", ControlMode::Torque}, {"target", ControlMode::Target}});
             const AxisDefinition& axis = joint.axes[channel.axis];
-            const std::string where = "joint '" + joint.name + "' axis " + std::to_string(channel.axis);
+            const std::string where =
+                "joint '" + joint.name + "' axis " + std::to_string(channel.axis);
             if (!(axis.torque > 0)) c.fail(where + " has no torque to drive it with");
             if (channel.control == ControlMode::Target && !axis.target) {
                 c.at("control").fail(where + " has no target settings");
@@ -622,8 +631,8 @@ BodyDefinition parseBody(const std::string& text, const std::string& fileName) {
         // The library's message after its "[json.exception...] " tag.
         const std::string what = error.what();
         const std::size_t tag = what.find("] ");
-        throw BodyFileError(fileName + ": not JSON: " +
-                            (tag == std::string::npos ? what : what.substr(tag + 2)));
+        throw BodyFileError(
+            fileName + ": not JSON: " + (tag == std::string::npos ? what : what.substr(tag + 2)));
     }
     BodyDefinition body = Reader(fileName).read(document);
     body.hash = fnv1a64(body.canonical);

@@ -64,8 +64,7 @@ std::string unknownBodyProblem(const std::string& nameOrPath) {
     for (const EmbeddedBody& body : embeddedBodies()) {
         if (nameOrPath == body.name) return "";
     }
-    return "unknown body '" + nameOrPath + "' (" + knownNames() +
-           "or a body file ending in .json)";
+    return "unknown body '" + nameOrPath + "' (" + knownNames() + "or a body file ending in .json)";
 }
 
 std::shared_ptr<const BodyDefinition> loadBody(const std::string& nameOrPath) {

@@ -100,8 +100,8 @@ void Humanoid::placeAt(Vec3d origin) {
         const SegmentDefinition& s = def->segments[i];
         // The offsets are single precision; each sum is rounded to single
         // precision again on its way to the engine.
-        parts[i].object->setPosition({origin.x + s.centre[0], origin.y + s.centre[1],
-                                      origin.z + s.centre[2]});
+        parts[i].object->setPosition(
+            {origin.x + s.centre[0], origin.y + s.centre[1], origin.z + s.centre[2]});
         if (s.turned()) {
             const dQuaternion q{s.orientation[0], s.orientation[1], s.orientation[2],
                                 s.orientation[3]};
@@ -219,7 +219,8 @@ double Humanoid::angle(int joint, int axis) const {
         case JointKind::Hinge:
             return dJointGetHingeAngle(j.joint);
         case JointKind::Universal:
-            return axis == 0 ? dJointGetUniversalAngle1(j.joint) : dJointGetUniversalAngle2(j.joint);
+            return axis == 0 ? dJointGetUniversalAngle1(j.joint)
+                             : dJointGetUniversalAngle2(j.joint);
         case JointKind::Ball:
             return dJointGetAMotorAngle(j.motor, axis);
     }
@@ -300,7 +301,8 @@ const BoxBody& Humanoid::box(int segment) const {
 
 SceneObject& Humanoid::segment(const std::string& name) const {
     const int i = def->segmentIndex(name);
-    if (i < 0) throw std::invalid_argument("body '" + def->name + "' has no segment '" + name + "'");
+    if (i < 0)
+        throw std::invalid_argument("body '" + def->name + "' has no segment '" + name + "'");
     return *parts[i].object;
 }
 
@@ -352,8 +354,8 @@ void Humanoid::senseInto(float* values) {
         double v[2] = {0, 0};
         switch (sense.kind) {
             case SenseKind::Clock: {
-                const double phase = 2 * M_PI * static_cast<double>(controlSteps % sense.steps) /
-                                     sense.steps;
+                const double phase =
+                    2 * M_PI * static_cast<double>(controlSteps % sense.steps) / sense.steps;
                 v[0] = std::sin(phase);
                 v[1] = std::cos(phase);
                 break;
@@ -442,8 +444,8 @@ std::vector<float> Humanoid::senseInputs() {
 std::vector<float> Humanoid::torquesFor(const std::vector<float>& out) const {
     std::vector<float> torques(def->channels.size());
     for (std::size_t i = 0; i < torques.size(); ++i) {
-        torques[i] = static_cast<float>(static_cast<double>(out[i]) *
-                                        channelLimit(static_cast<int>(i)));
+        torques[i] =
+            static_cast<float>(static_cast<double>(out[i]) * channelLimit(static_cast<int>(i)));
     }
     return torques;
 }

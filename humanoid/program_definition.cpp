@@ -18,7 +18,7 @@ ProgramDefinition program(const char* bodyName, const WorldSettings& world, Plac
     auto body = std::make_shared<const BodyDefinition>(
         withControl(*builtInBody(bodyName), ControlMode::Torque));
     return ProgramDefinition{withBodyPhysics(world, *body), body, placing, spot,
-                             networkFor(net, *body), view};
+                             networkFor(net, *body),        view};
 }
 
 }  // namespace
@@ -30,8 +30,8 @@ const ProgramDefinition& labProgram() {
 }
 
 const ProgramDefinition& benchProgram() {
-    static const ProgramDefinition bench =
-        program("bench", kBenchWorld, Placing::FixedSpot, {0.0, 3.5, 0.0}, kBenchNetRow, kBenchView);
+    static const ProgramDefinition bench = program("bench", kBenchWorld, Placing::FixedSpot,
+                                                   {0.0, 3.5, 0.0}, kBenchNetRow, kBenchView);
     return bench;
 }
 

@@ -49,7 +49,8 @@ std::string misuse(const LabOptions& o) {
         if (o.net.empty()) {
             for (const auto& [given, name] :
                  {std::pair{!o.body.empty(), "--body"}, std::pair{!o.control.empty(), "--control"},
-                  std::pair{!o.sense.empty(), "--sense"}, std::pair{!o.hidden.empty(), "--hidden"}}) {
+                  std::pair{!o.sense.empty(), "--sense"},
+                  std::pair{!o.hidden.empty(), "--hidden"}}) {
                 if (given) return std::string(name) + " needs --watch FILE or --net FILE";
             }
         }

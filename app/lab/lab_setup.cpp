@@ -56,9 +56,11 @@ LabFigures labFiguresFor(const LabOptions& o) {
     // The lab's figures have always been driven by torque.
     const ControlMode control =
         o.control.empty() ? ControlMode::Torque : controlNames().at(o.control);
-    const std::vector<int> hidden = o.hidden.empty() ? std::vector<int>{} : parseHiddenSizes(o.hidden);
+    const std::vector<int> hidden =
+        o.hidden.empty() ? std::vector<int>{} : parseHiddenSizes(o.hidden);
     figures.program = labProgramFor(body, control, o.sense, hidden);
-    figures.weights = readNetworkWeights(o.net, figures.program.network.shape, *figures.program.body);
+    figures.weights =
+        readNetworkWeights(o.net, figures.program.network.shape, *figures.program.body);
     return figures;
 }
 

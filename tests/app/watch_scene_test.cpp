@@ -65,8 +65,9 @@ TEST_F(WatchTraceTest, StepsOfTheSceneWriteTheTraceTheToolWritesByteForByte) {
         const WatchSettings watch = someEpisode(4, control);
         const std::string path = dir + "/watch-" + controlName(control) + ".csv";
         {
-            WatchScene scene(watch, std::nullopt,
-                             std::make_unique<TraceRecorder>(path, watch.key.start, episodeBody(watch.episode)));
+            WatchScene scene(
+                watch, std::nullopt,
+                std::make_unique<TraceRecorder>(path, watch.key.start, episodeBody(watch.episode)));
             int cycles = 0;
             while (!scene.finished() && cycles < 1000) {
                 scene.stepByClock();
@@ -87,8 +88,9 @@ TEST_F(WatchTraceTest, ARestartBeginsTheTraceAfresh) {
     const WatchSettings watch = someEpisode(2);
     const std::string path = dir + "/watch.csv";
     {
-        WatchScene scene(watch, std::nullopt,
-                         std::make_unique<TraceRecorder>(path, watch.key.start, episodeBody(watch.episode)));
+        WatchScene scene(
+            watch, std::nullopt,
+            std::make_unique<TraceRecorder>(path, watch.key.start, episodeBody(watch.episode)));
         for (int i = 0; i < 30; ++i) scene.stepFixed(kStepSeconds);
         EXPECT_EQ(scene.key('r'), KeyResult::Handled);
         EXPECT_EQ(scene.current().stepsTaken(), 0);
@@ -103,8 +105,9 @@ TEST_F(WatchTraceTest, AWindowClosedBeforeTheEndLeavesAnExistingFileAlone) {
     const std::string path = dir + "/watch.csv";
     std::ofstream(path) << "kept\n";
     {
-        WatchScene scene(watch, std::nullopt,
-                         std::make_unique<TraceRecorder>(path, watch.key.start, episodeBody(watch.episode)));
+        WatchScene scene(
+            watch, std::nullopt,
+            std::make_unique<TraceRecorder>(path, watch.key.start, episodeBody(watch.episode)));
         for (int i = 0; i < 10; ++i) scene.stepFixed(kStepSeconds);
     }
     EXPECT_EQ(readFile(path), "kept\n");

@@ -69,9 +69,9 @@ TEST(EpisodeJob, EveryJobReadsBackExactly) {
                                                                      : "posture";
                         const std::vector<int> hidden =
                             variant % 4 == 0 ? std::vector<int>{} : std::vector<int>{16, variant};
-                        job.settings = EpisodeSettings{chooseBody(body), control, sense,  net,
-                                                       hidden,           fitness, seconds[variant % 4],
-                                                       rigid};
+                        job.settings = EpisodeSettings{
+                            chooseBody(body),     control, sense, net, hidden, fitness,
+                            seconds[variant % 4], rigid};
                         job.key = keys[variant % 3];
                         if (variant % 5 != 0) job.weights = kAwkwardWeights;
                         SCOPED_TRACE("variant " + std::to_string(variant));
@@ -176,7 +176,8 @@ TEST(EpisodeJob, DamagedJobTextIsRefused) {
         {"a sense set cut short", with([](JobParts& p) { p.sense = "8:balance"; })},
         {"a sense set without its colon", with([](JobParts& p) { p.sense = "7 balance"; })},
         {"no body", "episode-job-3 0 1 0 0x1p-1 0\n7 3 2\n0\n2 0x1p-1 -0x1p+0\n7:balance\n"},
-        {"a body that is not one", with([](JobParts& p) { p.body = JobParts::lengthAndText("{}"); })},
+        {"a body that is not one",
+         with([](JobParts& p) { p.body = JobParts::lengthAndText("{}"); })},
         {"a body cut short", with([](JobParts& p) { p.body = "100:{\"name\""; })},
     };
     for (const auto& c : cases) {

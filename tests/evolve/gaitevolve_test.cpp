@@ -482,10 +482,9 @@ TEST_F(Gaitevolve, ABadBodyFileIsOneLineBeforeAnythingIsMade) {
               }));
     std::filesystem::create_directory(path("nets"));
     writeFile(path("nets/zero.net"), networkText({5}, 0.0));
-    for (const Args& args :
-         {Args{"run", "--out", "r", "--body", "bad.json"} + kTiny,
-          Args{"eval", "nets/zero.net", "--body", "bad.json"},
-          Args{"run", "--out", "r", "--body", "missing.json"} + kTiny}) {
+    for (const Args& args : {Args{"run", "--out", "r", "--body", "bad.json"} + kTiny,
+                             Args{"eval", "nets/zero.net", "--body", "bad.json"},
+                             Args{"run", "--out", "r", "--body", "missing.json"} + kTiny}) {
         SCOPED_TRACE(process::commandLine(args));
         const process::Result result = run(args);
         EXPECT_EQ(result.status, 2);

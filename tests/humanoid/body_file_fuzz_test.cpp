@@ -34,8 +34,8 @@ class Damager {
     void edit(std::string& text) {
         static const char kAlphabet[] = "0123456789-+.eE \n\"{}[],:truefalsn";
         static const char* const kExtremes[] = {
-            "1e400", "-1e400", "0",  "-0", "1e-320", "-1", "3.5", "99999999999999999999",
-            "\"\"",  "[]",     "{}", "null", "true", "\"torso\"", "\"x\"", "1e38"};
+            "1e400", "-1e400", "0",  "-0",   "1e-320", "-1",        "3.5",   "99999999999999999999",
+            "\"\"",  "[]",     "{}", "null", "true",   "\"torso\"", "\"x\"", "1e38"};
         const int at = text.empty() ? 0 : pick(static_cast<int>(text.size()));
         const char someByte = kAlphabet[pick(sizeof kAlphabet - 1)];
         switch (pick(6)) {
@@ -77,7 +77,8 @@ TEST_F(BodyFileFuzz, DamagedFilesAreReadOrRefusedInOneLine) {
     Damager damager(20261217u);
     int read = 0, refused = 0;
     for (int round = 0; round < 6000; ++round) {
-        const std::string text = damager.damage(bases[damager.pick(static_cast<int>(bases.size()))]);
+        const std::string text =
+            damager.damage(bases[damager.pick(static_cast<int>(bases.size()))]);
         try {
             auto body = std::make_shared<const BodyDefinition>(parseBody(text, "fuzz.json"));
             ++read;

@@ -63,8 +63,8 @@ TEST(BodyFile, ASenseSetNamedOrGivenAsAList) {
     EXPECT_THROW(withSenseSet(*sound, "smell"), std::invalid_argument);
 
     json listed = soundJson();
-    listed["senses"] = json::array({{{"kind", "clock"}, {"steps", 30}},
-                                    {{"kind", "footContact"}, {"segment", "l_shin"}}});
+    listed["senses"] = json::array(
+        {{{"kind", "clock"}, {"steps", 30}}, {{"kind", "footContact"}, {"segment", "l_shin"}}});
     const BodyDefinition body = parseBody(listed.dump(), "listed.json");
     EXPECT_EQ(body.senseSet, "");
     EXPECT_EQ(body.inputCount(), 3);

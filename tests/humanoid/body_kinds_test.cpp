@@ -177,10 +177,11 @@ std::unique_ptr<NeuralNet> constantOutputs(const BodyDefinition& body, std::vect
     weights[FootContact] = 1.0f;
     weights.insert(weights.end(), outputs.begin(), outputs.end());
     RandomSource unused;
-    return std::make_unique<NeuralNet>(
-        NetDefinition{{body.inputCount(), {1}, body.outputCount()}, Activation::Identity,
-                      WeightRule::Continuous, false},
-        weights, unused);
+    return std::make_unique<NeuralNet>(NetDefinition{{body.inputCount(), {1}, body.outputCount()},
+                                                     Activation::Identity,
+                                                     WeightRule::Continuous,
+                                                     false},
+                                       weights, unused);
 }
 
 TEST_F(OneLeg, ChannelsDriveTheAxesTheyName) {
@@ -205,8 +206,8 @@ TEST_F(OneLeg, ChannelsDriveTheAxesTheyName) {
 TEST_F(OneLeg, LockedItHoldsEveryAxisOfEveryKind) {
     figure->lockJoints();
     dJointID motor = motorOf(figure->segment("leg").getBody());
-    for (int param : {dParamLoStop, dParamHiStop, dParamLoStop2, dParamHiStop2, dParamLoStop3,
-                      dParamHiStop3}) {
+    for (int param :
+         {dParamLoStop, dParamHiStop, dParamLoStop2, dParamHiStop2, dParamLoStop3, dParamHiStop3}) {
         EXPECT_EQ(dJointGetAMotorParam(motor, param), 0.0) << param;
     }
     for (int param : {dParamLoStop, dParamHiStop, dParamLoStop2, dParamHiStop2}) {

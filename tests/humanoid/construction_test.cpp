@@ -171,7 +171,8 @@ TEST_P(BuiltFigure, HingesLinkTheTabledBodiesAboutXWithTheirStops) {
 }
 
 TEST_P(BuiltFigure, NeckIsAUniversalJointThatNodsAndTiltsButCannotTurn) {
-    dJointID neck = dConnectingJoint(figure->getTorso().getBody(), figure->segment("head").getBody());
+    dJointID neck =
+        dConnectingJoint(figure->getTorso().getBody(), figure->segment("head").getBody());
     ASSERT_NE(neck, nullptr);
     EXPECT_EQ(neck, figure->joint("neck"));
     ASSERT_EQ(dJointGetType(neck), dJointTypeUniversal);
@@ -226,8 +227,9 @@ TEST_P(BuiltFigure, JointedNeighboursNeverCollideWhileTheOverlappingThighsDo) {
 
     // The thighs are 0.6 s wide with centres 0.4 s apart: they interpenetrate
     // and, being unjoined, get contacts.
-    EXPECT_GT(contactsBetween(figure->segment("r_thigh").getBody(), figure->segment("l_thigh").getBody()),
-              0);
+    EXPECT_GT(
+        contactsBetween(figure->segment("r_thigh").getBody(), figure->segment("l_thigh").getBody()),
+        0);
     for (const JointRow& row : kHinges) {
         SCOPED_TRACE(row.name);
         const SceneObject& a = row.body1(*figure);

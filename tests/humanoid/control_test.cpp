@@ -144,8 +144,8 @@ class BalanceSenses : public HumanoidWorld {
         withoutGravity();
         const auto body =
             std::make_shared<const BodyDefinition>(withSenseSet(*labProgram().body, "balance"));
-        figure = std::make_unique<Humanoid>(sim, body, Placement{{0, 5, 0}, {0, 0, 0}},
-                                            network.get());
+        figure =
+            std::make_unique<Humanoid>(sim, body, Placement{{0, 5, 0}, {0, 0, 0}}, network.get());
     }
 
     std::unique_ptr<NeuralNet> network = std::make_unique<NeuralNet>(testing::kSineNet958, random);

@@ -75,9 +75,9 @@ class HumanoidWorld : public WorldFixture {
 // head, right/left upper arm, right/left forearm, right/left thigh,
 // right/left shin.
 inline std::array<const SceneObject*, 10> namedSegments(const Humanoid& h) {
-    return {&h.segment("torso"),     &h.segment("head"),        &h.segment("r_upper_arm"),
+    return {&h.segment("torso"),       &h.segment("head"),      &h.segment("r_upper_arm"),
             &h.segment("l_upper_arm"), &h.segment("r_forearm"), &h.segment("l_forearm"),
-            &h.segment("r_thigh"),   &h.segment("l_thigh"),     &h.segment("r_shin"),
+            &h.segment("r_thigh"),     &h.segment("l_thigh"),   &h.segment("r_shin"),
             &h.segment("l_shin")};
 }
 

@@ -19,22 +19,22 @@
 
 #include "brain/network_file.h"
 #include "cli/command_line.h"
-#include "eval_command.h"
-#include "optim/cmaes_state_file.h"
-#include "evolve/episode_job.h"
 #include "episode/episode_names.h"
 #include "episode/network_fit.h"
-#include "humanoid/body_library.h"
-#include "runner/mpi/mpi_launch.h"
-#include "runner/mpi/mpi_session.h"
-#include "runner/mpi/mpi_worker.h"
 #include "episode/run_file.h"
+#include "eval_command.h"
+#include "evolve/episode_job.h"
 #include "evolve/run_directory.h"
+#include "humanoid/body_library.h"
 #include "io/file_error.h"
 #include "io/regular_file.h"
 #include "io/standard_streams.h"
+#include "optim/cmaes_state_file.h"
 #include "plot_command.h"
 #include "run_command.h"
+#include "runner/mpi/mpi_launch.h"
+#include "runner/mpi/mpi_session.h"
+#include "runner/mpi/mpi_worker.h"
 
 namespace {
 
@@ -95,14 +95,16 @@ struct EpisodeOptions {
         addChoice(command, "--net", net, kNets,
                   "lab: one hidden layer of 5, bipolar sigmoid (default); bench: five of 10, "
                   "sine. Inputs and outputs are the body's senses and channels");
-        command->add_option("--hidden", hidden,
-                            "Hidden layer sizes instead of the --net kind's, e.g. 16,16")
+        command
+            ->add_option("--hidden", hidden,
+                         "Hidden layer sizes instead of the --net kind's, e.g. 16,16")
             ->type_name("N,N,...");
-        command->add_option("--sense", sense,
-                            "Which of the body's sense sets the network reads; sound and lab have "
-                            "balance (a gait clock, the torso's tilt and speed, which foot is "
-                            "lower) and posture (the hinge angles and head height) (default: the "
-                            "body's own, balance for sound and posture for lab)")
+        command
+            ->add_option("--sense", sense,
+                         "Which of the body's sense sets the network reads; sound and lab have "
+                         "balance (a gait clock, the torso's tilt and speed, which foot is "
+                         "lower) and posture (the hinge angles and head height) (default: the "
+                         "body's own, balance for sound and posture for lab)")
             ->type_name("SET");
         addChoice(command, "--fitness", fitness, kFitness,
                   "walk: distance along +z while upright (default); stand: seconds upright");
