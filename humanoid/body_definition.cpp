@@ -4,24 +4,6 @@
 
 namespace gaitlab {
 
-int valueCount(SenseKind kind) {
-    switch (kind) {
-        case SenseKind::Clock:
-        case SenseKind::Tilt:
-        case SenseKind::TiltRate:
-        case SenseKind::Velocity:
-        case SenseKind::CentreOfMassVelocity:
-        case SenseKind::StanceOffset:
-            return 2;
-        case SenseKind::Height:
-        case SenseKind::JointAngle:
-        case SenseKind::SoleHeightDifference:
-        case SenseKind::FootContact:
-            return 1;
-    }
-    return 0;
-}
-
 int BodyDefinition::inputCount() const {
     int count = 0;
     for (const SenseDefinition& sense : senses) count += valueCount(sense.kind);

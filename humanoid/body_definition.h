@@ -38,12 +38,10 @@ struct SegmentDefinition {
     // facing +z, its right side -x.
     std::array<float, 3> centre{};
     std::array<double, 4> orientation{1, 0, 0, 0};  // quaternion w, x, y, z
+    bool turned = false;                            // orientation is not the identity
     MassRule massRule = MassRule::Unit;
     double mass = 0;  // the density or the total, by the rule
     Colour colour{};
-
-    bool turned() const { return orientation != std::array<double, 4>{1, 0, 0, 0}; }
-    float halfSize(int k) const { return shape == SegmentShape::Sphere ? size[0] : size[k] / 2; }
 };
 
 enum class JointKind {
@@ -91,6 +89,9 @@ struct JointDefinition {
     // sizes: {0, -1, 1} on a box is the middle of its lower front edge.
     int anchorSegment = 0;
     std::array<double, 3> anchorAt{};
+    // The anchor from that segment's centre in the figure's frame, worked
+    // out once on reading: at times the half size (turned with the segment).
+    std::array<double, 3> anchorOffset{};
     std::vector<AxisDefinition> axes;
 };
 
@@ -98,6 +99,13 @@ struct ChannelDefinition {
     int joint = 0;
     int axis = 0;
     ControlMode control = ControlMode::Torque;
+    // Copied from the joint and its axis on reading, so that driving a
+    // channel every step looks nothing up.
+    JointKind kind = JointKind::Hinge;
+    double torque = 0;
+    double gain = 0;   // target control's, or 0 without target settings
+    double fudge = 1;  //
+    std::array<double, 2> range{};
 };
 
 // What one sense reads; each kind gives the values listed, in that order.
@@ -126,7 +134,17 @@ struct SenseDefinition {
 };
 
 // How many values a sense of this kind gives.
-int valueCount(SenseKind kind);
+inline int valueCount(SenseKind kind) {
+    switch (kind) {
+        case SenseKind::Height:
+        case SenseKind::JointAngle:
+        case SenseKind::SoleHeightDifference:
+        case SenseKind::FootContact:
+            return 1;
+        default:
+            return 2;
+    }
+}
 
 // When an episode stops believing the engine.
 struct BodyLimits {
@@ -147,6 +165,14 @@ struct BodyDefinition {
     int torso = 0;
     std::vector<int> feet;
     BodyLimits limits;
+    // Every held axis, gathered on reading for the control step.
+    struct Held {
+        int joint;
+        int axis;
+        JointKind kind;
+        double gain;
+    };
+    std::vector<Held> held;
 
     // The body file's JSON, compact with sorted keys, and its FNV-1a hash: a
     // run records both and rebuilds the body from the text.

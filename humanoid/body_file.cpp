@@ -162,6 +162,31 @@ double reachBelow(const SegmentDefinition& s) {
     return reach;
 }
 
+// A point given in a segment's half sizes, from its centre in the figure's
+// frame: the product in double of each coordinate and the single-precision
+// half size, as the figures built before bodies were files added it.
+std::array<double, 3> anchorOffset(const SegmentDefinition& s, const std::array<double, 3>& at) {
+    std::array<double, 3> offset{};
+    for (int k = 0; k < 3; ++k) {
+        offset[k] = at[k] * (s.shape == SegmentShape::Sphere ? s.size[0] : s.size[k] / 2.0);
+    }
+    if (!s.turned) return offset;
+    const auto& q = s.orientation;
+    // The rotation matrix of a unit quaternion, row by row.
+    const double r[3][3] = {
+        {1 - 2 * (q[2] * q[2] + q[3] * q[3]), 2 * (q[1] * q[2] - q[0] * q[3]),
+         2 * (q[1] * q[3] + q[0] * q[2])},
+        {2 * (q[1] * q[2] + q[0] * q[3]), 1 - 2 * (q[1] * q[1] + q[3] * q[3]),
+         2 * (q[2] * q[3] - q[0] * q[1])},
+        {2 * (q[1] * q[3] - q[0] * q[2]), 2 * (q[2] * q[3] + q[0] * q[1]),
+         1 - 2 * (q[1] * q[1] + q[2] * q[2])}};
+    std::array<double, 3> turned{};
+    for (int i = 0; i < 3; ++i) {
+        turned[i] = r[i][0] * offset[0] + r[i][1] * offset[1] + r[i][2] * offset[2];
+    }
+    return turned;
+}
+
 class Reader {
   public:
     explicit Reader(const std::string& file) : file(file) {}
@@ -286,6 +311,7 @@ class Reader {
                 const double norm = std::sqrt(n2);
                 for (double& x : q) x /= norm;
                 seg.orientation = q;
+                seg.turned = q != std::array<double, 4>{1, 0, 0, 0};
             }
             readMass(s.at("mass"), seg);
             const Node colour = s.at("colour");
@@ -364,6 +390,7 @@ class Reader {
                 anchor.at("on").fail("the anchor must lie on the joint's parent or child");
             }
             joint.anchorAt = anchor.at("at").numbers<3>();
+            joint.anchorOffset = anchorOffset(body.segments[joint.anchorSegment], joint.anchorAt);
             readAxes(j.at("axes"), joint);
             body.joints.push_back(joint);
         }
@@ -425,6 +452,8 @@ class Reader {
                 h.only({"gain", "torque"});
                 axis.hold =
                     AxisDefinition::Hold{h.at("gain").positive(), h.at("torque").positive()};
+                body.held.push_back({static_cast<int>(body.joints.size()), static_cast<int>(k),
+                                     joint.kind, axis.hold->gain});
             }
             joint.axes.push_back(axis);
         }
@@ -518,6 +547,13 @@ class Reader {
             if (axis.hold) c.fail(where + " is held, and cannot be driven too");
             if (!driven.insert({channel.joint, channel.axis}).second) {
                 c.fail(where + " is driven by two channels");
+            }
+            channel.kind = joint.kind;
+            channel.torque = axis.torque;
+            if (axis.target) {
+                channel.gain = axis.target->gain;
+                channel.fudge = axis.target->fudge;
+                channel.range = axis.target->range;
             }
             body.channels.push_back(channel);
         }

@@ -17,25 +17,12 @@ double length(const dReal* a, const dReal* b) {
 // The engine's parameter of this kind for a joint's axis 0, 1 or 2.
 int forAxis(int parameter, int axis) { return parameter + dParamGroup * axis; }
 
-// `v` turned by the unit quaternion `q` (w, x, y, z).
-Vec3d turned(const std::array<double, 4>& q, Vec3d v) {
-    dQuaternion quaternion{q[0], q[1], q[2], q[3]};
-    dMatrix3 r;
-    dQtoR(quaternion, r);
-    return Vec3d{r[0] * v.x + r[1] * v.y + r[2] * v.z, r[4] * v.x + r[5] * v.y + r[6] * v.z,
-                 r[8] * v.x + r[9] * v.y + r[10] * v.z};
-}
-
 }  // namespace
 
 Humanoid::Humanoid(SimWorld& sim, std::shared_ptr<const BodyDefinition> definition,
                    const Placement& placement, NeuralNet* net)
     : def(std::move(definition)), network(net) {
-    const std::size_t channels = def->channels.size();
-    inputs.assign(def->inputCount(), 0.0f);
-    outputs.assign(channels, 0.0f);
-    efforts.assign(channels, 0.0);
-    lastTorques.assign(channels, 0.0);
+    parts.reserve(def->segments.size());
     buildSegments(sim.getWorld(), sim.getSpace());
     SceneObject::body = getTorso().getBody();
     placeAt(placement.origin);
@@ -44,8 +31,12 @@ Humanoid::Humanoid(SimWorld& sim, std::shared_ptr<const BodyDefinition> definiti
         // Consumed by the next world step that runs.
         dBodyAddForce(SceneObject::body, push.x, push.y, push.z);
     }
+    jointParts.resize(def->joints.size());
     buildJoints(sim.getWorld());
     setUpMotors();
+    inputCount = def->inputCount();
+    signals.assign(inputCount + def->outputCount(), 0.0f);
+    efforts.assign(def->channels.size(), 0.0);
 }
 
 Humanoid::~Humanoid() {
@@ -58,40 +49,34 @@ Humanoid::~Humanoid() {
 }
 
 void Humanoid::buildSegments(dWorldID world, dSpaceID space) {
-    parts.reserve(def->segments.size());
-    segmentObjects.reserve(def->segments.size());
     for (const SegmentDefinition& s : def->segments) {
-        Part part;
+        std::unique_ptr<SceneObject> segment;
         if (s.shape == SegmentShape::Box) {
-            auto box = std::make_unique<BoxBody>(world, space, s.size[0], s.size[1], s.size[2]);
-            part.box = box.get();
-            part.object = std::move(box);
+            segment = std::make_unique<BoxBody>(world, space, s.size[0], s.size[1], s.size[2]);
         } else {
-            auto sphere = std::make_unique<SphereBody>(world, space, s.size[0]);
-            part.sphere = sphere.get();
-            part.object = std::move(sphere);
+            segment = std::make_unique<SphereBody>(world, space, s.size[0]);
         }
         // Worlds without contacts inside one figure tell its segments apart by this mark.
-        dGeomSetData(part.object->getGeom(), this);
-        giveMass(s, part);
-        segmentObjects.push_back(part.object.get());
-        parts.push_back(std::move(part));
+        dGeomSetData(segment->getGeom(), this);
+        giveMass(s, *segment);
+        parts.push_back(std::move(segment));
     }
 }
 
-void Humanoid::giveMass(const SegmentDefinition& s, Part& part) const {
+void Humanoid::giveMass(const SegmentDefinition& s, SceneObject& segment) const {
     if (s.massRule == MassRule::Unit) return;
     dMass mass;
     const bool density = s.massRule == MassRule::Density;
-    if (part.sphere) {
-        const double r = part.sphere->getRadius();
+    if (s.shape == SegmentShape::Sphere) {
+        // The radius as the sphere keeps it: single precision, widened.
+        const double r = static_cast<const SphereBody&>(segment).getRadius();
         density ? dMassSetSphere(&mass, s.mass, r) : dMassSetSphereTotal(&mass, s.mass, r);
     } else {
-        const BoxBody& b = *part.box;
+        const auto& b = static_cast<const BoxBody&>(segment);
         density ? dMassSetBox(&mass, s.mass, b.getLengthX(), b.getLengthY(), b.getLengthZ())
                 : dMassSetBoxTotal(&mass, s.mass, b.getLengthX(), b.getLengthY(), b.getLengthZ());
     }
-    dBodySetMass(part.object->getBody(), &mass);
+    dBodySetMass(segment.getBody(), &mass);
 }
 
 void Humanoid::placeAt(Vec3d origin) {
@@ -100,41 +85,33 @@ void Humanoid::placeAt(Vec3d origin) {
         const SegmentDefinition& s = def->segments[i];
         // The offsets are single precision; each sum is rounded to single
         // precision again on its way to the engine.
-        parts[i].object->setPosition(
+        parts[i]->setPosition(
             {origin.x + s.centre[0], origin.y + s.centre[1], origin.z + s.centre[2]});
-        if (s.turned()) {
+        if (s.turned) {
             const dQuaternion q{s.orientation[0], s.orientation[1], s.orientation[2],
                                 s.orientation[3]};
-            dBodySetQuaternion(parts[i].object->getBody(), q);
+            dBodySetQuaternion(parts[i]->getBody(), q);
         }
     }
 }
 
 Vec3d Humanoid::anchorOf(const JointDefinition& joint) const {
-    // From the placed segment (no step has run yet), half lengths added in
+    // From the placed segment (no step has run yet), the offset added in
     // double precision.
-    const SegmentDefinition& s = def->segments[joint.anchorSegment];
-    SceneObject& on = *parts[joint.anchorSegment].object;
-    const Vec3d at = on.getPosition();
-    Vec3d offset{joint.anchorAt[0] * (s.size[0] / 2.0), joint.anchorAt[1] * (s.size[1] / 2.0),
-                 joint.anchorAt[2] * (s.size[2] / 2.0)};
-    if (s.shape == SegmentShape::Sphere) {
-        offset = Vec3d{joint.anchorAt[0] * s.size[0], joint.anchorAt[1] * s.size[0],
-                       joint.anchorAt[2] * s.size[0]};
-    }
-    if (s.turned()) offset = turned(s.orientation, offset);
-    return Vec3d{at.x + offset.x, at.y + offset.y, at.z + offset.z};
+    const Vec3d at = parts[joint.anchorSegment]->getPosition();
+    return Vec3d{at.x + joint.anchorOffset[0], at.y + joint.anchorOffset[1],
+                 at.z + joint.anchorOffset[2]};
 }
 
 void Humanoid::buildJoints(dWorldID world) {
-    jointParts.reserve(def->joints.size());
-    for (const JointDefinition& j : def->joints) {
-        dBodyID parent = parts[j.parent].object->getBody();
-        dBodyID child = parts[j.child].object->getBody();
+    for (std::size_t index = 0; index < def->joints.size(); ++index) {
+        const JointDefinition& j = def->joints[index];
+        dBodyID parent = parts[j.parent]->getBody();
+        dBodyID child = parts[j.child]->getBody();
         const Vec3d a = anchorOf(j);
         const float ax = static_cast<float>(a.x), ay = static_cast<float>(a.y),
                     az = static_cast<float>(a.z);
-        JointParts made;
+        JointParts& made = jointParts[index];
         switch (j.kind) {
             case JointKind::Hinge: {
                 made.joint = dJointCreateHinge(world, nullptr);
@@ -171,40 +148,38 @@ void Humanoid::buildJoints(dWorldID world) {
                 break;
             }
         }
-        jointParts.push_back(made);
-        const int index = static_cast<int>(jointParts.size()) - 1;
         for (std::size_t k = 0; k < j.axes.size(); ++k) {
             if (!j.axes[k].stops) continue;
             // Stops are single precision, as the figures built before bodies
             // were files handed them over.
-            setAxisParam(index, static_cast<int>(k), dParamLoStop, (*j.axes[k].stops)[0]);
-            setAxisParam(index, static_cast<int>(k), dParamHiStop, (*j.axes[k].stops)[1]);
+            const int joint = static_cast<int>(index), axis = static_cast<int>(k);
+            setAxisParam(joint, axis, dParamLoStop, (*j.axes[k].stops)[0]);
+            setAxisParam(joint, axis, dParamHiStop, (*j.axes[k].stops)[1]);
         }
     }
 }
 
 void Humanoid::setUpMotors() {
-    feedback.assign(jointParts.size(), dJointFeedback{});
-    for (std::size_t i = 0; i < def->channels.size(); ++i) {
-        const ChannelDefinition& c = def->channels[i];
+    int driven = 0;
+    for (const ChannelDefinition& c : def->channels) {
+        if (c.control == ControlMode::Target && jointParts[c.joint].feedback < 0) {
+            jointParts[c.joint].feedback = driven++;
+        }
+    }
+    feedback.resize(driven);
+    for (const ChannelDefinition& c : def->channels) {
         if (c.control == ControlMode::Torque) {
             anyTorqueChannel = true;
             continue;
         }
-        const AxisDefinition& axis = def->joints[c.joint].axes[c.axis];
-        setAxisParam(c.joint, c.axis, dParamFMax, channelLimit(static_cast<int>(i)));
-        setAxisParam(c.joint, c.axis, dParamFudgeFactor, axis.target->fudge);
+        setAxisParam(c.joint, c.axis, dParamFMax, c.torque);
+        setAxisParam(c.joint, c.axis, dParamFudgeFactor, c.fudge);
         // The motor's torque is read back after each step as the effort spent.
-        dJointSetFeedback(driver(c.joint), &feedback[c.joint]);
+        dJointSetFeedback(driver(c.joint), &feedback[jointParts[c.joint].feedback]);
     }
-    for (std::size_t j = 0; j < def->joints.size(); ++j) {
-        const auto& axes = def->joints[j].axes;
-        for (std::size_t k = 0; k < axes.size(); ++k) {
-            if (axes[k].hold) {
-                setAxisParam(static_cast<int>(j), static_cast<int>(k), dParamFMax,
-                             axes[k].hold->torque);
-            }
-        }
+    for (const BodyDefinition::Held& h : def->held) {
+        setAxisParam(h.kind, h.joint, h.axis, dParamFMax,
+                     def->joints[h.joint].axes[h.axis].hold->torque);
     }
 }
 
@@ -213,9 +188,9 @@ dJointID Humanoid::driver(int joint) const {
     return j.motor ? j.motor : j.joint;
 }
 
-double Humanoid::angle(int joint, int axis) const {
+double Humanoid::angle(JointKind kind, int joint, int axis) const {
     const JointParts& j = jointParts[joint];
-    switch (def->joints[joint].kind) {
+    switch (kind) {
         case JointKind::Hinge:
             return dJointGetHingeAngle(j.joint);
         case JointKind::Universal:
@@ -227,9 +202,10 @@ double Humanoid::angle(int joint, int axis) const {
     return 0;
 }
 
-void Humanoid::setAxisParam(int joint, int axis, int parameter, double value) const {
+void Humanoid::setAxisParam(JointKind kind, int joint, int axis, int parameter,
+                            double value) const {
     const JointParts& j = jointParts[joint];
-    switch (def->joints[joint].kind) {
+    switch (kind) {
         case JointKind::Hinge:
             dJointSetHingeParam(j.joint, parameter, value);
             break;
@@ -242,9 +218,9 @@ void Humanoid::setAxisParam(int joint, int axis, int parameter, double value) co
     }
 }
 
-void Humanoid::addAxisTorque(int joint, int axis, double torque) const {
+void Humanoid::addAxisTorque(JointKind kind, int joint, int axis, double torque) const {
     const JointParts& j = jointParts[joint];
-    switch (def->joints[joint].kind) {
+    switch (kind) {
         case JointKind::Hinge:
             dJointAddHingeTorque(j.joint, torque);
             break;
@@ -258,9 +234,9 @@ void Humanoid::addAxisTorque(int joint, int axis, double torque) const {
     }
 }
 
-void Humanoid::axisDirection(int joint, int axis, dVector3 direction) const {
+void Humanoid::axisDirection(JointKind kind, int joint, int axis, dVector3 direction) const {
     const JointParts& j = jointParts[joint];
-    switch (def->joints[joint].kind) {
+    switch (kind) {
         case JointKind::Hinge:
             dJointGetHingeAxis(j.joint, direction);
             break;
@@ -287,23 +263,18 @@ void Humanoid::lockJoints() {
     }
 }
 
-double Humanoid::channelLimit(int channel) const {
-    const ChannelDefinition& c = def->channels[channel];
-    return def->joints[c.joint].axes[c.axis].torque;
-}
-
 const BoxBody& Humanoid::box(int segment) const {
-    if (!parts[segment].box) {
+    if (def->segments[segment].shape != SegmentShape::Box) {
         throw std::invalid_argument("segment '" + def->segments[segment].name + "' is no box");
     }
-    return *parts[segment].box;
+    return static_cast<const BoxBody&>(*parts[segment]);
 }
 
 SceneObject& Humanoid::segment(const std::string& name) const {
     const int i = def->segmentIndex(name);
     if (i < 0)
         throw std::invalid_argument("body '" + def->name + "' has no segment '" + name + "'");
-    return *parts[i].object;
+    return *parts[i];
 }
 
 std::vector<dJointID> Humanoid::joints() const {
@@ -342,9 +313,9 @@ double lowestCorner(const BoxBody& box) {
 }
 
 double Humanoid::lowestPoint(int segment) const {
-    const Part& part = parts[segment];
-    if (part.box) return lowestCorner(*part.box);
-    return dBodyGetPosition(part.object->getBody())[1] - part.sphere->getRadius();
+    if (def->segments[segment].shape == SegmentShape::Box) return lowestCorner(box(segment));
+    const auto& sphere = static_cast<const SphereBody&>(*parts[segment]);
+    return dBodyGetPosition(sphere.getBody())[1] - sphere.getRadius();
 }
 
 void Humanoid::senseInto(float* values) {
@@ -363,30 +334,30 @@ void Humanoid::senseInto(float* values) {
             case SenseKind::Tilt: {
                 // The up axis is column 1 of the rotation: its z part leans
                 // the segment forward, its x part to the left.
-                const dReal* r = dBodyGetRotation(parts[sense.segment].object->getBody());
+                const dReal* r = dBodyGetRotation(parts[sense.segment]->getBody());
                 v[0] = r[9];
                 v[1] = r[1];
                 break;
             }
             case SenseKind::TiltRate: {
                 // Turning about +x leans forward, about +z to the right.
-                const dReal* w = dBodyGetAngularVel(parts[sense.segment].object->getBody());
+                const dReal* w = dBodyGetAngularVel(parts[sense.segment]->getBody());
                 v[0] = w[0] / sense.scale;
                 v[1] = w[2] / sense.scale;
                 break;
             }
             case SenseKind::Velocity: {
-                const dReal* u = dBodyGetLinearVel(parts[sense.segment].object->getBody());
+                const dReal* u = dBodyGetLinearVel(parts[sense.segment]->getBody());
                 v[0] = u[2] / sense.scale;
                 v[1] = u[0] / sense.scale;
                 break;
             }
             case SenseKind::CentreOfMassVelocity: {
                 double mass = 0, momentum[3] = {0, 0, 0};
-                for (const Part& part : parts) {
+                for (const auto& part : parts) {
                     dMass m;
-                    dBodyGetMass(part.object->getBody(), &m);
-                    const dReal* u = dBodyGetLinearVel(part.object->getBody());
+                    dBodyGetMass(part->getBody(), &m);
+                    const dReal* u = dBodyGetLinearVel(part->getBody());
                     for (int k = 0; k < 3; ++k) momentum[k] += m.mass * u[k];
                     mass += m.mass;
                 }
@@ -396,10 +367,10 @@ void Humanoid::senseInto(float* values) {
             }
             case SenseKind::StanceOffset: {
                 double mass = 0, centre[3] = {0, 0, 0};
-                for (const Part& part : parts) {
+                for (const auto& part : parts) {
                     dMass m;
-                    dBodyGetMass(part.object->getBody(), &m);
-                    const dReal* p = dBodyGetPosition(part.object->getBody());
+                    dBodyGetMass(part->getBody(), &m);
+                    const dReal* p = dBodyGetPosition(part->getBody());
                     for (int k = 0; k < 3; ++k) centre[k] += m.mass * p[k];
                     mass += m.mass;
                 }
@@ -408,7 +379,7 @@ void Humanoid::senseInto(float* values) {
                     if (lowestPoint(foot) < lowestPoint(stance)) stance = foot;
                 }
                 // The centre of the sole, the face at the foot's local -y.
-                const BoxBody& foot = *parts[stance].box;
+                const BoxBody& foot = box(stance);
                 const dReal* p = dBodyGetPosition(foot.getBody());
                 const dReal* r = dBodyGetRotation(foot.getBody());
                 const double half = foot.getLengthY() / 2.0;
@@ -417,8 +388,8 @@ void Humanoid::senseInto(float* values) {
                 break;
             }
             case SenseKind::Height:
-                v[0] = (parts[sense.segment].object->getPosition().y -
-                        parts[sense.other].object->getPosition().y) /
+                v[0] = (parts[sense.segment]->getPosition().y -
+                        parts[sense.other]->getPosition().y) /
                        sense.scale;
                 break;
             case SenseKind::JointAngle:
@@ -437,8 +408,8 @@ void Humanoid::senseInto(float* values) {
 }
 
 std::vector<float> Humanoid::senseInputs() {
-    senseInto(inputs.data());
-    return inputs;
+    senseInto(signals.data());
+    return std::vector<float>(signals.begin(), signals.begin() + inputCount);
 }
 
 std::vector<float> Humanoid::torquesFor(const std::vector<float>& out) const {
@@ -454,13 +425,10 @@ std::vector<double> Humanoid::targetsFor(const std::vector<float>& out) const {
     std::vector<double> targets(def->channels.size());
     for (std::size_t i = 0; i < targets.size(); ++i) {
         const ChannelDefinition& c = def->channels[i];
-        const AxisDefinition& axis = def->joints[c.joint].axes[c.axis];
-        const std::array<double, 2> range =
-            axis.target ? axis.target->range : std::array<double, 2>{0, 0};
         // Piecewise linear about the built pose, so that a silent network
         // holds the figure as it was built: standing.
         const double o = std::clamp(static_cast<double>(out[i]), -1.0, 1.0);
-        targets[i] = o >= 0 ? o * range[1] : -o * range[0];
+        targets[i] = o >= 0 ? o * c.range[1] : -o * c.range[0];
     }
     return targets;
 }
@@ -468,14 +436,11 @@ std::vector<double> Humanoid::targetsFor(const std::vector<float>& out) const {
 const std::vector<double>& Humanoid::channelEfforts() const {
     for (std::size_t i = 0; i < def->channels.size(); ++i) {
         const ChannelDefinition& c = def->channels[i];
-        if (c.control == ControlMode::Torque) {
-            efforts[i] = lastTorques[i];
-            continue;
-        }
+        if (c.control == ControlMode::Torque) continue;  // set as it was applied
         // What the axis's motor and stops pushed about it in the last step.
         dVector3 axis;
-        axisDirection(c.joint, c.axis, axis);
-        const dReal* t = feedback[c.joint].t1;
+        axisDirection(c.kind, c.joint, c.axis, axis);
+        const dReal* t = feedback[jointParts[c.joint].feedback].t1;
         efforts[i] = t[0] * axis[0] + t[1] * axis[1] + t[2] * axis[2];
     }
     return efforts;
@@ -486,7 +451,7 @@ void Humanoid::discardTorqueWhileResting() {
     // body, so a resting figure whose network keeps pushing would store up
     // every cycle's torque and receive it all at once when a contact wakes it.
     // A resting figure keeps only the current cycle's torque.
-    for (SceneObject* segment : segmentObjects) {
+    for (const auto& segment : parts) {
         dBodyID b = segment->getBody();
         if (!dBodyIsEnabled(b)) dBodySetTorque(b, 0, 0, 0);
     }
@@ -494,37 +459,33 @@ void Humanoid::discardTorqueWhileResting() {
 
 void Humanoid::controlStep() {
     if (!network) return;
-    senseInto(inputs.data());
-    network->evaluate(inputs.data(), outputs.data());
+    float* inputs = signals.data();
+    float* outputs = inputs + inputCount;
+    senseInto(inputs);
+    network->evaluate(inputs, outputs);
     ++controlSteps;
     if (anyTorqueChannel) discardTorqueWhileResting();
-    for (std::size_t i = 0; i < def->channels.size(); ++i) {
+    const std::size_t channels = def->channels.size();
+    for (std::size_t i = 0; i < channels; ++i) {
         const ChannelDefinition& c = def->channels[i];
-        const AxisDefinition& axis = def->joints[c.joint].axes[c.axis];
         if (c.control == ControlMode::Target) {
             const double o = std::clamp(static_cast<double>(outputs[i]), -1.0, 1.0);
-            const auto& range = axis.target->range;
-            const double target = o >= 0 ? o * range[1] : -o * range[0];
-            const double error = target - angle(c.joint, c.axis);
-            setAxisParam(c.joint, c.axis, dParamVel, axis.target->gain * error);
+            const double target = o >= 0 ? o * c.range[1] : -o * c.range[0];
+            const double error = target - angle(c.kind, c.joint, c.axis);
+            setAxisParam(c.kind, c.joint, c.axis, dParamVel, c.gain * error);
         } else {
-            const float torque = static_cast<float>(static_cast<double>(outputs[i]) * axis.torque);
-            addAxisTorque(c.joint, c.axis, torque);
-            lastTorques[i] = torque;
+            const float torque = static_cast<float>(static_cast<double>(outputs[i]) * c.torque);
+            addAxisTorque(c.kind, c.joint, c.axis, torque);
+            efforts[i] = torque;
         }
     }
-    for (std::size_t j = 0; j < def->joints.size(); ++j) {
-        const auto& axes = def->joints[j].axes;
-        for (std::size_t k = 0; k < axes.size(); ++k) {
-            if (!axes[k].hold) continue;
-            const int joint = static_cast<int>(j), index = static_cast<int>(k);
-            setAxisParam(joint, index, dParamVel, -axes[k].hold->gain * angle(joint, index));
-        }
+    for (const BodyDefinition::Held& h : def->held) {
+        setAxisParam(h.kind, h.joint, h.axis, dParamVel, -h.gain * angle(h.kind, h.joint, h.axis));
     }
 }
 
 bool Humanoid::plausible() const {
-    for (const SceneObject* segment : segmentObjects) {
+    for (const auto& segment : parts) {
         const dReal* p = dBodyGetPosition(segment->getBody());
         const dReal* v = dBodyGetLinearVel(segment->getBody());
         const dReal* w = dBodyGetAngularVel(segment->getBody());
@@ -565,13 +526,13 @@ void Humanoid::draw(Renderer& renderer) {
             renderer.setMaterial(colour);
             current = &colour;
         }
-        parts[i].object->draw(renderer);
+        parts[i]->draw(renderer);
     }
 }
 
 void Humanoid::setPosition(Vec3d p) {
     const Vec3d from = getTorso().getPosition();
-    for (SceneObject* segment : segmentObjects) {
+    for (const auto& segment : parts) {
         const Vec3d at = segment->getPosition();
         segment->setPosition({at.x + p.x - from.x, at.y + p.y - from.y, at.z + p.z - from.z});
     }

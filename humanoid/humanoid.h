@@ -69,7 +69,7 @@ class Humanoid : public SceneObject {
     // order: the applied torque, or what the motor (and its stops) pushed.
     const std::vector<double>& channelEfforts() const;
     // The most a channel pushes: its torque per unit output, or its motor's limit.
-    double channelLimit(int channel) const;
+    double channelLimit(int channel) const { return def->channels[channel].torque; }
 
     // Holds every axis of every joint at its built angle of 0, as stiff as
     // the stops; the figure stands or falls as one rigid body.
@@ -81,13 +81,34 @@ class Humanoid : public SceneObject {
     // within the body's anchor drift.
     bool plausible() const;
 
-    // Segments in the definition's order.
-    const std::vector<SceneObject*>& segments() const { return segmentObjects; }
+    // The segments in the definition's order, as plain pointers.
+    class Segments {
+      public:
+        using Owners = std::vector<std::unique_ptr<SceneObject>>;
+        struct Iterator {
+            Owners::const_iterator at;
+            SceneObject* operator*() const { return at->get(); }
+            Iterator& operator++() {
+                ++at;
+                return *this;
+            }
+            bool operator!=(const Iterator& other) const { return at != other.at; }
+        };
+        explicit Segments(const Owners& owners) : owners(&owners) {}
+        Iterator begin() const { return {owners->begin()}; }
+        Iterator end() const { return {owners->end()}; }
+        std::size_t size() const { return owners->size(); }
+        SceneObject* operator[](std::size_t i) const { return (*owners)[i].get(); }
+
+      private:
+        const Owners* owners;
+    };
+    Segments segments() const { return Segments(parts); }
     // A box segment (a foot); throws std::invalid_argument for a sphere.
     const BoxBody& box(int segment) const;
     // The segment the definition names; throws std::invalid_argument for none.
     SceneObject& segment(const std::string& name) const;
-    SceneObject& getTorso() const { return *segmentObjects[def->torso]; }
+    SceneObject& getTorso() const { return *parts[def->torso]; }
     // The engine's joints in the definition's order (a ball joint's ball).
     std::vector<dJointID> joints() const;
     dJointID joint(const std::string& name) const;
@@ -97,18 +118,14 @@ class Humanoid : public SceneObject {
     double heightOver(const std::string& upper, const std::string& lower);
 
   private:
-    struct Part {
-        std::unique_ptr<SceneObject> object;
-        BoxBody* box = nullptr;  // null for a sphere
-        SphereBody* sphere = nullptr;
-    };
     struct JointParts {
         dJointID joint = nullptr;
         dJointID motor = nullptr;  // a ball joint's Euler angular motor
+        int feedback = -1;         // which of `feedback` it fills, under target control
     };
 
     void buildSegments(dWorldID world, dSpaceID space);
-    void giveMass(const SegmentDefinition& definition, Part& part) const;
+    void giveMass(const SegmentDefinition& definition, SceneObject& segment) const;
     void placeAt(Vec3d origin);
     void buildJoints(dWorldID world);
     void setUpMotors();
@@ -116,23 +133,31 @@ class Humanoid : public SceneObject {
     void discardTorqueWhileResting();
     void senseInto(float* inputs);
 
-    double angle(int joint, int axis) const;
-    void setAxisParam(int joint, int axis, int parameter, double value) const;
-    void addAxisTorque(int joint, int axis, double torque) const;
-    void axisDirection(int joint, int axis, dVector3 direction) const;
+    double angle(int joint, int axis) const { return angle(def->joints[joint].kind, joint, axis); }
+    double angle(JointKind kind, int joint, int axis) const;
+    void setAxisParam(int joint, int axis, int parameter, double value) const {
+        setAxisParam(def->joints[joint].kind, joint, axis, parameter, value);
+    }
+    void setAxisParam(JointKind kind, int joint, int axis, int parameter, double value) const;
+    void addAxisTorque(JointKind kind, int joint, int axis, double torque) const;
+    void axisDirection(JointKind kind, int joint, int axis, dVector3 direction) const;
     // The joint that pushes a channel's axis and reports what it pushed.
     dJointID driver(int joint) const;
     double lowestPoint(int segment) const;
 
     std::shared_ptr<const BodyDefinition> def;
-    std::vector<Part> parts;
-    std::vector<SceneObject*> segmentObjects;
+    std::vector<std::unique_ptr<SceneObject>> parts;  // boxes and spheres, by the definition
     std::vector<JointParts> jointParts;
-    std::vector<dJointFeedback> feedback;  // one per joint; the engine holds pointers to them
+    // What each joint under target control pushed in the last step; the
+    // engine holds pointers into it, so it never grows once built.
+    std::vector<dJointFeedback> feedback;
     bool anyTorqueChannel = false;
-    std::vector<float> inputs, outputs;
+    int inputCount = 0;
+    // The network's inputs, then its outputs: one allocation per figure.
+    std::vector<float> signals;
+    // Each channel's effort: set when applied under torque control, read
+    // from the engine on asking under target control.
     mutable std::vector<double> efforts;
-    std::vector<double> lastTorques;
     long controlSteps = 0;  // the gait clock
     NeuralNet* network = nullptr;
     std::unique_ptr<NeuralNet> ownedNetwork;  // bench figures own theirs
