@@ -173,13 +173,12 @@ std::array<double, 3> anchorOffset(const SegmentDefinition& s, const std::array<
     if (!s.turned) return offset;
     const auto& q = s.orientation;
     // The rotation matrix of a unit quaternion, row by row.
-    const double r[3][3] = {
-        {1 - 2 * (q[2] * q[2] + q[3] * q[3]), 2 * (q[1] * q[2] - q[0] * q[3]),
-         2 * (q[1] * q[3] + q[0] * q[2])},
-        {2 * (q[1] * q[2] + q[0] * q[3]), 1 - 2 * (q[1] * q[1] + q[3] * q[3]),
-         2 * (q[2] * q[3] - q[0] * q[1])},
-        {2 * (q[1] * q[3] - q[0] * q[2]), 2 * (q[2] * q[3] + q[0] * q[1]),
-         1 - 2 * (q[1] * q[1] + q[2] * q[2])}};
+    const double r[3][3] = {{1 - 2 * (q[2] * q[2] + q[3] * q[3]), 2 * (q[1] * q[2] - q[0] * q[3]),
+                             2 * (q[1] * q[3] + q[0] * q[2])},
+                            {2 * (q[1] * q[2] + q[0] * q[3]), 1 - 2 * (q[1] * q[1] + q[3] * q[3]),
+                             2 * (q[2] * q[3] - q[0] * q[1])},
+                            {2 * (q[1] * q[3] - q[0] * q[2]), 2 * (q[2] * q[3] + q[0] * q[1]),
+                             1 - 2 * (q[1] * q[1] + q[2] * q[2])}};
     std::array<double, 3> turned{};
     for (int i = 0; i < 3; ++i) {
         turned[i] = r[i][0] * offset[0] + r[i][1] * offset[1] + r[i][2] * offset[2];

@@ -388,9 +388,9 @@ void Humanoid::senseInto(float* values) {
                 break;
             }
             case SenseKind::Height:
-                v[0] = (parts[sense.segment]->getPosition().y -
-                        parts[sense.other]->getPosition().y) /
-                       sense.scale;
+                v[0] =
+                    (parts[sense.segment]->getPosition().y - parts[sense.other]->getPosition().y) /
+                    sense.scale;
                 break;
             case SenseKind::JointAngle:
                 v[0] = angle(sense.joint, sense.axis);
