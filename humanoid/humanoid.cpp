@@ -153,8 +153,8 @@ void Humanoid::buildJoints(dWorldID world) {
             // Stops are single precision, as the figures built before bodies
             // were files handed them over.
             const int joint = static_cast<int>(index), axis = static_cast<int>(k);
-            setAxisParam(joint, axis, dParamLoStop, (*j.axes[k].stops)[0]);
-            setAxisParam(joint, axis, dParamHiStop, (*j.axes[k].stops)[1]);
+            setAxisParam(j.kind, joint, axis, dParamLoStop, (*j.axes[k].stops)[0]);
+            setAxisParam(j.kind, joint, axis, dParamHiStop, (*j.axes[k].stops)[1]);
         }
     }
 }
@@ -172,8 +172,8 @@ void Humanoid::setUpMotors() {
             anyTorqueChannel = true;
             continue;
         }
-        setAxisParam(c.joint, c.axis, dParamFMax, c.torque);
-        setAxisParam(c.joint, c.axis, dParamFudgeFactor, c.fudge);
+        setAxisParam(c.kind, c.joint, c.axis, dParamFMax, c.torque);
+        setAxisParam(c.kind, c.joint, c.axis, dParamFudgeFactor, c.fudge);
         // The motor's torque is read back after each step as the effort spent.
         dJointSetFeedback(driver(c.joint), &feedback[jointParts[c.joint].feedback]);
     }
