@@ -6,21 +6,16 @@ namespace gaitlab {
 
 namespace {
 
-// The sound body, as measured: rigid, it stands 20 s on every perturbed start
-// (the lab's figure topples within 3-6 s). Gravity stays the lab's 4 g, so a
-// unit is a quarter metre and the 8.3-unit figure a 2.1 m person with a
+// The sound body: rigid, it stands 20 s on every perturbed start, which the
+// lab's figure cannot (docs/evolution-results.md). Gravity stays the lab's
+// 4 g, so a unit is a quarter metre and the 8.3-unit figure a 2.1 m person with a
 // person's fall time. Every segment has mass and inertia from its volume at
 // density 1 (10.09 in all). Friction grows with load (mu 1, no bounce), and
 // the segments of one figure never touch each other (the thighs overlap by
 // 0.26 in the built pose and other pairs touch flush, which costs contacts
 // and drives the joints apart). QuickStep's sweeps are nearly all of an
-// episode's cost, and 10 are kept though fewer would do for standing: the
-// rigid figure stands every perturbed start from 6 sweeps on (17 of 20 at 5),
-// and 6 run a standing episode at about 1490x real time against 1050x at 10,
-// but walking learned worse there, likely because friction solved that
-// loosely lets feet slide: on one seed with the same fitness, 8 minutes on a
-// core gave a stepping walker (21.5) at 10 sweeps and nothing above 6.2 at 6;
-// at a laxer skating limit both seeds shuffled at 6, one of two at 10.
+// episode's cost; 10 rather than the 6 that standing needs, because walking
+// learned worse with fewer (see docs/evolution-results.md).
 // clang-format off
 constexpr WorldSettings kSoundWorld{
     -39.24f, 0.5f, 1e-5f, StepTimerKind::HighResTimer, false,

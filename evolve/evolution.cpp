@@ -150,8 +150,8 @@ Evolution::Generation Evolution::runGeneration(JobRunner& runner, double elapsed
     progress.evaluations += static_cast<long long>(jobs.size());
     // A later generation's best that ties the best ever replaces it: a capped
     // score (stand's 20 s) is otherwise kept by the first candidate to reach it
-    // on its generation's starts, often a lucky draw (8 of 20 held-out starts
-    // upright, where the bests of later generations stood 19 or 20).
+    // on its generation's starts, often a lucky draw (see
+    // docs/evolution-results.md).
     if (fitness[best] >= progress.bestEver) {
         progress.bestEver = fitness[best];
         progress.bestEverWeights = rounded[best];
