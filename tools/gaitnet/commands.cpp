@@ -40,12 +40,12 @@ std::vector<int> parseIntList(const std::string& text, const std::string& what) 
                 throw std::invalid_argument(item);
             }
         } catch (const std::exception&) {
-            throw UsageError{what + ": '" + item + "' is not an integer"};
+            throw UsageError(what + ": '" + item + "' is not an integer");
         }
     }
     if (values.empty() || text.back() == ',') {
-        throw UsageError{what + ": expected a comma-separated list of integers, got '" + text +
-                         "'"};
+        throw UsageError(what + ": expected a comma-separated list of integers, got '" + text +
+                         "'");
     }
     return values;
 }
@@ -56,7 +56,7 @@ void requirePlausible(const NetworkShape& shape, const std::string& what) {
         message << what << ": every count must be at least 1, at most " << kMaxLayerSize
                 << " neurons a layer, at most " << kMaxHiddenLayers << " hidden layers and at most "
                 << kMaxWeights << " weights in all";
-        throw UsageError{message.str()};
+        throw UsageError(message.str());
     }
 }
 
@@ -64,9 +64,9 @@ void requirePlausible(const NetworkShape& shape, const std::string& what) {
 std::vector<int> parseHiddenSpec(const std::string& text) {
     std::vector<int> spec = parseIntList(text, "--hidden");
     if (spec[0] != static_cast<int>(spec.size()) - 1) {
-        throw UsageError{
+        throw UsageError(
             "--hidden: the first number is the count of hidden layers and must equal the number of "
-            "sizes that follow"};
+            "sizes that follow");
     }
     return spec;
 }
@@ -76,7 +76,7 @@ NetworkShape parseExpectedShape(const std::string& text) {
     const std::size_t first = text.find(':');
     const std::size_t last = text.rfind(':');
     if (first == std::string::npos || first == last) {
-        throw UsageError{"--expect: expected INPUTS:HIDDEN1,...:OUTPUTS, got '" + text + "'"};
+        throw UsageError("--expect: expected INPUTS:HIDDEN1,...:OUTPUTS, got '" + text + "'");
     }
     NetworkShape shape;
     const std::vector<int> inputs = parseIntList(text.substr(0, first), "--expect inputs");
@@ -84,7 +84,7 @@ NetworkShape parseExpectedShape(const std::string& text) {
         parseIntList(text.substr(first + 1, last - first - 1), "--expect hidden sizes");
     const std::vector<int> outputs = parseIntList(text.substr(last + 1), "--expect outputs");
     if (inputs.size() != 1 || outputs.size() != 1) {
-        throw UsageError{"--expect: one input count and one output count, got '" + text + "'"};
+        throw UsageError("--expect: one input count and one output count, got '" + text + "'");
     }
     shape.inputCount = inputs[0];
     shape.outputCount = outputs[0];
