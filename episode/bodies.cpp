@@ -65,15 +65,6 @@ EvolutionBody evolutionBody(Body body, ControlMode control, NetKind net, Sensing
     return EvolutionBody{program, limits};
 }
 
-const char* bodyName(Body body) { return body == Body::Sound ? "sound" : "lab"; }
-const char* controlName(ControlMode control) {
-    return control == ControlMode::Torque ? "torque" : "target";
-}
-const char* netName(NetKind net) { return net == NetKind::Lab ? "lab" : "bench"; }
-const char* sensingName(Sensing sensing) {
-    return sensing == Sensing::Posture ? "posture" : "balance";
-}
-
 Sensing defaultSensing(Body body) {
     return body == Body::Sound ? Sensing::Balance : Sensing::Posture;
 }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "humanoid/program_definition.h"
+#include "names/name_table.h"
 
 namespace gaitlab {
 
@@ -12,6 +13,13 @@ namespace gaitlab {
 // possible.
 enum class Body { Sound, Lab };
 enum class NetKind { Lab, Bench };
+
+inline constexpr auto kBodyNames =
+    nameTable<Body>("body", {{Body::Sound, "sound", "the evolution tool's own figure"},
+                             {Body::Lab, "lab", "the lab's, unit masses and huge torques"}});
+inline constexpr auto kNetNames = nameTable<NetKind>(
+    "net",
+    {{NetKind::Lab, "lab", "9-5-8 bipolar sigmoid"}, {NetKind::Bench, "bench", "9-10x5-8 sine"}});
 
 // What makes an episode of a body invalid rather than merely failed: the
 // engine has stopped simulating a plausible figure.
@@ -36,10 +44,5 @@ Sensing defaultSensing(Body body);
 
 // The ground every episode stands on: the lab slab's top face.
 inline constexpr double kGroundHeight = -2.5;
-
-const char* bodyName(Body body);
-const char* controlName(ControlMode control);
-const char* netName(NetKind net);
-const char* sensingName(Sensing sensing);
 
 }  // namespace gaitlab

@@ -138,22 +138,6 @@ void shake(Humanoid& figure, StartStream& stream) {
 
 }  // namespace
 
-const char* outcomeName(Outcome outcome) {
-    switch (outcome) {
-        case Outcome::Upright:
-            return "upright";
-        case Outcome::Fell:
-            return "fell";
-        case Outcome::Flew:
-            return "flew";
-        case Outcome::Skated:
-            return "skated";
-        case Outcome::Invalid:
-            return "invalid";
-    }
-    return "?";
-}
-
 std::vector<float> roundedToFile(const std::vector<double>& weights) {
     std::vector<float> rounded(weights.size());
     char text[64];

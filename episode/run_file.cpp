@@ -7,23 +7,15 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "brain/network_file.h"
 #include "io/file_error.h"
+#include "io/regular_file.h"
 
 namespace gaitlab {
 
 namespace {
 
 using nlohmann::json;
-
-template <typename Enum>
-Enum pick(const json& value, const char* what,
-          std::initializer_list<std::pair<const char*, Enum>> names) {
-    const std::string name = value.at(what).get<std::string>();
-    for (const auto& [text, e] : names) {
-        if (name == text) return e;
-    }
-    throw std::invalid_argument(std::string("unknown ") + what + " '" + name + "'");
-}
 
 std::string readWhole(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -36,27 +28,26 @@ std::string readWhole(const std::string& path) {
 }  // namespace
 
 void writeEpisodeFields(json& settings, const EpisodeSettings& e) {
-    settings["body"] = bodyName(e.body);
-    settings["control"] = controlName(e.control);
-    settings["net"] = netName(e.net);
-    settings["sense"] = sensingName(e.sensing);
-    settings["fitness"] = e.fitness == FitnessKind::Walk ? "walk" : "stand";
+    settings["body"] = kBodyNames.name(e.body);
+    settings["control"] = kControlNames.name(e.control);
+    settings["net"] = kNetNames.name(e.net);
+    settings["sense"] = kSensingNames.name(e.sensing);
+    settings["fitness"] = kFitnessNames.name(e.fitness);
     settings["seconds"] = e.seconds;
 }
 
 EpisodeSettings readEpisodeFields(const json& j) {
+    // Each table names its choice as run.json's key does.
+    const auto pick = [&j](const auto& names) {
+        return names.parse(j.at(names.what).template get<std::string>());
+    };
     EpisodeSettings e;
-    e.body = pick<Body>(j, "body", {{"sound", Body::Sound}, {"lab", Body::Lab}});
-    e.control = pick<ControlMode>(j, "control",
-                                  {{"torque", ControlMode::Torque}, {"target", ControlMode::Target}});
-    e.net = pick<NetKind>(j, "net", {{"lab", NetKind::Lab}, {"bench", NetKind::Bench}});
+    e.body = pick(kBodyNames);
+    e.control = pick(kControlNames);
+    e.net = pick(kNetNames);
     // Runs from before the body had a choice of senses all read posture.
-    e.sensing = j.contains("sense")
-                    ? pick<Sensing>(j, "sense",
-                                    {{"posture", Sensing::Posture}, {"balance", Sensing::Balance}})
-                    : Sensing::Posture;
-    e.fitness =
-        pick<FitnessKind>(j, "fitness", {{"walk", FitnessKind::Walk}, {"stand", FitnessKind::Stand}});
+    e.sensing = j.contains(kSensingNames.what) ? pick(kSensingNames) : Sensing::Posture;
+    e.fitness = pick(kFitnessNames);
     e.seconds = j.at("seconds").get<double>();
     return e;
 }
@@ -88,6 +79,31 @@ RecordedEpisode recordedEpisodeFor(const std::string& networkPath) {
         }
     }
     return RecordedEpisode{};
+}
+
+EpisodeSettings EpisodeChoices::over(EpisodeSettings e) const {
+    if (body) {
+        e.body = *body;
+        e.sensing = defaultSensing(e.body);
+    }
+    if (sensing) e.sensing = *sensing;
+    if (control) e.control = *control;
+    if (net) e.net = *net;
+    if (fitness) e.fitness = *fitness;
+    if (seconds) e.seconds = *seconds;
+    return e;
+}
+
+RecordedEpisode chosenEpisodeFor(const std::string& networkPath, const EpisodeChoices& choices) {
+    RecordedEpisode recorded = recordedEpisodeFor(networkPath);
+    recorded.episode = choices.over(recorded.episode);
+    if (choices.seed) recorded.seed = *choices.seed;
+    return recorded;
+}
+
+std::vector<float> readNetworkWeights(const std::string& path, const NetworkShape& shape) {
+    File file = openRegularFile(path);
+    return readNetworkFile(file.get(), shape, path).weights;
 }
 
 }  // namespace gaitlab

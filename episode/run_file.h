@@ -2,8 +2,11 @@
 
 #include <cstdint>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "brain/network_shape.h"
 #include "episode/episode.h"
 
 namespace gaitlab {
@@ -32,5 +35,31 @@ RecordedEpisode parseRecordedEpisode(const std::string& runJson);
 // Throws FileError or std::invalid_argument (naming run.json) for a run.json
 // that cannot be read.
 RecordedEpisode recordedEpisodeFor(const std::string& networkPath);
+
+// The episode options a command line gave; those not given keep what the
+// run recorded. gaitevolve eval and gaitlab --watch take the same.
+struct EpisodeChoices {
+    std::optional<Body> body;
+    std::optional<ControlMode> control;
+    std::optional<NetKind> net;
+    std::optional<Sensing> sensing;
+    std::optional<FitnessKind> fitness;
+    std::optional<double> seconds;
+    std::optional<std::uint64_t> seed;  // the run seed of the starts
+
+    // The episode choices given over `episode`; a body given brings its own
+    // sensing unless a sensing is given too.
+    EpisodeSettings over(EpisodeSettings episode) const;
+};
+
+// The episode and seed a network file is replayed with: its run's
+// (recordedEpisodeFor), the choices given winning. Fails as
+// recordedEpisodeFor.
+RecordedEpisode chosenEpisodeFor(const std::string& networkPath, const EpisodeChoices& choices);
+
+// A network file's weights for a network of `shape`. Throws FileError for a
+// file that cannot be opened and NetworkFileError, naming `path`, for one
+// that is damaged or of another shape.
+std::vector<float> readNetworkWeights(const std::string& path, const NetworkShape& shape);
 
 }  // namespace gaitlab

@@ -57,7 +57,7 @@ void writeText(const std::string& path, const std::string& text) {
 }
 
 json settingsObject(const RunSettings& s) {
-    json settings{{"algo", algorithmName(s.algorithm)},
+    json settings{{kAlgorithmNames.what, kAlgorithmNames.name(s.algorithm)},
                   {"starts", s.starts},
                   {"popsize", s.populationSize},
                   {"sigma", s.initialSigma},
@@ -82,14 +82,7 @@ RunSettings parseRunSettings(const std::string& text) {
     try {
         const json all = json::parse(text);
         const json& j = all.at("settings");
-        const std::string algo = j.at("algo").get<std::string>();
-        if (algo == "cmaes") {
-            s.algorithm = Algorithm::Cmaes;
-        } else if (algo == "ga") {
-            s.algorithm = Algorithm::Genetic;
-        } else {
-            throw std::invalid_argument("unknown algo '" + algo + "'");
-        }
+        s.algorithm = kAlgorithmNames.parse(j.at(kAlgorithmNames.what).get<std::string>());
         s.starts = j.at("starts").get<int>();
         s.populationSize = j.at("popsize").get<int>();
         s.initialSigma = j.at("sigma").get<double>();

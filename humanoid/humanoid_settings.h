@@ -3,6 +3,7 @@
 #include <array>
 
 #include "brain/random_source.h"
+#include "names/name_table.h"
 #include "scene/renderer.h"
 #include "scene/vec3d.h"
 
@@ -28,6 +29,14 @@ enum class Sensing {
     // much higher the right sole is than the left.
     Balance,
 };
+
+inline constexpr auto kControlNames = nameTable<ControlMode>(
+    "control", {{ControlMode::Target, "target", "outputs are angles that hinge motors track"},
+                {ControlMode::Torque, "torque", "outputs are hinge torques"}});
+inline constexpr auto kSensingNames = nameTable<Sensing>(
+    "sense",
+    {{Sensing::Balance, "balance", "a gait clock, the torso's tilt and speed, which foot is lower"},
+     {Sensing::Posture, "posture", "the lab's hinge angles and head height"}});
 
 // Everything in which the programs' humanoids differ, side by side.
 struct HumanoidSettings {

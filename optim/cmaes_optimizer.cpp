@@ -73,8 +73,4 @@ std::unique_ptr<Optimizer> restoreOptimizer(const OptimizerSettings& settings,
     return std::make_unique<CmaesOptimizer>(std::move(state));
 }
 
-const char* algorithmName(Algorithm algorithm) {
-    return algorithm == Algorithm::Cmaes ? "cmaes" : "ga";
-}
-
 }  // namespace gaitlab

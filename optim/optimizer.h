@@ -6,10 +6,15 @@
 #include <vector>
 
 #include "brain/net_definition.h"
+#include "names/name_table.h"
 
 namespace gaitlab {
 
 enum class Algorithm { Cmaes, Genetic };
+inline constexpr auto kAlgorithmNames = nameTable<Algorithm>(
+    "algo", {{Algorithm::Cmaes, "cmaes", "CMA-ES with IPOP restarts"},
+             {Algorithm::Genetic, "ga",
+              "genetic algorithm on the network's breed and offspring operators"}});
 
 struct OptimizerSettings {
     Algorithm algorithm = Algorithm::Cmaes;
@@ -48,7 +53,5 @@ std::unique_ptr<Optimizer> makeOptimizer(const OptimizerSettings& settings);
 // Throws std::invalid_argument (with a one-line message) for a damaged state.
 std::unique_ptr<Optimizer> restoreOptimizer(const OptimizerSettings& settings,
                                             const std::string& stateText);
-
-const char* algorithmName(Algorithm algorithm);
 
 }  // namespace gaitlab

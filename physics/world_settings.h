@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "names/name_table.h"
+
 namespace gaitlab {
 
 // Which clock sizes a world step when the world steps by the clock.
@@ -25,12 +27,17 @@ enum class SpaceKind {
                     // largest cell are tested against every other geom
     SweepAndPrune,  // sorted along x, then z and y (the ground is the x-z plane)
 };
+inline constexpr auto kSpaceNames = nameTable<SpaceKind>(
+    "space",
+    {{SpaceKind::Simple, "simple"}, {SpaceKind::Hash, "hash"}, {SpaceKind::SweepAndPrune, "sap"}});
 
 // How a world that follows its clock turns real time into steps.
 enum class StepPacing {
     Measured,  // one step of the measured interval per cycle
     Fixed,     // steps of kFixedStepSeconds; the remainder waits for the next cycle
 };
+inline constexpr auto kStepPacingNames = nameTable<StepPacing>(
+    "step", {{StepPacing::Measured, "measured"}, {StepPacing::Fixed, "fixed"}});
 
 struct ContactSurface {
     double friction;        // Coulomb mu; infinite means contacts never slide

@@ -106,7 +106,7 @@ std::string WatchScene::overlay() const {
     if (episode->done()) {
         state = episode->upright()
                     ? std::string("ended upright")
-                    : std::string("ended: ") + outcomeName(episode->currentOutcome());
+                    : std::string("ended: ") + kOutcomeNames.name(episode->currentOutcome());
     } else if (isPaused) {
         state = "upright, paused";
     }

@@ -9,11 +9,14 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <vector>
 
 #include "app/lab/lab_figures.h"
 #include "app/lab/lab_scene.h"
 #include "app/lab/lab_setup.h"
+#include "brain/network_file.h"
 #include "evolve/run_directory.h"
 #include "io/file_error.h"
 #include "support/temp_dir.h"
@@ -21,14 +24,14 @@
 namespace gaitlab {
 namespace {
 
-int parse(std::vector<const char*> args, LabOptions& options) {
+std::optional<int> parse(std::vector<const char*> args, LabOptions& options) {
     args.insert(args.begin(), "gaitlab");
     return parseLabOptions(static_cast<int>(args.size()), args.data(), options);
 }
 
 TEST(LabOptions, NoOptionsIsTheLabAsEver) {
     LabOptions options;
-    EXPECT_EQ(parse({}, options), -1);
+    EXPECT_EQ(parse({}, options), std::nullopt);
     EXPECT_TRUE(options.watch.empty());
     EXPECT_TRUE(options.net.empty());
     const LabFigures figures = labFiguresFor(options);
@@ -42,15 +45,15 @@ TEST(LabOptions, WatchTakesTheEpisodeOptions) {
                "--body",  "lab",   "--control", "torque", "--seconds",  "2.5", "--fitness", "stand",
                "--trace", "t.csv", "--record",  "v.mp4",  "--overwrite"},
               o),
-        -1);
+        std::nullopt);
     EXPECT_EQ(o.watch, "a.net");
     EXPECT_EQ(o.start, 3);
-    EXPECT_EQ(o.seed, 9u);
+    EXPECT_EQ(o.episode.seed, 9u);
     EXPECT_EQ(o.net, "bench");
-    EXPECT_EQ(o.body, "lab");
-    EXPECT_EQ(o.control, "torque");
-    EXPECT_EQ(o.seconds, 2.5);
-    EXPECT_EQ(o.fitness, "stand");
+    EXPECT_EQ(o.episode.body, Body::Lab);
+    EXPECT_EQ(o.episode.control, ControlMode::Torque);
+    EXPECT_EQ(o.episode.seconds, 2.5);
+    EXPECT_EQ(o.episode.fitness, FitnessKind::Stand);
     EXPECT_EQ(o.trace, "t.csv");
     EXPECT_EQ(o.record, "v.mp4");
     EXPECT_TRUE(o.overwrite);
@@ -128,9 +131,9 @@ TEST_F(LabSetupTest, TheRunsSettingsFillInAndOptionsGivenWin) {
         EXPECT_EQ(w.episode.seconds, 3);
         EXPECT_EQ(w.key.runSeed, 42u);
 
-        o.control = "target";
-        o.seed = 7;
-        o.seconds = 1;
+        o.episode.control = ControlMode::Target;
+        o.episode.seed = 7;
+        o.episode.seconds = 1;
         w = watchSettingsFor(o);
         EXPECT_EQ(w.episode.body, Body::Lab);  // still the run's
         EXPECT_EQ(w.episode.control, ControlMode::Target);
@@ -144,22 +147,23 @@ TEST_F(LabSetupTest, SensesComeFromTheRunTheBodyOrTheOption) {
     run.episode.sensing = Sensing::Posture;  // not the sound body's own
     RunDirectory::create(dir + "/run", run);
     const struct {
-        const char* body;
-        const char* sense;
+        std::optional<Body> body;
+        std::optional<Sensing> sense;
         Sensing expected;
     } cases[] = {
-        {"", "", Sensing::Posture},            // the run's
-        {"sound", "", Sensing::Balance},       // a body given brings its own
-        {"lab", "", Sensing::Posture},         //
-        {"lab", "balance", Sensing::Balance},  // and --sense wins over both
-        {"", "balance", Sensing::Balance},     //
+        {{}, {}, Sensing::Posture},                       // the run's
+        {Body::Sound, {}, Sensing::Balance},              // a body given brings its own
+        {Body::Lab, {}, Sensing::Posture},                //
+        {Body::Lab, Sensing::Balance, Sensing::Balance},  // and --sense wins over both
+        {{}, Sensing::Balance, Sensing::Balance},         //
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.body) + "/" + c.sense);
+        SCOPED_TRACE(std::string(c.body ? kBodyNames.name(*c.body) : "") + "/" +
+                     (c.sense ? kSensingNames.name(*c.sense) : ""));
         LabOptions o;
         o.watch = labNet("run/champion.net");
-        o.body = c.body;
-        o.sense = c.sense;
+        o.episode.body = c.body;
+        o.episode.sensing = c.sense;
         EXPECT_EQ(watchSettingsFor(o).episode.sensing, c.expected);
     }
 
@@ -185,13 +189,24 @@ TEST_F(LabSetupTest, AMissingFileOrDamagedRunIsOneLine) {
     EXPECT_THROW(watchSettingsFor(o), std::invalid_argument);
 }
 
-TEST_F(LabSetupTest, AWrongShapeEndsWithTheReadersMessageAndStatusOne) {
+// The program prints the reader's message and exits with status 1 (the
+// end-to-end tests see that); here the error must name the file.
+TEST_F(LabSetupTest, AWrongShapeIsTheReadersErrorNamingTheFile) {
+    const auto mismatchIn = [](const std::function<void()>& read, const std::string& path) {
+        try {
+            read();
+            ADD_FAILURE() << path << " was read";
+        } catch (const NetworkFileError& error) {
+            EXPECT_EQ(error.fault(), NetworkFileFault::ShapeMismatch);
+            EXPECT_EQ(error.path(), path);
+        }
+    };
     LabOptions o;
     o.net = networkFile("bench.net", "9\n5 10 10 10 10 10 \n8\n", 570);
-    EXPECT_EXIT(labFiguresFor(o), ::testing::ExitedWithCode(1), "gaitlab: .*bench.net:");
+    mismatchIn([&o] { labFiguresFor(o); }, o.net);
     o = LabOptions{};
     o.watch = networkFile("bench2.net", "9\n5 10 10 10 10 10 \n8\n", 570);
-    EXPECT_EXIT(watchSettingsFor(o), ::testing::ExitedWithCode(1), "bench2.net:");
+    mismatchIn([&o] { watchSettingsFor(o); }, o.watch);
     o.net = "bench";  // the right kind for it
     EXPECT_EQ(watchSettingsFor(o).weights.size(), 570u);
 }

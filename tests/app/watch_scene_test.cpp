@@ -60,9 +60,9 @@ class WatchTraceTest : public TempDirTest {};
 TEST_F(WatchTraceTest, StepsOfTheSceneWriteTheTraceTheToolWritesByteForByte) {
     // Played to the end, and ended early by a fall.
     for (ControlMode control : {ControlMode::Target, ControlMode::Torque}) {
-        SCOPED_TRACE(controlName(control));
+        SCOPED_TRACE(kControlNames.name(control));
         const WatchSettings watch = someEpisode(4, control);
-        const std::string path = dir + "/watch-" + controlName(control) + ".csv";
+        const std::string path = dir + "/watch-" + kControlNames.name(control) + ".csv";
         {
             WatchScene scene(watch, std::nullopt,
                              std::make_unique<TraceRecorder>(path, watch.key.start));
@@ -215,7 +215,8 @@ TEST(WatchOverlay, SaysTimeFitnessAndWhetherUpright) {
     while (!scene.finished()) scene.stepFixed(kStepSeconds);
     ASSERT_FALSE(scene.current().upright());  // this network falls
     const std::string end = scene.overlay();
-    EXPECT_NE(end.find(outcomeName(scene.current().currentOutcome())), std::string::npos) << end;
+    EXPECT_NE(end.find(kOutcomeNames.name(scene.current().currentOutcome())), std::string::npos)
+        << end;
     EXPECT_NE(end.find("ended: "), std::string::npos) << end;
     // The last pose stays: nothing more happens until r.
     const double time = scene.current().time();

@@ -115,7 +115,7 @@ TEST(SteppedEpisode, StepByStepIsTheScoredEpisode) {
     // A silent network that stands to the end under target control, and one
     // that falls early under torque control.
     for (ControlMode control : {ControlMode::Target, ControlMode::Torque}) {
-        SCOPED_TRACE(controlName(control));
+        SCOPED_TRACE(kControlNames.name(control));
         EpisodeSettings settings;
         settings.control = control;
         settings.seconds = 3;
@@ -163,7 +163,8 @@ TEST(Episode, AFootGlidingAlongTheGroundEndsTheEpisodeAsSkating) {
             episode.figure().setPosition({at.x, at.y, at.z + c.speed * kStepSeconds});
             episode.step();
         }
-        EXPECT_EQ(episode.currentOutcome(), c.outcome) << outcomeName(episode.currentOutcome());
+        EXPECT_EQ(episode.currentOutcome(), c.outcome)
+            << kOutcomeNames.name(episode.currentOutcome());
         if (c.outcome == Outcome::Skated) {
             EXPECT_GT(episode.time(), 1.0);  // a whole second on the ground first
             EXPECT_LT(episode.time(), 2.0);

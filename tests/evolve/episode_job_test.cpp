@@ -97,7 +97,7 @@ TEST(EpisodeJob, EveryResultReadsBackExactly) {
         {kInvalidFitness, Outcome::Invalid, 7.0 / 60.0, 0.0, 0.0, 0},
     };
     for (const EpisodeResult& r : results) {
-        SCOPED_TRACE(outcomeName(r.outcome));
+        SCOPED_TRACE(kOutcomeNames.name(r.outcome));
         const EpisodeResult back = decodeResult(encodeResult(r));
         EXPECT_EQ(bitsOf(back.fitness), bitsOf(r.fitness));
         EXPECT_EQ(back.outcome, r.outcome);

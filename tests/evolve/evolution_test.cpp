@@ -242,7 +242,9 @@ TEST_P(EvolutionTest, ContinuesFromItsCheckpointTextExactly) {
 
 INSTANTIATE_TEST_SUITE_P(Algorithms, EvolutionTest,
                          ::testing::Values(Algorithm::Cmaes, Algorithm::Genetic),
-                         [](const auto& info) { return std::string(algorithmName(info.param)); });
+                         [](const auto& info) {
+                             return std::string(kAlgorithmNames.name(info.param));
+                         });
 
 }  // namespace
 }  // namespace gaitlab
