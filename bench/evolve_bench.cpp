@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "optim/cmaes.h"
+#include "io/checksum.h"
 #include "optim/cmaes_state_file.h"
 #include "evolve/episode_job.h"
 #include "evolve/evolution.h"
@@ -76,13 +77,13 @@ void eigendecomposition(benchmark::State& state) {
     }
 }
 
-// Writing the whole state as text, as a checkpoint after each generation
-// would.
+// Encoding the whole state as a record, as a checkpoint after each
+// generation does.
 void saveState(benchmark::State& state) {
     const gaitlab::Cmaes cmaes = adapted(static_cast<int>(state.range(0)));
     std::size_t bytes = 0;
     for (auto _ : state) {
-        const std::string text = gaitlab::cmaesStateText(cmaes.state());
+        const std::string text = gaitlab::cmaesStateRecord(cmaes.state());
         bytes = text.size();
         benchmark::DoNotOptimize(text.data());
     }

@@ -135,15 +135,12 @@ RunDirectory RunDirectory::open(const std::string& path) {
 }
 
 void RunDirectory::writeCheckpoint(const Checkpoint& checkpoint) const {
-    writeText(file(kCheckpointFile), checkpointText(checkpoint));
+    writeText(file(kCheckpointFile), checkpointRecord(checkpoint));
 }
 
 Checkpoint RunDirectory::readCheckpoint() const {
-    try {
-        return parseCheckpoint(readWhole(file(kCheckpointFile)));
-    } catch (const std::invalid_argument& error) {
-        throw std::invalid_argument(file(kCheckpointFile) + ": " + error.what());
-    }
+    const std::string path = file(kCheckpointFile);
+    return parseCheckpoint(readWhole(path), path);
 }
 
 void RunDirectory::openGenerations(long long nextGeneration) {

@@ -139,6 +139,22 @@ TEST_F(Gaitevolve, AResumedRunIsTheRunThatWasNeverStopped) {
     }
 }
 
+// A run directory an earlier version wrote, whose checkpoint is in that
+// version's text format: resume names the format in one line and leaves
+// every file as it was.
+TEST_F(Gaitevolve, ARunOfTheEarlierTextFormatIsRefusedByName) {
+    std::filesystem::copy(std::string(GAITEVOLVE_TEST_DATA) + "/ga_run_text_format_1", path("old"),
+                          std::filesystem::copy_options::recursive);
+    const auto before = treeOf(path("old"));
+    const process::Result result = run({"resume", "old", "--generations", "1", "--workers", "1"});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err,
+              "gaitevolve: old/checkpoint: written by an earlier gaitevolve (text format 1); "
+              "resume it with that version\n");
+    EXPECT_EQ(treeOf(path("old")), before);
+}
+
 // A run killed after a generation's line and networks but before its
 // checkpoint redoes that generation: the same line, once, and the same files.
 TEST_F(Gaitevolve, ResumeRedoesAGenerationItsCheckpointMissed) {

@@ -20,7 +20,7 @@
 #include "brain/network_file.h"
 #include "cli/command_line.h"
 #include "eval_command.h"
-#include "optim/cmaes_state_file.h"
+#include "io/checksum.h"
 #include "evolve/episode_job.h"
 #include "episode/episode_names.h"
 #include "runner/mpi/mpi_launch.h"

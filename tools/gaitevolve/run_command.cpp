@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "optim/cmaes_state_file.h"
+#include "io/checksum.h"
 #include "evolve/episode_job.h"
 #include "runner/mpi/mpi_runner.h"
 #include "evolve/run_directory.h"
