@@ -97,7 +97,12 @@ class RecordWriter {
     static constexpr bool kReading = false;
 
     // Appends to `out`.
-    explicit RecordWriter(std::string& out) : out(out) {}
+    explicit RecordWriter(std::string& out) : out(&out) {}
+    // Writes nothing and counts the bytes instead (size()), so that a
+    // record of megabytes is built in a buffer allocated once.
+    RecordWriter() = default;
+
+    std::size_t size() const { return written; }
 
     // A number or bool, an enum (as its value), or a struct with fields() of
     // its own. The checks a reader makes take no part in writing.
@@ -165,10 +170,12 @@ class RecordWriter {
 
   private:
     void raw(const void* bytes, std::size_t size) {
-        out.append(static_cast<const char*>(bytes), size);
+        if (out) out->append(static_cast<const char*>(bytes), size);
+        written += size;
     }
 
-    std::string& out;
+    std::string* out = nullptr;
+    std::size_t written = 0;
 };
 
 class RecordReader {
@@ -303,7 +310,10 @@ void endFramedRecord(std::string& out, std::size_t start);
 
 template <class T>
 std::string framedRecord(const RecordKind& kind, const T& value) {
+    RecordWriter sizer;
+    fields(sizer, const_cast<T&>(value));
     std::string out;
+    out.reserve(kRecordMagicSize + kRecordHeaderSize + sizer.size() + kRecordChecksumSize);
     const std::size_t start = beginFramedRecord(out, kind);
     RecordWriter writer(out);
     fields(writer, const_cast<T&>(value));
@@ -313,7 +323,10 @@ std::string framedRecord(const RecordKind& kind, const T& value) {
 
 template <class T>
 std::string nestedRecord(const RecordKind& kind, const T& value) {
+    RecordWriter sizer;
+    fields(sizer, const_cast<T&>(value));
     std::string out;
+    out.reserve(kRecordHeaderSize + sizer.size());
     const std::size_t start = beginRecord(out, kind);
     RecordWriter writer(out);
     fields(writer, const_cast<T&>(value));
