@@ -70,6 +70,9 @@ Evolution::Evolution(const RunSettings& s, Checkpoint checkpoint)
     optimizer = progress.optimizerState.empty()
                     ? makeOptimizer(optimizerSettings(settings))
                     : restoreOptimizer(optimizerSettings(settings), progress.optimizerState);
+    // The optimiser holds it now; checkpoint() asks it afresh. A resumed
+    // bench-network run would otherwise carry 4 MB it never reads.
+    std::string().swap(progress.optimizerState);
     if (progress.bestEverWeights.empty()) {
         progress.bestEver = -std::numeric_limits<double>::infinity();
     }

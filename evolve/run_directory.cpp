@@ -15,6 +15,7 @@
 #include "episode/run_file.h"
 #include "io/atomic_write.h"
 #include "io/file_error.h"
+#include "io/record.h"
 
 namespace gaitlab {
 
@@ -140,7 +141,14 @@ void RunDirectory::writeCheckpoint(const Checkpoint& checkpoint) const {
 
 Checkpoint RunDirectory::readCheckpoint() const {
     const std::string path = file(kCheckpointFile);
-    return parseCheckpoint(readWhole(path), path);
+    try {
+        return parseCheckpoint(readWhole(path), path);
+    } catch (const EarlierFormatError& error) {
+        // run.json says which version that was, unless it was edited to this one.
+        if (recordedVersion.empty() || recordedVersion == kToolVersion) throw;
+        throw RecordError(path + ": written by " + recordedVersion + " (text format " +
+                          error.format() + "); resume it with that version");
+    }
 }
 
 void RunDirectory::openGenerations(long long nextGeneration) {

@@ -116,8 +116,10 @@ RecordReader RecordReader::framed(std::string_view bytes, const RecordKind& kind
     if (bytes.substr(0, kRecordMagicSize) != magic) {
         std::string format;
         if (isEarlierText(bytes, kind, &format)) {
-            refuse(what, "written by an earlier gaitevolve (text format " + format +
-                             "); resume it with that version");
+            throw EarlierFormatError(std::string(what) +
+                                         ": written by an earlier gaitevolve (text format " +
+                                         format + "); resume it with that version",
+                                     format);
         }
         if (bytes.empty()) refuse(what, "empty");
         if (magic.substr(0, bytes.size()) == bytes) refuse(what, "truncated inside its magic");

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 
 namespace gaitlab {
 
@@ -46,11 +47,23 @@ namespace gaitlab {
 // (so that the list is not written twice, once per constness). The names
 // label a reader's messages; the bytes hold none.
 
-// A record that cannot be read, or a record too large to write. what() is
-// one line.
+// A record that cannot be read, or a state the writer cannot lay out (a
+// matrix that is not square). what() is one line.
 class RecordError : public std::invalid_argument {
   public:
     using std::invalid_argument::invalid_argument;
+};
+
+// Bytes in the text format their kind had before it became a record; the
+// message names that format, and format() gives its number ("1").
+class EarlierFormatError : public RecordError {
+  public:
+    EarlierFormatError(const std::string& message, std::string format)
+        : RecordError(message), number(std::move(format)) {}
+    const std::string& format() const { return number; }
+
+  private:
+    std::string number;
 };
 
 struct RecordKind {
@@ -184,7 +197,8 @@ class RecordReader {
 
     // The body of a framed record of `kind`, after the frame's checks: the
     // magic, the kind and version, the length against the bytes there are,
-    // and the checksum. `what` starts every message ("checkpoint").
+    // and the checksum. `what` starts every message ("checkpoint"). Throws
+    // EarlierFormatError for the text `kind` was written as before.
     static RecordReader framed(std::string_view bytes, const RecordKind& kind,
                                std::string_view what);
     // The body of a record made by nestedRecord (which a framed record has
