@@ -52,9 +52,9 @@ std::string readWhole(const std::string& path) {
     return text.str();
 }
 
-void writeText(const std::string& path, const std::string& text) {
+void writeWhole(const std::string& path, const std::string& bytes) {
     writeFileAtomically(path,
-                        [&text](std::FILE* out) { std::fwrite(text.data(), 1, text.size(), out); });
+                        [&bytes](std::FILE* out) { std::fwrite(bytes.data(), 1, bytes.size(), out); });
 }
 
 json settingsObject(const RunSettings& s) {
@@ -117,7 +117,7 @@ RunDirectory RunDirectory::create(const std::string& path, const RunSettings& se
     dir.recordedVersion = kToolVersion;
     const json run{
         {"tool", kToolVersion}, {"ode", dir.recordedOde}, {"settings", settingsObject(settings)}};
-    writeText(dir.file("run.json"), run.dump(2) + "\n");
+    writeWhole(dir.file("run.json"), run.dump(2) + "\n");
     return dir;
 }
 
@@ -136,7 +136,7 @@ RunDirectory RunDirectory::open(const std::string& path) {
 }
 
 void RunDirectory::writeCheckpoint(const Checkpoint& checkpoint) const {
-    writeText(file(kCheckpointFile), checkpointRecord(checkpoint));
+    writeWhole(file(kCheckpointFile), checkpointRecord(checkpoint));
 }
 
 Checkpoint RunDirectory::readCheckpoint() const {
@@ -162,7 +162,7 @@ void RunDirectory::openGenerations(long long nextGeneration) {
             if (!line.empty() && std::atoll(line.c_str()) < nextGeneration) kept += line + "\n";
         }
     }
-    writeText(path, kept);
+    writeWhole(path, kept);
     generations.reset(std::fopen(path.c_str(), "a"));
     if (!generations) throw fileError("cannot write", path, errno);
 }
