@@ -20,12 +20,12 @@
 #include <string>
 #include <vector>
 
-#include "optim/cmaes.h"
-#include "io/checksum.h"
-#include "optim/cmaes_state_file.h"
 #include "evolve/episode_job.h"
 #include "evolve/evolution.h"
 #include "evolve/run_directory.h"
+#include "io/checksum.h"
+#include "optim/cmaes.h"
+#include "optim/cmaes_state_file.h"
 
 namespace {
 

@@ -53,8 +53,8 @@ std::string readWhole(const std::string& path) {
 }
 
 void writeWhole(const std::string& path, const std::string& bytes) {
-    writeFileAtomically(path,
-                        [&bytes](std::FILE* out) { std::fwrite(bytes.data(), 1, bytes.size(), out); });
+    writeFileAtomically(
+        path, [&bytes](std::FILE* out) { std::fwrite(bytes.data(), 1, bytes.size(), out); });
 }
 
 json settingsObject(const RunSettings& s) {

@@ -54,7 +54,8 @@ bool isEarlierText(std::string_view bytes, const RecordKind& kind, std::string* 
         return false;
     }
     const std::string_view rest = bytes.substr(kind.earlierText.size() + 1, 10);
-    *format = std::string(rest.substr(0, std::min(rest.find_first_not_of("0123456789"), rest.size())));
+    *format =
+        std::string(rest.substr(0, std::min(rest.find_first_not_of("0123456789"), rest.size())));
     return true;
 }
 
@@ -64,7 +65,8 @@ std::uint64_t checkHeader(std::string_view bytes, std::size_t available, const R
                           std::string_view what) {
     const std::string_view name = kindName(bytes);
     if (name != kind.name) {
-        refuse(what, "holds a " + printable(name) + " record, not a '" + std::string(kind.name) + "'");
+        refuse(what,
+               "holds a " + printable(name) + " record, not a '" + std::string(kind.name) + "'");
     }
     const std::uint32_t version = load<std::uint32_t>(bytes, kVersionAt);
     if (version != kind.version) {

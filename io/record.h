@@ -165,9 +165,7 @@ class RecordWriter {
 
     // The parts sequence() is made of, for a layout of one's own (C's upper
     // triangle): a count, and values without one.
-    void length(const char*, std::uint64_t count, Count, std::size_t) {
-        raw(&count, sizeof count);
-    }
+    void length(const char*, std::uint64_t count, Count, std::size_t) { raw(&count, sizeof count); }
     template <class T>
     void block(const char*, const T* values, std::uint64_t count) {
         static_assert(std::is_arithmetic_v<T>, "a block holds numbers");
@@ -274,8 +272,7 @@ class RecordReader {
     void length(const char* name, std::uint64_t& count, Count limit, std::size_t valueSize);
     template <class T>
     void block(const char* name, T* values, std::uint64_t count) {
-        static_assert(std::is_arithmetic_v<T> && !std::is_same_v<T, bool>,
-                      "a block holds numbers");
+        static_assert(std::is_arithmetic_v<T> && !std::is_same_v<T, bool>, "a block holds numbers");
         if (count > (body.size() - position) / sizeof(T)) fail(name, "the record ends early");
         raw(name, values, static_cast<std::size_t>(count) * sizeof(T));
     }

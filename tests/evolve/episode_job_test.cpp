@@ -136,7 +136,8 @@ constexpr std::size_t kWeightCountAt = kStartAt + 8;
 TEST(EpisodeJob, DamagedJobIsRefused) {
     const EpisodeJob job{EpisodeSettings{Body::Sound, ControlMode::Target, NetKind::Lab,
                                          Sensing::Balance, FitnessKind::Walk, 0.5, false},
-                         StartKey{7, 3, 2}, {0.5f, -1.0f}};
+                         StartKey{7, 3, 2},
+                         {0.5f, -1.0f}};
     const std::string sound = encodeJob(job);
     ASSERT_NO_THROW(decodeJob(sound));
     ASSERT_EQ(reference::valueAt<double>(sound, kSecondsAt), 0.5);
@@ -170,8 +171,7 @@ TEST(EpisodeJob, DamagedJobIsRefused) {
         {"infinite seconds",
          reference::patched(sound, kSecondsAt, std::numeric_limits<double>::infinity()),
          "seconds: not finite"},
-        {"NaN seconds", reference::patched(sound, kSecondsAt, std::nan("")),
-         "seconds: not finite"},
+        {"NaN seconds", reference::patched(sound, kSecondsAt, std::nan("")), "seconds: not finite"},
         {"rigid 2", reference::patched(sound, kRigidAt, std::uint8_t{2}),
          "rigid: 2 is neither 0 nor 1"},
         {"no start", reference::withBodyCut(sound, kStartAt - reference::kBodyAt),

@@ -193,8 +193,7 @@ TEST(Checkpoint, FieldsNoRunCouldWriteAreRefused) {
         {"an infinite weight", checkpointRecord(nonFinite), "value 3 is not finite"},
         {"a NaN weight", checkpointRecord(nan), "value 0 is not finite"},
         // Refused before anything is allocated.
-        {"10^11 weights",
-         reference::patched(bytes, kWeightCountAt, std::uint64_t{100000000000}),
+        {"10^11 weights", reference::patched(bytes, kWeightCountAt, std::uint64_t{100000000000}),
          "best-ever-weights: 100000000000 values where 0 to 16777216 belong"},
         {"more weights than bytes", reference::patched(bytes, kWeightCountAt, std::uint64_t{1000}),
          "best-ever-weights: 1000 values of 4 bytes do not fit"},
@@ -207,7 +206,8 @@ TEST(Checkpoint, FieldsNoRunCouldWriteAreRefused) {
          "1 bytes after the last field"},
         {"a flag of 2", reference::patched(bytes, stateAt - 1, std::uint8_t{2}),
          "optimizer-state-held: 2 is neither 0 nor 1"},
-        {"another kind", reference::sealed(std::string(bytes).replace(8, 10, std::string("ga-state\0\0", 10))),
+        {"another kind",
+         reference::sealed(std::string(bytes).replace(8, 10, std::string("ga-state\0\0", 10))),
          "holds a 'ga-state' record, not a 'checkpoint'"},
         {"another version", bytes.substr(0, 24) + '\x03' + bytes.substr(25),
          "'checkpoint' record of version 3; this build reads version 2"},
@@ -221,8 +221,8 @@ TEST(Checkpoint, FieldsNoRunCouldWriteAreRefused) {
 // is, never read as damage or as anything else. The fixture is a whole run
 // directory that such a version wrote.
 TEST(Checkpoint, TheEarlierTextFormatIsRefusedByName) {
-    const std::string text = process::readFile(std::string(GAITEVOLVE_TEST_DATA) +
-                                               "/ga_run_text_format_1/checkpoint");
+    const std::string text =
+        process::readFile(std::string(GAITEVOLVE_TEST_DATA) + "/ga_run_text_format_1/checkpoint");
     ASSERT_EQ(text.rfind("gaitevolve-checkpoint 1\n", 0), 0u);
     expectRefused(text, "written by an earlier gaitevolve (text format 1)", "text format 1");
     expectRefused(text.substr(0, 30), "written by an earlier gaitevolve (text format 1)",

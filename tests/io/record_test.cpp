@@ -61,8 +61,7 @@ void fields(Archive& a, Sample& s) {
     a.sequence("reals", s.reals, atMost(1000));
     a.sequence("text", s.text, atMost(1000));
     a.field("inner", s.inner);
-    a.sequence("rows", s.rows, atMost(10),
-               [&](auto& row) { a.sequence("row", row, exactly(2)); });
+    a.sequence("rows", s.rows, atMost(10), [&](auto& row) { a.sequence("row", row, exactly(2)); });
     bool held = !s.held.empty();
     a.field("held", held);
     if (held) a.record("nested", s.held);
@@ -169,11 +168,11 @@ TEST(Record, FramedBytesAreLaidOutAsTheFormatSays) {
     const std::string bytes = framedRecord(kInnerRecord, inner);
     std::string expected("\x89GLR\r\n\x1a\n", 8);
     expected += std::string("inner") + std::string(11, '\0');
-    expected += std::string("\x01\0\0\0", 4);                       // version 1
-    expected += std::string("\x10\0\0\0\0\0\0\0", 8);               // 16 bytes of fields
-    expected += std::string("\x03\0\0\0", 4);                       // count 3
-    expected += std::string("\x01\0\0\0\0\0\0\0", 8);               // one weight
-    expected += std::string("\0\0\x80\x3f", 4);                     // 1.0f
+    expected += std::string("\x01\0\0\0", 4);          // version 1
+    expected += std::string("\x10\0\0\0\0\0\0\0", 8);  // 16 bytes of fields
+    expected += std::string("\x03\0\0\0", 4);          // count 3
+    expected += std::string("\x01\0\0\0\0\0\0\0", 8);  // one weight
+    expected += std::string("\0\0\x80\x3f", 4);        // 1.0f
     const std::uint32_t checksum = reference::crc32(expected);
     expected.append(reinterpret_cast<const char*>(&checksum), 4);  // little-endian
     EXPECT_EQ(bytes, expected);
@@ -220,9 +219,9 @@ TEST(Record, DamagedFramesAreRefused) {
     const Damage cases[] = {
         // Nothing at all, and files that were never records.
         {"empty", "", "empty"},
-        {"a text file", "0.000000\n9\n1 5\n8\n", "not a gaitlab record (it starts '0.000000?9?1 5?8?')"},
-        {"a line ending rewritten",
-         std::string("\x89GLR\n\x1a\n", 7) + sound.substr(8),
+        {"a text file", "0.000000\n9\n1 5\n8\n",
+         "not a gaitlab record (it starts '0.000000?9?1 5?8?')"},
+        {"a line ending rewritten", std::string("\x89GLR\n\x1a\n", 7) + sound.substr(8),
          "not a gaitlab record (it starts '?GLR???sample???????????...')"},
         // The text this kind was written as before it became a record.
         {"an earlier text format", "sample-text 3\n1 2 3\n",
@@ -232,7 +231,8 @@ TEST(Record, DamagedFramesAreRefused) {
         {"cut inside the header", sound.substr(0, 20),
          "truncated: 20 bytes, a record takes 40 at least"},
         {"cut inside the body", sound.substr(0, 100),
-         "truncated: the record has " + std::to_string(length) + " bytes of fields, only 60 are there"},
+         "truncated: the record has " + std::to_string(length) +
+             " bytes of fields, only 60 are there"},
         {"the checksum cut off", sound.substr(0, sound.size() - 4),
          "truncated: the record has " + std::to_string(length) + " bytes of fields, only " +
              std::to_string(length - 4) + " are there"},

@@ -259,10 +259,12 @@ INSTANTIATE_TEST_SUITE_P(
                  "path-c: 4 values where 3 belong"},
         EditCase{"short pending candidate", [](CmaesState& s) { s.pending[2].pop_back(); },
                  "pending: 2 values where 3 belong"},
-        EditCase{"best solution of another length",
-                 [](CmaesState& s) { s.bestSolution.resize(1); },
+        EditCase{"best solution of another length", [](CmaesState& s) { s.bestSolution.resize(1); },
                  "best cost and best solution disagree"},
-        EditCase{"sampler all zeros", [](CmaesState& s) { s.sampler.words = {0, 0, 0, 0}; },
+        EditCase{"sampler all zeros",
+                 [](CmaesState& s) {
+                     s.sampler.words = {0, 0, 0, 0};
+                 },
                  "all zeros"},
         EditCase{"sampler spare not finite", [](CmaesState& s) { s.sampler.spare = kInf; },
                  "sampler-spare: not finite"},

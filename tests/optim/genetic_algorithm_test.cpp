@@ -204,10 +204,10 @@ TEST(GeneticAlgorithm, DamagedStateIsRefused) {
         return bytes;
     };
     const auto patched = [&](std::size_t at, auto value) { return patchedAt(state, at, value); };
-    const std::uint64_t length = reference::valueAt<std::uint64_t>(state, reference::kNestedLengthAt);
-    const std::string withoutLast =
-        patchedAt(state.substr(0, state.size() - kMemberSize), reference::kNestedLengthAt,
-                  length - kMemberSize);
+    const std::uint64_t length =
+        reference::valueAt<std::uint64_t>(state, reference::kNestedLengthAt);
+    const std::string withoutLast = patchedAt(state.substr(0, state.size() - kMemberSize),
+                                              reference::kNestedLengthAt, length - kMemberSize);
     const std::string trailing = patchedAt(state + '\0', reference::kNestedLengthAt, length + 1);
     std::string anotherKind = state;
     anotherKind.replace(0, 11, "cmaes-state", 11);
