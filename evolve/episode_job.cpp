@@ -1,111 +1,75 @@
 #include "evolve/episode_job.h"
 
-#include <cstdio>
-#include <sstream>
-#include <stdexcept>
-
-#include "io/hex_text.h"
+#include "brain/network_shape.h"
+#include "io/record.h"
 
 namespace gaitlab {
 
 namespace {
 
-constexpr const char* kJobTag = "episode-job-2";
-constexpr const char* kResultTag = "episode-result-1";
-// Far beyond any network the tool builds; a larger count is damage.
-constexpr std::size_t kMaxJobWeights = std::size_t{1} << 20;
-
-double readHex(std::istream& in) {
-    std::string token;
-    if (!(in >> token)) throw std::invalid_argument("episode text ends early");
-    return parseHexText(token, "episode text");
-}
-
-template <typename T>
-T readValue(std::istream& in) {
-    T value{};
-    if (!(in >> value)) throw std::invalid_argument("episode text ends early or is damaged");
-    return value;
-}
-
-void expectTag(std::istream& in, const char* tag) {
-    if (readValue<std::string>(in) != tag) {
-        throw std::invalid_argument(std::string("not a ") + tag + " text");
-    }
-}
+// Formats before these were texts of hexadecimal floats ("episode-job-2").
+constexpr RecordKind kJobRecord{"episode-job", 3};
+constexpr RecordKind kResultRecord{"episode-result", 2};
 
 }  // namespace
 
-std::string encodeJob(const EpisodeJob& job) {
-    std::ostringstream out;
-    const EpisodeSettings& s = job.settings;
-    out << kJobTag << ' ' << static_cast<int>(s.body) << ' ' << static_cast<int>(s.control) << ' '
-        << static_cast<int>(s.net) << ' ' << static_cast<int>(s.sensing) << ' '
-        << static_cast<int>(s.fitness) << ' ' << hexText(s.seconds) << ' ' << s.rigid << '\n'
-        << job.key.runSeed << ' ' << job.key.generation << ' ' << job.key.start << '\n'
-        << job.weights.size();
-    for (float weight : job.weights) out << ' ' << hexText(weight);
-    out << '\n';
-    return out.str();
+template <class Archive>
+void fields(Archive& a, EpisodeSettings& s) {
+    a.choice("body", s.body, Body::Lab);
+    a.choice("control", s.control, ControlMode::Target);
+    a.choice("net", s.net, NetKind::Bench);
+    a.choice("sensing", s.sensing, Sensing::Balance);
+    a.choice("fitness", s.fitness, FitnessKind::Stand);
+    a.field("seconds", s.seconds, Finite{});
+    a.field("rigid", s.rigid);
 }
 
-EpisodeJob decodeJob(const std::string& text) {
-    std::istringstream in(text);
-    expectTag(in, kJobTag);
+template <class Archive>
+void fields(Archive& a, StartKey& key) {
+    a.field("run-seed", key.runSeed);
+    a.field("generation", key.generation);
+    a.field("start", key.start);
+}
+
+template <class Archive>
+void fields(Archive& a, EpisodeJob& job) {
+    a.field("settings", job.settings);
+    a.field("start-key", job.key);
+    // Any float: scoring a weight no network should have is the episode's
+    // business, not the job's.
+    a.sequence("weights", job.weights, atMost(kMaxWeights));
+}
+
+template <class Archive>
+void fields(Archive& a, EpisodeResult& r) {
+    a.field("fitness", r.fitness);
+    a.choice("outcome", r.outcome, Outcome::Invalid);
+    a.field("seconds", r.seconds);
+    a.field("displacement", r.displacement);
+    a.field("torque-cost", r.torqueCost);
+    a.field("foot-lifts", r.footLifts, atLeast(0));
+}
+
+std::string encodeJob(const EpisodeJob& job) { return framedRecord(kJobRecord, job); }
+
+EpisodeJob decodeJob(const std::string& bytes) {
     EpisodeJob job;
-    EpisodeSettings& s = job.settings;
-    const int body = readValue<int>(in), control = readValue<int>(in), net = readValue<int>(in),
-              sensing = readValue<int>(in), fitness = readValue<int>(in);
-    for (const int choice : {body, control, net, sensing, fitness}) {
-        if (choice < 0 || choice > 1) {
-            throw std::invalid_argument(
-                "episode job names an unknown body, control, net, sensing or fitness");
-        }
-    }
-    s.body = static_cast<Body>(body);
-    s.control = static_cast<ControlMode>(control);
-    s.net = static_cast<NetKind>(net);
-    s.sensing = static_cast<Sensing>(sensing);
-    s.fitness = static_cast<FitnessKind>(fitness);
-    s.seconds = readHex(in);
-    s.rigid = readValue<bool>(in);
-    job.key.runSeed = readValue<std::uint64_t>(in);
-    job.key.generation = readValue<std::int64_t>(in);
-    job.key.start = readValue<std::int64_t>(in);
-    const std::size_t count = readValue<std::size_t>(in);
-    if (count > kMaxJobWeights) throw std::invalid_argument("episode job has too many weights");
-    job.weights.resize(count);
-    for (float& weight : job.weights) weight = static_cast<float>(readHex(in));
+    readFramedRecord(bytes, kJobRecord, "episode job", job);
     return job;
 }
 
-std::string encodeResult(const EpisodeResult& r) {
-    std::ostringstream out;
-    out << kResultTag << ' ' << hexText(r.fitness) << ' ' << static_cast<int>(r.outcome) << ' '
-        << hexText(r.seconds) << ' ' << hexText(r.displacement) << ' ' << hexText(r.torqueCost)
-        << ' ' << r.footLifts << '\n';
-    return out.str();
+std::string encodeResult(const EpisodeResult& result) {
+    return framedRecord(kResultRecord, result);
 }
 
-EpisodeResult decodeResult(const std::string& text) {
-    std::istringstream in(text);
-    expectTag(in, kResultTag);
-    EpisodeResult r;
-    r.fitness = readHex(in);
-    const int outcome = readValue<int>(in);
-    if (outcome < 0 || outcome > static_cast<int>(Outcome::Invalid)) {
-        throw std::invalid_argument("episode result names an unknown outcome");
-    }
-    r.outcome = static_cast<Outcome>(outcome);
-    r.seconds = readHex(in);
-    r.displacement = readHex(in);
-    r.torqueCost = readHex(in);
-    r.footLifts = readValue<int>(in);
-    return r;
+EpisodeResult decodeResult(const std::string& bytes) {
+    EpisodeResult result;
+    readFramedRecord(bytes, kResultRecord, "episode result", result);
+    return result;
 }
 
-std::string runEpisodeJob(const std::string& text) {
-    const EpisodeJob job = decodeJob(text);
+std::string runEpisodeJob(const std::string& bytes) {
+    const EpisodeJob job = decodeJob(bytes);
     return encodeResult(runEpisode(job.settings, job.weights, job.key));
 }
 

@@ -15,6 +15,7 @@
 #include "episode/run_file.h"
 #include "io/atomic_write.h"
 #include "io/file_error.h"
+#include "io/record.h"
 
 namespace gaitlab {
 
@@ -51,9 +52,9 @@ std::string readWhole(const std::string& path) {
     return text.str();
 }
 
-void writeText(const std::string& path, const std::string& text) {
-    writeFileAtomically(path,
-                        [&text](std::FILE* out) { std::fwrite(text.data(), 1, text.size(), out); });
+void writeWhole(const std::string& path, const std::string& bytes) {
+    writeFileAtomically(
+        path, [&bytes](std::FILE* out) { std::fwrite(bytes.data(), 1, bytes.size(), out); });
 }
 
 json settingsObject(const RunSettings& s) {
@@ -109,7 +110,7 @@ RunDirectory RunDirectory::create(const std::string& path, const RunSettings& se
     dir.recordedVersion = kToolVersion;
     const json run{
         {"tool", kToolVersion}, {"ode", dir.recordedOde}, {"settings", settingsObject(settings)}};
-    writeText(dir.file("run.json"), run.dump(2) + "\n");
+    writeWhole(dir.file("run.json"), run.dump(2) + "\n");
     return dir;
 }
 
@@ -128,14 +129,18 @@ RunDirectory RunDirectory::open(const std::string& path) {
 }
 
 void RunDirectory::writeCheckpoint(const Checkpoint& checkpoint) const {
-    writeText(file(kCheckpointFile), checkpointText(checkpoint));
+    writeWhole(file(kCheckpointFile), checkpointRecord(checkpoint));
 }
 
 Checkpoint RunDirectory::readCheckpoint() const {
+    const std::string path = file(kCheckpointFile);
     try {
-        return parseCheckpoint(readWhole(file(kCheckpointFile)));
-    } catch (const std::invalid_argument& error) {
-        throw std::invalid_argument(file(kCheckpointFile) + ": " + error.what());
+        return parseCheckpoint(readWhole(path), path);
+    } catch (const EarlierFormatError& error) {
+        // run.json says which version that was, unless it was edited to this one.
+        if (recordedVersion.empty() || recordedVersion == kToolVersion) throw;
+        throw RecordError(path + ": written by " + recordedVersion + " (text format " +
+                          error.format() + "); resume it with that version");
     }
 }
 
@@ -150,7 +155,7 @@ void RunDirectory::openGenerations(long long nextGeneration) {
             if (!line.empty() && std::atoll(line.c_str()) < nextGeneration) kept += line + "\n";
         }
     }
-    writeText(path, kept);
+    writeWhole(path, kept);
     generations.reset(std::fopen(path.c_str(), "a"));
     if (!generations) throw fileError("cannot write", path, errno);
 }

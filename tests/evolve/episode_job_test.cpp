@@ -1,5 +1,6 @@
-// Jobs and results cross process boundaries as text; a worker must rebuild
-// exactly the episode the parent meant, to the last bit of every number.
+// Jobs and results cross process boundaries as records; a worker must
+// rebuild exactly the episode the parent meant, to the last bit of every
+// number.
 
 #include "evolve/episode_job.h"
 
@@ -9,10 +10,14 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <vector>
+
+#include "support/record_bytes.h"
 
 namespace gaitlab {
 namespace {
@@ -108,60 +113,132 @@ TEST(EpisodeJob, EveryResultReadsBackExactly) {
     }
 }
 
-TEST(EpisodeJob, DamagedJobTextIsRefused) {
-    // A sound job, for reference: body, control, net, sensing, fitness, seconds,
-    // rigid; seed, generation, start; weight count and weights.
-    const std::string sound = "episode-job-2 0 1 0 1 0 0x1p-1 0\n7 3 2\n2 0x1p-1 -0x1p+0\n";
-    ASSERT_NO_THROW(decodeJob(sound));
-    const struct {
-        const char* why;
-        std::string text;
-    } cases[] = {
-        {"empty", ""},
-        {"blank", " \n"},
-        {"another tag", "episode-job-1 0 1 0 0 0x1p-1 0\n7 3 2\n2 0x1p-1 -0x1p+0\n"},
-        {"a result", "episode-result-1 0x1p+0 0 0x1p+0 0x0p+0 0x0p+0 0\n"},
-        {"body 2", "episode-job-2 2 1 0 1 0 0x1p-1 0\n7 3 2\n2 0x1p-1 -0x1p+0\n"},
-        {"body -1", "episode-job-2 -1 1 0 1 0 0x1p-1 0\n7 3 2\n2 0x1p-1 -0x1p+0\n"},
-        {"control 2", "episode-job-2 0 2 0 1 0 0x1p-1 0\n7 3 2\n2 0x1p-1 -0x1p+0\n"},
-        {"net 2", "episode-job-2 0 1 2 1 0 0x1p-1 0\n7 3 2\n2 0x1p-1 -0x1p+0\n"},
-        {"sensing 2", "episode-job-2 0 1 0 2 0 0x1p-1 0\n7 3 2\n2 0x1p-1 -0x1p+0\n"},
-        {"fitness 2", "episode-job-2 0 1 0 1 2 0x1p-1 0\n7 3 2\n2 0x1p-1 -0x1p+0\n"},
-        {"body not a number", "episode-job-2 x 1 0 1 0 0x1p-1 0\n7 3 2\n2 0x1p-1 -0x1p+0\n"},
-        {"seconds with a tail", "episode-job-2 0 1 0 1 0 0x1p-1s 0\n7 3 2\n2 0x1p-1 -0x1p+0\n"},
-        {"seconds not a number", "episode-job-2 0 1 0 1 0 half 0\n7 3 2\n2 0x1p-1 -0x1p+0\n"},
-        {"rigid 2", "episode-job-2 0 1 0 1 0 0x1p-1 2\n7 3 2\n2 0x1p-1 -0x1p+0\n"},
-        {"seed not a number", "episode-job-2 0 1 0 1 0 0x1p-1 0\nseven 3 2\n2 0x1p-1 -0x1p+0\n"},
-        {"no start", "episode-job-2 0 1 0 1 0 0x1p-1 0\n7 3\n"},
-        {"no weight count", "episode-job-2 0 1 0 1 0 0x1p-1 0\n7 3 2\n"},
-        {"a weight short", "episode-job-2 0 1 0 1 0 0x1p-1 0\n7 3 2\n3 0x1p-1 -0x1p+0\n"},
-        {"a weight with a tail", "episode-job-2 0 1 0 1 0 0x1p-1 0\n7 3 2\n2 0x1p-1 -0x1p+0z\n"},
-        {"a weight not a number", "episode-job-2 0 1 0 1 0 0x1p-1 0\n7 3 2\n2 0x1p-1 w\n"},
-        {"a weight count no network has", "episode-job-2 0 1 0 1 0 0x1p-1 0\n7 3 2\n1048577\n"},
-        {"a negative weight count", "episode-job-2 0 1 0 1 0 0x1p-1 0\n7 3 2\n-1\n"},
-    };
-    for (const auto& c : cases) {
-        EXPECT_THROW(decodeJob(c.text), std::invalid_argument) << c.why;
+void expectRefused(const std::function<void()>& decode, const std::string& needle,
+                   const std::string& why) {
+    try {
+        decode();
+        ADD_FAILURE() << why << ": accepted";
+    } catch (const std::invalid_argument& error) {
+        const std::string message = error.what();
+        EXPECT_NE(message.find(needle), std::string::npos) << why << ": " << message;
+        EXPECT_EQ(message.find('\n'), std::string::npos) << why << ": " << message;
     }
 }
 
-TEST(EpisodeJob, DamagedResultTextIsRefused) {
-    const std::string sound = "episode-result-1 0x1p+0 1 0x1p+0 0x0p+0 0x0p+0 3\n";
-    ASSERT_NO_THROW(decodeResult(sound));
+// Body offsets of a job: body, control, net, sensing and fitness (4 bytes
+// each), seconds (8), rigid (1), the start key's seed, generation and start
+// (8 each), the weights' count (8) and the weights (4 each).
+constexpr std::size_t kSecondsAt = reference::kBodyAt + 20;
+constexpr std::size_t kRigidAt = kSecondsAt + 8;
+constexpr std::size_t kStartAt = kRigidAt + 1 + 16;
+constexpr std::size_t kWeightCountAt = kStartAt + 8;
+
+TEST(EpisodeJob, DamagedJobIsRefused) {
+    const EpisodeJob job{EpisodeSettings{Body::Sound, ControlMode::Target, NetKind::Lab,
+                                         Sensing::Balance, FitnessKind::Walk, 0.5, false},
+                         StartKey{7, 3, 2},
+                         {0.5f, -1.0f}};
+    const std::string sound = encodeJob(job);
+    ASSERT_NO_THROW(decodeJob(sound));
+    ASSERT_EQ(reference::valueAt<double>(sound, kSecondsAt), 0.5);
+    ASSERT_EQ(reference::valueAt<std::int64_t>(sound, kStartAt), 2);
+    ASSERT_EQ(reference::valueAt<std::uint64_t>(sound, kWeightCountAt), 2u);
+    const auto choice = [&sound](int index, std::int32_t value) {
+        return reference::patched(sound, reference::kBodyAt + 4 * index, value);
+    };
+    const auto weightCount = [&sound](std::uint64_t count) {
+        return reference::patched(sound, kWeightCountAt, count);
+    };
+
     const struct {
         const char* why;
-        std::string text;
+        std::string bytes;
+        const char* message;
     } cases[] = {
-        {"empty", ""},
-        {"a job", "episode-job-2 0 1 0 1 0 0x1p-1 0\n7 3 2\n0\n"},
-        {"outcome 5", "episode-result-1 0x1p+0 5 0x1p+0 0x0p+0 0x0p+0 3\n"},
-        {"outcome -1", "episode-result-1 0x1p+0 -1 0x1p+0 0x0p+0 0x0p+0 3\n"},
-        {"fitness with a tail", "episode-result-1 0x1p+0x 1 0x1p+0 0x0p+0 0x0p+0 3\n"},
-        {"no foot lifts", "episode-result-1 0x1p+0 1 0x1p+0 0x0p+0 0x0p+0\n"},
-        {"cut short", "episode-result-1 0x1p+0 1\n"},
+        {"empty", "", "empty"},
+        {"blank", " \n", "not a gaitlab record"},
+        {"the text of an earlier version", "episode-job-2 0 1 0 1 0 0x1p-1 0\n7 3 2\n0\n",
+         "not a gaitlab record"},
+        {"another version", reference::patched(sound, reference::kVersionAt, std::uint32_t{2}),
+         "'episode-job' record of version 2"},
+        {"a result", encodeResult(EpisodeResult{}), "holds a 'episode-result' record"},
+        {"body 2", choice(0, 2), "body: 2 is not one of the 2 choices"},
+        {"body -1", choice(0, -1), "body: -1 is not one of the 2 choices"},
+        {"control 2", choice(1, 2), "control: 2 is not one"},
+        {"net 2", choice(2, 2), "net: 2 is not one"},
+        {"sensing 2", choice(3, 2), "sensing: 2 is not one"},
+        {"fitness 2", choice(4, 2), "fitness: 2 is not one"},
+        {"infinite seconds",
+         reference::patched(sound, kSecondsAt, std::numeric_limits<double>::infinity()),
+         "seconds: not finite"},
+        {"NaN seconds", reference::patched(sound, kSecondsAt, std::nan("")), "seconds: not finite"},
+        {"rigid 2", reference::patched(sound, kRigidAt, std::uint8_t{2}),
+         "rigid: 2 is neither 0 nor 1"},
+        {"no start", reference::withBodyCut(sound, kStartAt - reference::kBodyAt),
+         "start: the record ends early"},
+        {"no weight count", reference::withBodyCut(sound, kWeightCountAt - reference::kBodyAt),
+         "weights: the record ends early"},
+        {"a weight short", weightCount(3), "weights: 3 values of 4 bytes do not fit in the 8 left"},
+        {"a weight with a tail", reference::withBodyBytes(sound, "z"),
+         "1 bytes after the last field"},
+        {"more weights than the bytes", weightCount(1048577), "1048577 values of 4 bytes"},
+        {"a weight count no network has", weightCount(std::uint64_t{1} << 40),
+         "1099511627776 values where 0 to 16777216 belong"},
+        {"a count of -1", weightCount(~std::uint64_t{0}), "18446744073709551615 values"},
     };
     for (const auto& c : cases) {
-        EXPECT_THROW(decodeResult(c.text), std::invalid_argument) << c.why;
+        expectRefused([&c] { decodeJob(c.bytes); }, c.message, c.why);
+    }
+}
+
+TEST(EpisodeJob, DamagedResultIsRefused) {
+    const std::string sound = encodeResult({1.0, Outcome::Fell, 1.0, 0.0, 0.0, 3});
+    ASSERT_NO_THROW(decodeResult(sound));
+    constexpr std::size_t kOutcomeAt = reference::kBodyAt + 8;
+    constexpr std::size_t kFootLiftsAt = reference::kBodyAt + 36;
+    ASSERT_EQ(reference::valueAt<std::int32_t>(sound, kOutcomeAt), 1);
+    ASSERT_EQ(reference::valueAt<std::int32_t>(sound, kFootLiftsAt), 3);
+    const struct {
+        const char* why;
+        std::string bytes;
+        const char* message;
+    } cases[] = {
+        {"empty", "", "empty"},
+        {"a job", encodeJob(EpisodeJob{}), "holds a 'episode-job' record"},
+        {"outcome 5", reference::patched(sound, kOutcomeAt, std::int32_t{5}),
+         "outcome: 5 is not one of the 5 choices"},
+        {"outcome -1", reference::patched(sound, kOutcomeAt, std::int32_t{-1}),
+         "outcome: -1 is not one"},
+        {"negative foot lifts", reference::patched(sound, kFootLiftsAt, std::int32_t{-1}),
+         "foot-lifts: -1 is not from 0"},
+        {"fitness with a tail", reference::withBodyBytes(sound, "x"),
+         "1 bytes after the last field"},
+        {"no foot lifts", reference::withBodyCut(sound, 36), "foot-lifts: the record ends early"},
+        {"cut short", reference::withBodyCut(sound, 10), "outcome: the record ends early"},
+    };
+    for (const auto& c : cases) {
+        expectRefused([&c] { decodeResult(c.bytes); }, c.message, c.why);
+    }
+}
+
+// The frame catches what crossing a pipe or the network could do to the
+// bytes.
+TEST(EpisodeJob, EveryChangedByteAndEveryTruncationIsRefused) {
+    const std::string job = encodeJob(EpisodeJob{EpisodeSettings{}, StartKey{1, 2, 3}, {0.25f}});
+    const std::string result = encodeResult({1.0, Outcome::Skated, 2.0, 0.5, 0.25, 1});
+    for (const auto& [what, bytes, decode] :
+         {std::tuple<std::string, std::string, std::function<void(const std::string&)>>{
+              "job", job, [](const std::string& b) { decodeJob(b); }},
+          {"result", result, [](const std::string& b) { decodeResult(b); }}}) {
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            std::string damaged = bytes;
+            damaged[i] ^= 0x01;
+            EXPECT_THROW(decode(damaged), std::invalid_argument) << what << " byte " << i;
+        }
+        for (std::size_t length = 0; length < bytes.size(); ++length) {
+            EXPECT_THROW(decode(bytes.substr(0, length)), std::invalid_argument)
+                << what << " cut to " << length;
+        }
     }
 }
 

@@ -11,9 +11,9 @@
 
 #include "cli/command_line.h"
 #include "episode_options.h"
+#include "io/checksum.h"
 #include "evolve/episode_job.h"
 #include "evolve/run_directory.h"
-#include "optim/cmaes_state_file.h"
 #include "progress.h"
 #include "runner/mpi/mpi_runner.h"
 #include "runner/mpi/mpi_worker.h"
