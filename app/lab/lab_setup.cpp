@@ -39,8 +39,9 @@ WatchSettings watchSettingsFor(const LabOptions& o) {
     if (!o.net.empty()) e.net = netNames().at(o.net);
     if (!o.fitness.empty()) e.fitness = fitnessNames().at(o.fitness);
     if (o.seconds) e.seconds = *o.seconds;
-    watch.key = StartKey{o.seed.value_or(run.seed), kHeldOutGeneration,
-                         o.start.value_or(kFirstHeldOutStart)};
+    watch.key = StartKey{.runSeed = o.seed.value_or(run.seed),
+                         .generation = kHeldOutGeneration,
+                         .start = o.start.value_or(kFirstHeldOutStart)};
     watch.weights = readNetworkWeights(
         o.watch, evolutionBody(e.body, e.control, e.net, e.sensing).program.network.shape);
     return watch;
