@@ -27,8 +27,8 @@ struct ShellContext {
     std::unique_ptr<Scene> scene;
     ViewState view;
     const ShellOptions& options;
-    std::unique_ptr<FrameRenderer> renderer;  // made once the window's context exists
-    std::optional<FramePacer> pacer;
+    std::unique_ptr<FrameRenderer> renderer{};  // made once the window's context exists
+    std::optional<FramePacer> pacer{};
     bool screenshotPending = false;
     int windowId = 0;
     std::unique_ptr<FrameSink> frames;  // null unless the window is recorded
@@ -162,8 +162,13 @@ void onIdle() {
 void runGlutShell(int& argc, char** argv, const ViewSettings& view, std::unique_ptr<Scene> scene,
                   const ShellOptions& options, std::unique_ptr<FrameSink> frames) {
     // Lives on this frame, which the main loop never leaves.
-    ShellContext shell{view, std::move(scene), ViewState{}, options, nullptr, std::nullopt, false,
-                       0,    std::move(frames)};
+    ShellContext shell{
+        .settings = view,
+        .scene = std::move(scene),
+        .view = ViewState{},
+        .options = options,
+        .frames = std::move(frames),
+    };
     if (options.maxFramesPerSecond > 0) shell.pacer.emplace(options.maxFramesPerSecond);
     glutInit(&argc, argv);
     glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);

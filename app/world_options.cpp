@@ -29,6 +29,10 @@ void addWorldOptions(CLI::App& app, WorldOptions& options) {
 WorldSettings withWorldOptions(WorldSettings row, const WorldOptions& options) {
     row.space = options.space;
     row.stepThreads = options.threads;
+    return row;
+}
+
+ClockSettings withClockOptions(ClockSettings row, const WorldOptions& options) {
     row.pacing = options.pacing;
     return row;
 }

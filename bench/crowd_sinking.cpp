@@ -55,7 +55,8 @@ int main(int argc, char** argv) {
     std::ostream quiet(&nothing);
     TimeSources time;
     time.out = &quiet;
-    LabScene scene(time, withWorldOptions(kLabProgram.world, options));
+    LabScene scene(StepClock(withClockOptions(kLabClock, options), time),
+                   withWorldOptions(kLabProgram.world, options));
 
     const auto start = Clock::now();
     const auto report = [&](const char* when) {

@@ -16,10 +16,16 @@ namespace {
 // and drives the joints apart). QuickStep's sweeps are nearly all of an
 // episode's cost; 10 rather than the 6 that standing needs, because walking
 // learned worse with fewer (see docs/evolution-results.md).
-// clang-format off
 constexpr WorldSettings kSoundWorld{
-    -39.24f, 0.5f, 1e-5f, StepTimerKind::HighResTimer, false,
-    Solver::QuickStep, 10, false, {1.0, 0.0, 0.0, true}, false};
+    .gravity = -39.24f,
+    .erp = 0.5f,
+    .cfm = 1e-5f,
+    .solver = Solver::QuickStep,
+    .iterations = 10,
+    .autoDisable = false,
+    .contact = {.friction = 1.0, .bounce = 0.0, .bounceVelocity = 0.0, .frictionFromLoad = true},
+    .selfContacts = false,
+};
 
 // Torque limits from the static loads at this mass (M g L = 1750 for the
 // 4.42-unit legs): a hip holds 163 with the trunk level on both legs and a
@@ -27,9 +33,20 @@ constexpr WorldSettings kSoundWorld{
 // limb held out straight. Motors track targets at 20 rad/s per radian of
 // error with a fudge of 0.1, and the neck servo holds the head level.
 constexpr HumanoidSettings kSoundHumanoid{
-    1.0f, {150, 150, 40, 40, 400, 400, 400, 400}, Placing::FixedSpot, {0.0, 0.0, 0.0},
-    kDarkRed, kDarkRed, 1.0, ControlMode::Torque, 20.0, 0.1, M_PI / 2, 20.0, 50.0};
-// clang-format on
+    .torquePerOutput = 1.0f,
+    .gains = {150, 150, 40, 40, 400, 400, 400, 400},
+    .placing = Placing::FixedSpot,
+    .spot = {.x = 0.0, .y = 0.0, .z = 0.0},
+    .bodyColour = kDarkRed,
+    .leftForearmColour = kDarkRed,
+    .density = 1.0,
+    .control = ControlMode::Torque,
+    .targetGain = 20.0,
+    .motorFudge = 0.1,
+    .shoulderRange = M_PI / 2,
+    .neckGain = 20.0,
+    .neckTorque = 50.0,
+};
 
 // Worlds for episodes never rest a body: a figure that stood still would
 // freeze upright and ignore its network.
@@ -38,17 +55,25 @@ WorldSettings episodeWorld(WorldSettings world) {
     return world;
 }
 
-const NetDefinition kEvolvedLabNet{kLabNet.shape, kLabNet.activation, kLabNet.weightRule, false};
-const NetDefinition kEvolvedBenchNet{kBenchNet.shape, kBenchNet.activation, kBenchNet.weightRule,
-                                     false};
+// An evolved network carries no offspring genome.
+NetDefinition evolved(NetDefinition net) {
+    net.buildsOffspring = false;
+    return net;
+}
+const NetDefinition kEvolvedLabNet = evolved(kLabNet);
+const NetDefinition kEvolvedBenchNet = evolved(kBenchNet);
 
 }  // namespace
 
 EvolutionBody evolutionBody(Body body, ControlMode control, NetKind net, Sensing sensing) {
     const bool sound = body == Body::Sound;
     ProgramDefinition program{
-        episodeWorld(sound ? kSoundWorld : kLabWorld), sound ? kSoundHumanoid : kLabHumanoid,
-        net == NetKind::Lab ? kEvolvedLabNet : kEvolvedBenchNet, kFigureScale, kLabView};
+        .world = episodeWorld(sound ? kSoundWorld : kLabWorld),
+        .figure = sound ? kSoundHumanoid : kLabHumanoid,
+        .network = net == NetKind::Lab ? kEvolvedLabNet : kEvolvedBenchNet,
+        .scale = kFigureScale,
+        .view = kLabView,
+    };
     program.figure.control = control;
     program.figure.sensing = sensing;
     program.figure.placing = Placing::FixedSpot;
@@ -61,7 +86,8 @@ EvolutionBody evolutionBody(Body body, ControlMode control, NetKind net, Sensing
     }
     // The lab's figure reaches 0.3-0.7 units between anchors in ordinary
     // flailing; the sound body 0.33 under random full torques.
-    const BodyLimits limits = sound ? BodyLimits{0.75, 200.0} : BodyLimits{1.5, 400.0};
+    const BodyLimits limits = sound ? BodyLimits{.anchorDrift = 0.75, .speed = 200.0}
+                                    : BodyLimits{.anchorDrift = 1.5, .speed = 400.0};
     return EvolutionBody{program, limits};
 }
 

@@ -71,14 +71,36 @@ inline constexpr float kTorquePerOutput = 1000.0f;
 inline constexpr Colour kDarkRed{0.5f, 0.0f, 0.0f, 1.0f};
 inline constexpr Colour kOlive{0.5f, 0.5f, 0.0f, 1.0f};
 
-// clang-format off
 inline constexpr HumanoidSettings kLabHumanoid{
-    kTorquePerOutput, {1, 1, 1, 1, 5, 5, 2, 2}, Placing::RandomDrop, {0.0, 10.0, 0.0},
-    kDarkRed, kDarkRed, 0.0, ControlMode::Torque, 0.0, 1.0, 0.0, 0.0, 0.0};
+    .torquePerOutput = kTorquePerOutput,
+    .gains = {1, 1, 1, 1, 5, 5, 2, 2},
+    .placing = Placing::RandomDrop,
+    .spot = {.x = 0.0, .y = 10.0, .z = 0.0},
+    .bodyColour = kDarkRed,
+    .leftForearmColour = kDarkRed,
+    .density = 0.0,
+    .control = ControlMode::Torque,
+    .targetGain = 0.0,
+    .motorFudge = 1.0,
+    .shoulderRange = 0.0,
+    .neckGain = 0.0,
+    .neckTorque = 0.0,
+};
 inline constexpr HumanoidSettings kBenchHumanoid{
-    kTorquePerOutput, {1, 1, 1, 1, 1, 1, 1, 1}, Placing::FixedSpot, {0.0, 3.5, 0.0},
-    kDarkRed, kOlive, 0.0, ControlMode::Torque, 0.0, 1.0, 0.0, 0.0, 0.0};
-// clang-format on
+    .torquePerOutput = kTorquePerOutput,
+    .gains = {1, 1, 1, 1, 1, 1, 1, 1},
+    .placing = Placing::FixedSpot,
+    .spot = {.x = 0.0, .y = 3.5, .z = 0.0},
+    .bodyColour = kDarkRed,
+    .leftForearmColour = kOlive,
+    .density = 0.0,
+    .control = ControlMode::Torque,
+    .targetGain = 0.0,
+    .motorFudge = 1.0,
+    .shoulderRange = 0.0,
+    .neckGain = 0.0,
+    .neckTorque = 0.0,
+};
 
 // The network every humanoid reads and drives: nine senses in, eight hinge
 // torques or targets out.

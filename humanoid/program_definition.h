@@ -19,17 +19,35 @@ struct ProgramDefinition {
 };
 
 inline const NetDefinition kLabNet{
-    {kHumanoidInputs, {5}, kHumanoidOutputs}, Activation::BipolarSigmoid, WeightRule::Tenths, true};
-inline const NetDefinition kBenchNet{{kHumanoidInputs, {10, 10, 10, 10, 10}, kHumanoidOutputs},
-                                     Activation::Sine,
-                                     WeightRule::Continuous,
-                                     false};
+    .shape = {.inputCount = kHumanoidInputs, .hiddenSizes = {5}, .outputCount = kHumanoidOutputs},
+    .activation = Activation::BipolarSigmoid,
+    .weightRule = WeightRule::Tenths,
+    .buildsOffspring = true,
+};
+inline const NetDefinition kBenchNet{
+    .shape = {.inputCount = kHumanoidInputs,
+              .hiddenSizes = {10, 10, 10, 10, 10},
+              .outputCount = kHumanoidOutputs},
+    .activation = Activation::Sine,
+    .weightRule = WeightRule::Continuous,
+    .buildsOffspring = false,
+};
 
 inline constexpr float kFigureScale = 1.3f;
 
-inline const ProgramDefinition kLabProgram{kLabWorld, kLabHumanoid, kLabNet, kFigureScale,
-                                           kLabView};
-inline const ProgramDefinition kBenchProgram{kBenchWorld, kBenchHumanoid, kBenchNet, kFigureScale,
-                                             kBenchView};
+inline const ProgramDefinition kLabProgram{
+    .world = kLabWorld,
+    .figure = kLabHumanoid,
+    .network = kLabNet,
+    .scale = kFigureScale,
+    .view = kLabView,
+};
+inline const ProgramDefinition kBenchProgram{
+    .world = kBenchWorld,
+    .figure = kBenchHumanoid,
+    .network = kBenchNet,
+    .scale = kFigureScale,
+    .view = kBenchView,
+};
 
 }  // namespace gaitlab

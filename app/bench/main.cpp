@@ -12,8 +12,9 @@ int main(int argc, char** argv) {
     using namespace gaitlab;
     BenchOptions options;
     if (const std::optional<int> exit = parseBenchOptions(argc, argv, options)) return *exit;
-    auto bench = std::make_unique<BenchScene>(TimeSources{},
-                                              withWorldOptions(kBenchProgram.world, options.world));
+    auto bench =
+        std::make_unique<BenchScene>(StepClock(withClockOptions(kBenchClock, options.world)),
+                                     withWorldOptions(kBenchProgram.world, options.world));
     std::unique_ptr<Scene> scene = withOptionalHud(std::move(bench), options.hud, std::cout);
     // Our options are not GLUT's: the window sees only the program's name.
     int glutArgc = 1;

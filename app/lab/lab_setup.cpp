@@ -17,7 +17,9 @@ WatchSettings watchSettingsFor(const LabOptions& o) {
     WatchSettings watch;
     watch.episode = chosen.episode;
     const EpisodeSettings& e = watch.episode;
-    watch.key = StartKey{chosen.seed, kHeldOutGeneration, o.start.value_or(kFirstHeldOutStart)};
+    watch.key = StartKey{.runSeed = chosen.seed,
+                         .generation = kHeldOutGeneration,
+                         .start = o.start.value_or(kFirstHeldOutStart)};
     watch.weights = readNetworkWeights(
         o.watch, evolutionBody(e.body, e.control, e.net, e.sensing).program.network.shape);
     return watch;

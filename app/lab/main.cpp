@@ -51,9 +51,11 @@ int main(int argc, char** argv) {
     try {
         if (!options.watch.empty()) watch(options, argv);
         LabFigures figures = labFiguresFor(options);
-        // The world comes first: its timer announces itself before any window exists.
-        auto lab = std::make_unique<LabScene>(
-            TimeSources{}, withWorldOptions(kLabProgram.world, options.world), std::move(figures));
+        // The clock comes first: its timer announces itself before the world
+        // or any window exists.
+        auto lab = std::make_unique<LabScene>(StepClock(withClockOptions(kLabClock, options.world)),
+                                              withWorldOptions(kLabProgram.world, options.world),
+                                              std::move(figures));
         std::unique_ptr<Scene> scene = withOptionalHud(std::move(lab), options.hud, std::cout);
         // Our options are not GLUT's: the window sees only the program's name.
         int glutArgc = 1;

@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/watch/step_pacer.h"
 #include "app/watch/trace_recorder.h"
 #include "episode/trace_writer.h"
 #include "io/file_error.h"
@@ -170,27 +169,6 @@ TEST(WatchPacing, RecordingTakesOneStepPerCycleAndIgnoresRestartAndPause) {
     EXPECT_EQ(scene.key('r'), KeyResult::Ignored);
     EXPECT_EQ(scene.current().stepsTaken(), 1);
     EXPECT_EQ(scene.key('q'), KeyResult::Quit);
-}
-
-TEST(StepPacer, CarriesPartStepsAndDropsLongStalls) {
-    struct Row {
-        const char* why;
-        std::vector<double> elapsed;
-        std::vector<int> steps;
-    };
-    const Row rows[] = {
-        {"exactly two steps", {2 / 60.0}, {2}},
-        {"parts add up", {0.01, 0.01, 0.01, 0.01}, {0, 1, 0, 1}},
-        {"a stall drops all but the most", {1.0, 1 / 60.0}, {6, 1}},
-        {"a clock going back counts nothing", {-1.0, 1 / 60.0}, {0, 1}},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.why);
-        StepPacer pacer(1 / 60.0, 6);
-        for (std::size_t i = 0; i < row.elapsed.size(); ++i) {
-            EXPECT_EQ(pacer.stepsFor(row.elapsed[i]), row.steps[i]) << "cycle " << i;
-        }
-    }
 }
 
 TEST(WatchKeys, OnlyLowerCaseRPAndQAreCommands) {
