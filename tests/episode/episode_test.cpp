@@ -45,7 +45,7 @@ TEST(RigidStand, LabBodySlidesOrFallsWithinThreeSecondsOnEveryStart) {
     for (int k = 0; k < kStarts; ++k) {
         const Outcome outcome = results[k].outcome;
         EXPECT_TRUE(outcome == Outcome::Skated || outcome == Outcome::Fell)
-            << "start " << k << ": " << outcomeName(outcome);
+            << "start " << k << ": " << kOutcomeNames.name(outcome);
         EXPECT_LT(results[k].seconds, 3.0) << "start " << k;
     }
 }

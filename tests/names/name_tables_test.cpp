@@ -14,6 +14,7 @@
 #include "episode/episode.h"
 #include "names/name_table.h"
 #include "optim/optimizer.h"
+#include "app/clock/clock_settings.h"
 #include "physics/world_settings.h"
 
 namespace gaitlab {
