@@ -70,9 +70,13 @@ std::uint64_t checkHeader(std::string_view bytes, std::size_t available, const R
     }
     const std::uint32_t version = load<std::uint32_t>(bytes, kVersionAt);
     if (version != kind.version) {
-        refuse(what, "'" + std::string(kind.name) + "' record of version " +
-                         std::to_string(version) + "; this build reads version " +
-                         std::to_string(kind.version));
+        // Appended rather than joined with +, which GCC 12 at -O3 misreads
+        // as an overlapping copy (-Wrestrict).
+        std::string message = "'";
+        message.append(kind.name).append("' record of version ");
+        message.append(std::to_string(version)).append("; this build reads version ");
+        message.append(std::to_string(kind.version));
+        refuse(what, message);
     }
     const std::uint64_t length = load<std::uint64_t>(bytes, kLengthAt);
     if (length > available) {
