@@ -47,6 +47,14 @@ int failureStatus(bool quiet) {
     }
 }
 
+// Every rank meets a mistake made before the ranks join, and rank 0 says
+// what it is. A quiet rank leaving with a failure status would make mpirun
+// end the job at once, sometimes before rank 0 has printed its line; leaving
+// with 0 lets rank 0's status and line be the job's.
+int unjoinedRankStatus(const MpiJob& mpi, int status) {
+    return mpi.quiet() && !mpi.session ? 0 : status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -65,7 +73,7 @@ int main(int argc, char** argv) {
     MpiJob mpi{mpiLaunch(), std::nullopt};
     if (const std::optional<int> exit =
             parseCommandLine(app, argc, argv, "gaitevolve", mpi.quiet())) {
-        return *exit;
+        return unjoinedRankStatus(mpi, *exit);
     }
     try {
         int status = 0;
@@ -81,6 +89,6 @@ int main(int argc, char** argv) {
         flushOutputStream(stdout, "standard output");
         return status;
     } catch (...) {
-        return failureStatus(mpi.quiet());
+        return unjoinedRankStatus(mpi, failureStatus(mpi.quiet()));
     }
 }
