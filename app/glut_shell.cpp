@@ -14,6 +14,7 @@
 #include "app/gl_renderer.h"
 #include "app/instanced_renderer.h"
 #include "app/png_file.h"
+#include "io/file_error.h"
 
 namespace gaitlab {
 
@@ -26,8 +27,8 @@ struct ShellContext {
     std::unique_ptr<Scene> scene;
     ViewState view;
     const ShellOptions& options;
-    std::unique_ptr<FrameRenderer> renderer;  // made once the window's context exists
-    std::optional<FramePacer> pacer;
+    std::unique_ptr<FrameRenderer> renderer{};  // made once the window's context exists
+    std::optional<FramePacer> pacer{};
     bool screenshotPending = false;
     int windowId = 0;
     std::unique_ptr<FrameSink> frames;  // null unless the window is recorded
@@ -39,16 +40,15 @@ ShellContext& context() { return *static_cast<ShellContext*>(glutGetWindowData()
 
 void saveScreenshot(const ShellContext& c) {
     const RgbImage image = readFramebuffer(c.view.windowWidth, c.view.windowHeight);
-    std::string error;
-    const std::string name = saveNewPng(image, "", c.options.programName, error);
-    if (name.empty()) {
+    try {
+        const std::string name = saveNewPng(image, "", c.options.programName);
+        std::printf("%s\n", name.c_str());
+        std::fflush(stdout);
+    } catch (const FileError& error) {
         // The session goes on: a lost screenshot is no reason to lose the scene.
         std::fprintf(stderr, "%s: no screenshot saved: %s\n", c.options.programName.c_str(),
-                     error.c_str());
-        return;
+                     error.what());
     }
-    std::printf("%s\n", name.c_str());
-    std::fflush(stdout);
 }
 
 // Scene first (its objects hold world handles, not GL), then the renderer
@@ -162,8 +162,13 @@ void onIdle() {
 void runGlutShell(int& argc, char** argv, const ViewSettings& view, std::unique_ptr<Scene> scene,
                   const ShellOptions& options, std::unique_ptr<FrameSink> frames) {
     // Lives on this frame, which the main loop never leaves.
-    ShellContext shell{view,         std::move(scene), ViewState{}, options, nullptr,
-                       std::nullopt, false,            0,           std::move(frames)};
+    ShellContext shell{
+        .settings = view,
+        .scene = std::move(scene),
+        .view = ViewState{},
+        .options = options,
+        .frames = std::move(frames),
+    };
     if (options.maxFramesPerSecond > 0) shell.pacer.emplace(options.maxFramesPerSecond);
     glutInit(&argc, argv);
     glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);

@@ -25,31 +25,38 @@ std::optional<std::array<dReal, 3>> torsoOf(const Humanoid* figure) {
 }  // namespace
 
 HudSubject hudSubjectFor(LabScene& scene) {
-    return HudSubject{&scene.world(), [&scene] { return scene.getHumanoids().size(); },
-                      [&scene] {
-                          const auto& figures = scene.getHumanoids();
-                          return torsoOf(figures.empty() ? nullptr : figures.back().get());
-                      }};
+    return HudSubject{
+        .world = &scene.clocked(),
+        .figureCount = [&scene] { return scene.getHumanoids().size(); },
+        .newestFigure =
+            [&scene] {
+                const auto& figures = scene.getHumanoids();
+                return torsoOf(figures.empty() ? nullptr : figures.back().get());
+            },
+    };
 }
 
 HudSubject hudSubjectFor(BenchScene& scene) {
-    return HudSubject{&scene.world(),
-                      [&scene] {
-                          std::size_t n = 0;
-                          for (const auto& object : scene.objects()) {
-                              if (dynamic_cast<const Humanoid*>(object.get())) ++n;
-                          }
-                          return n;
-                      },
-                      // The driven figure is always the newest one.
-                      [&scene] { return torsoOf(scene.getDrivenHumanoid()); }};
+    return HudSubject{
+        .world = &scene.clocked(),
+        .figureCount =
+            [&scene] {
+                std::size_t n = 0;
+                for (const auto& object : scene.objects()) {
+                    if (dynamic_cast<const Humanoid*>(object.get())) ++n;
+                }
+                return n;
+            },
+        // The driven figure is always the newest one.
+        .newestFigure = [&scene] { return torsoOf(scene.getDrivenHumanoid()); },
+    };
 }
 
 HudScene::HudScene(std::unique_ptr<Scene> wrapped, HudSubject s, std::ostream& out, SecondsClock c)
     : inner(std::move(wrapped)), subject(std::move(s)), report(out), clock(std::move(c)) {
     startSeconds = clock();
     sampleSeconds = startSeconds;
-    sampleSteps = subject.world->stepCount();
+    sampleSteps = subject.world->sim().stepCount();
 }
 
 bool HudScene::stepByClock() {
@@ -69,7 +76,7 @@ void HudScene::sampleRates() {
     const double now = clock();
     const double span = now - sampleSeconds;
     if (span < kRateWindowSeconds) return;
-    const long long steps = subject.world->stepCount();
+    const long long steps = subject.world->sim().stepCount();
     stepRate = static_cast<double>(steps - sampleSteps) / span;
     frameRate = static_cast<double>(frames - sampleFrames) / span;
     sampleSeconds = now;
@@ -83,7 +90,7 @@ KeyResult HudScene::key(unsigned char key) {
             isPaused = !isPaused;
             // The interval measured across the pause is thrown away, so the
             // world takes up where it stopped instead of jumping ahead.
-            if (!isPaused && subject.world->hasClock()) subject.world->restartClock();
+            if (!isPaused) subject.world->skipInterval();
             return KeyResult::Handled;
         case 'n':
             if (!isPaused) break;
@@ -110,8 +117,8 @@ KeyResult HudScene::key(unsigned char key) {
 std::string HudScene::overlay() const {
     char line[160];
     std::snprintf(line, sizeof line, "figures %zu  time %.1f s  steps/s %.0f  fps %.1f%s%s",
-                  subject.figureCount(), subject.world->simulatedSeconds(), stepRate, frameRate,
-                  isPaused ? "  paused" : "", isFollowing ? "  following" : "");
+                  subject.figureCount(), subject.world->sim().simulatedSeconds(), stepRate,
+                  frameRate, isPaused ? "  paused" : "", isFollowing ? "  following" : "");
     return line;
 }
 

@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "app/clock/clocked_world.h"
 #include "app/scene.h"
-#include "physics/sim_world.h"
 
 namespace gaitlab {
 
@@ -21,7 +21,7 @@ SecondsClock monotonicSeconds();
 
 // What the display reads from the scene it wraps.
 struct HudSubject {
-    SimWorld* world;
+    ClockedWorld* world;
     std::function<std::size_t()> figureCount;
     // Where the newest figure's torso is, if there is a figure.
     std::function<std::optional<std::array<dReal, 3>>()> newestFigure;

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <vector>
 
+#include "io/file_error.h"
+
 namespace gaitlab {
 
 namespace {
@@ -21,48 +23,50 @@ void onPngWarning(png_structp, png_const_charp) {}
 
 constexpr int kMaxNumber = 9999;
 
+// The jump point and everything libpng may jump from. Apart from the caller,
+// so that no local that changes after setjmp (a loop over the rows, say)
+// shares its frame: such a local is undefined after the jump.
+bool encode(png_structp png, png_infop info, std::FILE* file, const RgbImage& image,
+            png_bytepp rows) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    png_init_io(png, file);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(image.width),
+                 static_cast<png_uint_32>(image.height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_rows(png, info, rows);
+    png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+    return true;
+}
+
 }  // namespace
 
-bool writePng(std::FILE* file, const RgbImage& image, std::string& error) {
+void writePng(std::FILE* file, const RgbImage& image, const std::string& path) {
+    std::string error;
     png_structp png =
         png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, onPngError, onPngWarning);
-    if (!png) {
-        error = "out of memory";
-        return false;
-    }
+    if (!png) throw FileError(path + ": out of memory");
     png_infop info = png_create_info_struct(png);
-    // Built before the jump point: nothing below may own memory a longjmp
+    // Built before the jump point: nothing past it may own memory a longjmp
     // would skip freeing.
     std::vector<png_bytep> rows(static_cast<std::size_t>(image.height));
     for (int y = 0; y < image.height; ++y) {
         rows[static_cast<std::size_t>(y)] = const_cast<png_bytep>(
             image.pixels.data() + static_cast<std::size_t>(y) * image.width * 3);
     }
-    if (!info || setjmp(png_jmpbuf(png))) {
+    if (!info || !encode(png, info, file, image, rows.data())) {
         if (error.empty()) error = "out of memory";
         png_destroy_write_struct(&png, &info);
-        return false;
+        throw FileError(path + ": " + error);
     }
-    png_init_io(png, file);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(image.width),
-                 static_cast<png_uint_32>(image.height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_set_rows(png, info, rows.data());
-    png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
     png_destroy_write_struct(&png, &info);
     if (std::fflush(file) != 0 || std::ferror(file)) {
-        error = std::strerror(errno);
-        return false;
+        throw FileError(path + ": " + std::strerror(errno));
     }
-    return true;
 }
 
 std::string saveNewPng(const RgbImage& image, const std::string& directory,
-                       const std::string& prefix, std::string& error) {
-    if (image.width <= 0 || image.height <= 0) {
-        error = "the window has no pixels";
-        return {};
-    }
+                       const std::string& prefix) {
+    if (image.width <= 0 || image.height <= 0) throw FileError("the window has no pixels");
     for (int number = 1; number <= kMaxNumber; ++number) {
         char name[32];
         std::snprintf(name, sizeof name, "-%04d.png", number);
@@ -71,19 +75,21 @@ std::string saveNewPng(const RgbImage& image, const std::string& directory,
         std::FILE* file = std::fopen(path.c_str(), "wbx");
         if (!file) {
             if (errno == EEXIST) continue;
-            error = path + ": " + std::strerror(errno);
-            return {};
+            throw FileError(path + ": " + std::strerror(errno));
         }
-        const bool written = writePng(file, image, error);
-        const bool closed = std::fclose(file) == 0;
-        if (written && closed) return path;
-        if (written) error = std::strerror(errno);
-        error = path + ": " + error;
+        try {
+            writePng(file, image, path);
+        } catch (const FileError&) {
+            std::fclose(file);
+            std::remove(path.c_str());
+            throw;
+        }
+        if (std::fclose(file) == 0) return path;
+        const int error = errno;
         std::remove(path.c_str());
-        return {};
+        throw FileError(path + ": " + std::strerror(error));
     }
-    error = "every name from " + prefix + "-0001.png to " + prefix + "-9999.png is taken";
-    return {};
+    throw FileError("every name from " + prefix + "-0001.png to " + prefix + "-9999.png is taken");
 }
 
 }  // namespace gaitlab

@@ -7,17 +7,17 @@
 
 namespace gaitlab {
 
-// Writes the picture as a PNG to an open file. Returns false with a reason in
-// `error` when libpng fails (a full disk, a write error).
-bool writePng(std::FILE* file, const RgbImage& image, std::string& error);
+// Writes the picture as a PNG to an open file. Throws FileError naming
+// `path` when libpng fails (a full disk, a write error).
+void writePng(std::FILE* file, const RgbImage& image, const std::string& path);
 
 // Saves the picture as <directory>/<prefix>-0001.png (an empty directory
 // is the working directory), or the first number
 // from there up whose file does not exist yet; an existing file is never
 // opened for writing (created exclusively, so a file that appears meanwhile
-// is skipped too). Returns the path written, or an empty string with a reason
-// in `error`; a half-written file is removed.
+// is skipped too). Returns the path written; throws FileError with one line
+// saying why not, and a half-written file is removed.
 std::string saveNewPng(const RgbImage& image, const std::string& directory,
-                       const std::string& prefix, std::string& error);
+                       const std::string& prefix);
 
 }  // namespace gaitlab

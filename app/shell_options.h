@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "names/name_table.h"
+
 namespace gaitlab {
 
 // How the window draws the scene's shapes.
@@ -9,6 +11,8 @@ enum class DrawMode {
     Immediate,  // fixed-function OpenGL, every face sent each frame
     Instanced,  // one instanced call per shape from vertex buffers, for crowds
 };
+inline constexpr auto kDrawModeNames = nameTable<DrawMode>(
+    "draw", {{DrawMode::Immediate, "immediate"}, {DrawMode::Instanced, "instanced"}});
 
 // What a program's command line asks of its window. The defaults are the
 // window as it has always been.

@@ -1,18 +1,13 @@
 #include "app/window_cli.h"
 
-#include <map>
 #include <string>
 
 namespace gaitlab {
 
 void addWindowOptions(CLI::App& app, ShellOptions& shell, bool& hud) {
-    const std::map<std::string, DrawMode> modes{{"immediate", DrawMode::Immediate},
-                                                {"instanced", DrawMode::Instanced}};
-    app.add_option("--draw", shell.draw,
-                   "How shapes are drawn: immediate (every face sent each frame, the default) "
-                   "or instanced (one call per shape, for crowds; needs OpenGL 3.1)")
-        ->transform(CLI::CheckedTransformer(modes))
-        ->option_text("MODE");
+    addChoice(app, "--draw", shell.draw, kDrawModeNames,
+              "How shapes are drawn: immediate (every face sent each frame, the default) "
+              "or instanced (one call per shape, for crowds; needs OpenGL 3.1)");
     // A frame takes at least a millisecond to draw anyway.
     app.add_option("--fps", shell.maxFramesPerSecond,
                    "Draw at most N frames a second and sleep in between (default: no limit)")

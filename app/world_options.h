@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "app/clock/clock_settings.h"
 #include "physics/world_settings.h"
 
 namespace gaitlab {
@@ -17,7 +18,9 @@ struct WorldOptions {
 // Adds --space, --threads and --step to `app`, filling `options`.
 void addWorldOptions(CLI::App& app, WorldOptions& options);
 
-// The program's world row with the options applied.
+// The program's world row with --space and --threads applied.
 WorldSettings withWorldOptions(WorldSettings row, const WorldOptions& options);
+// The program's clock row with --step applied.
+ClockSettings withClockOptions(ClockSettings row, const WorldOptions& options);
 
 }  // namespace gaitlab

@@ -29,18 +29,6 @@ class NullBuffer : public std::streambuf {
     int overflow(int c) override { return c; }
 };
 
-const char* spaceName(gaitlab::SpaceKind kind) {
-    switch (kind) {
-        case gaitlab::SpaceKind::Hash:
-            return "hash";
-        case gaitlab::SpaceKind::SweepAndPrune:
-            return "sap";
-        case gaitlab::SpaceKind::Simple:
-            break;
-    }
-    return "simple";
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -67,7 +55,8 @@ int main(int argc, char** argv) {
     std::ostream quiet(&nothing);
     TimeSources time;
     time.out = &quiet;
-    LabScene scene(time, withWorldOptions(labProgram().world, options));
+    LabScene scene(StepClock(withClockOptions(kLabClock, options), time),
+                   withWorldOptions(labProgram().world, options));
 
     const auto start = Clock::now();
     const auto report = [&](const char* when) {
@@ -75,7 +64,7 @@ int main(int argc, char** argv) {
         std::printf(
             "%s space=%s threads=%d step=%s figures=%zu wall=%.1fs simulated=%.1fs steps=%lld "
             "over=%d fallenOff=%d through=%d\n",
-            when, spaceName(options.space), options.threads,
+            when, kSpaceNames.name(options.space), options.threads,
             options.pacing == StepPacing::Fixed ? "fixed" : "measured", scene.getHumanoids().size(),
             wall, scene.world().simulatedSeconds(), scene.world().stepCount(),
             countPlaced(scene, SlabPlace::Over), countPlaced(scene, SlabPlace::FallenOff),

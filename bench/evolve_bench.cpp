@@ -8,7 +8,8 @@
 // masterGeneration adds everything else the tool's master does once a
 // generation, the part that no number of workers shortens: rounding the
 // candidates, encoding their jobs, decoding the results, and writing the run
-// directory (best network, csv line and checkpoint, each synced to disk).
+// directory (best network, csv line and checkpoint, each synced to disk);
+// writeCheckpoint times the checkpoint alone.
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -19,11 +20,12 @@
 #include <string>
 #include <vector>
 
-#include "optim/cmaes.h"
-#include "optim/cmaes_state_file.h"
 #include "evolve/episode_job.h"
 #include "evolve/evolution.h"
 #include "evolve/run_directory.h"
+#include "io/checksum.h"
+#include "optim/cmaes.h"
+#include "optim/cmaes_state_file.h"
 
 namespace {
 
@@ -76,13 +78,13 @@ void eigendecomposition(benchmark::State& state) {
     }
 }
 
-// Writing the whole state as text, as a checkpoint after each generation
-// would.
+// Encoding the whole state as a record, as a checkpoint after each
+// generation does.
 void saveState(benchmark::State& state) {
     const gaitlab::Cmaes cmaes = adapted(static_cast<int>(state.range(0)));
     std::size_t bytes = 0;
     for (auto _ : state) {
-        const std::string text = gaitlab::cmaesStateText(cmaes.state());
+        const std::string text = gaitlab::cmaesStateRecord(cmaes.state());
         bytes = text.size();
         benchmark::DoNotOptimize(text.data());
     }
@@ -161,12 +163,54 @@ void masterGeneration(benchmark::State& state) {
     std::filesystem::remove_all(path);
 }
 
+// The checkpoint alone, as the master writes it after every generation of
+// masterGeneration's run (after 20 generations, so that the state holds
+// ordinary numbers): the optimiser's state and the checkpoint encoded, then
+// written beside the old one, synced, renamed over it and the directory
+// synced. encode_ms is the encoding on its own.
+void writeCheckpoint(benchmark::State& state) {
+    gaitlab::RunSettings settings;
+    settings.episode.net = state.range(0) == 0 ? gaitlab::NetKind::Lab : gaitlab::NetKind::Bench;
+    const char* tmp = std::getenv("TMPDIR");
+    std::string path = std::string(tmp && *tmp ? tmp : "/tmp") + "/gaitlab_checkpoint_XXXXXX";
+    if (!::mkdtemp(path.data())) {
+        state.SkipWithError("mkdtemp failed");
+        return;
+    }
+    {
+        gaitlab::RunDirectory dir = gaitlab::RunDirectory::create(path + "/run", settings);
+        gaitlab::Evolution evolution(settings, gaitlab::Checkpoint{});
+        InstantRunner runner;
+        for (int g = 0; g < 20; ++g) evolution.runGeneration(runner, 0);
+        double encoding = 0;
+        std::size_t bytes = 0;
+        for (auto _ : state) {
+            auto started = Clock::now();
+            const std::string encoded = gaitlab::checkpointRecord(evolution.checkpoint());
+            encoding += secondsSince(started);
+            bytes = encoded.size();
+            started = Clock::now();
+            dir.writeCheckpoint(evolution.checkpoint());
+            state.SetIterationTime(secondsSince(started));
+        }
+        state.counters["encode_ms"] = encoding / static_cast<double>(state.iterations()) * 1e3;
+        state.counters["bytes"] = static_cast<double>(bytes);
+    }
+    std::filesystem::remove_all(path);
+}
+
 BENCHMARK(masterGeneration)
     ->ArgsProduct({{0, 1}, {0, 1}})
     ->ArgNames({"bench_net", "writes"})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
+BENCHMARK(writeCheckpoint)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("bench_net")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(generation)->Arg(85)->Arg(570)->Unit(benchmark::kMicrosecond);
 BENCHMARK(eigendecomposition)->Arg(85)->Arg(570)->Unit(benchmark::kMillisecond);
 BENCHMARK(saveState)->Arg(85)->Arg(570)->Unit(benchmark::kMillisecond);

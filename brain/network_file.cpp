@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 #include "brain/neuralnet.h"
 
@@ -76,40 +77,71 @@ bool readFloat(std::FILE* stream, float* value) {
     return true;
 }
 
-}  // namespace
+const char* faultMessage(NetworkFileFault fault) {
+    switch (fault) {
+        case NetworkFileFault::ShapeMismatch:
+            return "Error: Input neural net file has an unexpected number of neurons.  Quitting...";
+        case NetworkFileFault::BadWeight:
+            return "Error: Input neural net file has a missing or unreadable weight.  Quitting...";
+    }
+    return "Error: Input neural net file cannot be read.  Quitting...";
+}
 
-NetworkFileStatus readNetworkHeader(std::FILE* stream, const NetworkShape& expected,
-                                    NetworkFileContents* contents) {
+void readHeader(std::FILE* stream, const NetworkShape& expected, NetworkFileContents& contents,
+                const std::string& path) {
+    const auto mismatch = [&path] {
+        return NetworkFileError(NetworkFileFault::ShapeMismatch, path);
+    };
     int inputCount = 0;
     int hiddenLayerCount = 0;
     int outputCount = 0;
-    if (!readFloat(stream, &contents->fitness) || !readInt(stream, &inputCount) ||
+    if (!readFloat(stream, &contents.fitness) || !readInt(stream, &inputCount) ||
         inputCount != expected.inputCount || !readInt(stream, &hiddenLayerCount) ||
         hiddenLayerCount != expected.hiddenLayerCount()) {
-        return NetworkFileStatus::ShapeMismatch;
+        throw mismatch();
     }
     std::vector<int> hiddenSizes(hiddenLayerCount);  // the caller's own count by now
     for (int& size : hiddenSizes) {
-        if (!readInt(stream, &size)) {
-            return NetworkFileStatus::ShapeMismatch;
-        }
+        if (!readInt(stream, &size)) throw mismatch();
     }
     if (!readInt(stream, &outputCount) || outputCount != expected.outputCount ||
         hiddenSizes != expected.hiddenSizes) {
-        return NetworkFileStatus::ShapeMismatch;
+        throw mismatch();
     }
-    contents->shape = expected;
-    return NetworkFileStatus::Ok;
+    contents.shape = expected;
 }
 
-NetworkFileStatus peekNetworkHeader(std::FILE* stream, NetworkFileContents* contents) {
+void readWeights(std::FILE* stream, NetworkFileContents& contents, const std::string& path) {
+    contents.weights.assign(contents.shape.weightCount(), 0.0f);
+    for (float& weight : contents.weights) {
+        if (!readFloat(stream, &weight) || !std::isfinite(weight)) {
+            throw NetworkFileError(NetworkFileFault::BadWeight, path);
+        }
+    }
+}
+
+}  // namespace
+
+NetworkFileError::NetworkFileError(NetworkFileFault fault, std::string path)
+    : std::runtime_error(faultMessage(fault)), kind(fault), file(std::move(path)) {}
+
+NetworkFileContents readNetworkFile(std::FILE* stream, const NetworkShape& expected,
+                                    const std::string& path) {
+    NetworkFileContents contents;
+    readHeader(stream, expected, contents, path);
+    readWeights(stream, contents, path);
+    return contents;
+}
+
+NetworkFileContents peekNetworkHeader(std::FILE* stream, const std::string& path) {
+    NetworkFileContents contents;
     std::fpos_t start;
     if (std::fgetpos(stream, &start) != 0) {
-        return NetworkFileStatus::ShapeMismatch;
+        throw NetworkFileError(NetworkFileFault::ShapeMismatch, path);
     }
     NetworkShape shape;
     int hiddenLayerCount = 0;
-    bool readable = readFloat(stream, &contents->fitness) && readInt(stream, &shape.inputCount) &&
+    bool readable = readFloat(stream, &contents.fitness) && readInt(stream, &shape.inputCount) &&
                     readInt(stream, &hiddenLayerCount) && hiddenLayerCount >= 1 &&
                     hiddenLayerCount <= kMaxHiddenLayers;
     if (readable) {
@@ -121,44 +153,10 @@ NetworkFileStatus peekNetworkHeader(std::FILE* stream, NetworkFileContents* cont
     }
     const bool rewound = std::fsetpos(stream, &start) == 0;
     if (!readable || !rewound || !isPlausibleShape(shape)) {
-        return NetworkFileStatus::ShapeMismatch;
+        throw NetworkFileError(NetworkFileFault::ShapeMismatch, path);
     }
-    contents->shape = shape;
-    return NetworkFileStatus::Ok;
-}
-
-NetworkFileStatus readNetworkWeights(std::FILE* stream, NetworkFileContents* contents) {
-    contents->weights.assign(contents->shape.weightCount(), 0.0f);
-    for (float& weight : contents->weights) {
-        if (!readFloat(stream, &weight) || !std::isfinite(weight)) {
-            return NetworkFileStatus::BadWeight;
-        }
-    }
-    return NetworkFileStatus::Ok;
-}
-
-NetworkFileStatus readNetworkFile(std::FILE* stream, const NetworkShape& expected,
-                                  NetworkFileContents* contents) {
-    const NetworkFileStatus status = readNetworkHeader(stream, expected, contents);
-    return status == NetworkFileStatus::Ok ? readNetworkWeights(stream, contents) : status;
-}
-
-const char* networkFileMessage(NetworkFileStatus status) {
-    switch (status) {
-        case NetworkFileStatus::ShapeMismatch:
-            return "Error: Input neural net file has an unexpected number of neurons.  Quitting...";
-        case NetworkFileStatus::BadWeight:
-            return "Error: Input neural net file has a missing or unreadable weight.  Quitting...";
-        case NetworkFileStatus::Ok:
-            break;
-    }
-    return "";
-}
-
-void quitOnNetworkFileError(NetworkFileStatus status) {
-    std::printf("%s\n", networkFileMessage(status));
-    std::fflush(stdout);
-    std::exit(1);
+    contents.shape = shape;
+    return contents;
 }
 
 void NeuralNet::save(std::FILE* stream) const {

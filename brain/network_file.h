@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdio>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "brain/network_shape.h"
@@ -10,17 +12,31 @@ namespace gaitlab {
 // The network text file: fitness ("%f"), input count, a line holding H and
 // the H hidden sizes each followed by a blank, output count, then one "%f"
 // weight per line, hidden layers first, neuron by neuron in input order.
-// NeuralNet::save writes it and NeuralNet's file constructor reads it; the
-// functions here are the reader's steps, which report instead of exiting.
+// NeuralNet::save writes it and NeuralNet's file constructor reads it
+// through the reader below.
 //
 // The reader is stricter than a scanf loop: a number is a whole blank-separated
 // token, so a truncated file, a token that is not a number, a weight that is
 // not finite or an int out of range is reported rather than read as garbage.
 
-enum class NetworkFileStatus {
-    Ok,
+// What is wrong with a network file.
+enum class NetworkFileFault {
     ShapeMismatch,  // a header count differs from the expected one, or cannot be read
     BadWeight,      // a weight is missing, not a number, or not finite
+};
+
+// The reader's failure. what() is the fault's one-line message, which the
+// programs print on standard output before exiting with status 1; path()
+// names the file when the caller gave its name.
+class NetworkFileError : public std::runtime_error {
+  public:
+    explicit NetworkFileError(NetworkFileFault fault, std::string path = "");
+    NetworkFileFault fault() const { return kind; }
+    const std::string& path() const { return file; }
+
+  private:
+    NetworkFileFault kind;
+    std::string file;
 };
 
 struct NetworkFileContents {
@@ -29,29 +45,17 @@ struct NetworkFileContents {
     std::vector<float> weights;  // in file order
 };
 
-// Reads the header, comparing each count with `expected` as soon as it is
-// read, the hidden sizes after the three counts. No count from the file sizes
-// an allocation.
-NetworkFileStatus readNetworkHeader(std::FILE* stream, const NetworkShape& expected,
-                                    NetworkFileContents* contents);
+// Header and weights, the header's counts compared with `expected` as soon
+// as each is read (the hidden sizes after the three counts); no count from
+// the file sizes an allocation. The stream is left just after the last
+// weight. Throws NetworkFileError naming `path`.
+NetworkFileContents readNetworkFile(std::FILE* stream, const NetworkShape& expected,
+                                    const std::string& path = "");
 
-// Reads the header with no expectation and puts the stream back where it
-// was, for callers that take the file's own shape. A shape that is not
-// plausible (isPlausibleShape) is a mismatch. Needs a seekable stream.
-NetworkFileStatus peekNetworkHeader(std::FILE* stream, NetworkFileContents* contents);
-
-// Reads contents->shape.weightCount() weights.
-NetworkFileStatus readNetworkWeights(std::FILE* stream, NetworkFileContents* contents);
-
-// Header and weights; the stream is left just after the last weight.
-NetworkFileStatus readNetworkFile(std::FILE* stream, const NetworkShape& expected,
-                                  NetworkFileContents* contents);
-
-// The one-line message for a failed read.
-const char* networkFileMessage(NetworkFileStatus status);
-
-// The reader's only way out: the message and a newline on standard output, a
-// flush, and exit status 1.
-[[noreturn]] void quitOnNetworkFileError(NetworkFileStatus status);
+// The header alone, with no expectation, and the stream put back where it
+// was, for callers that take the file's own shape (the weights are left
+// empty). A shape that is not plausible (isPlausibleShape) is a mismatch.
+// Needs a seekable stream. Throws NetworkFileError naming `path`.
+NetworkFileContents peekNetworkHeader(std::FILE* stream, const std::string& path = "");
 
 }  // namespace gaitlab

@@ -29,16 +29,11 @@ std::vector<float> randomWeights(const NetDefinition& definition, RandomSource& 
     return weights;
 }
 
+// The whole file is read and checked before the first neuron exists; the
+// counts it holds are only ever compared with the definition's, never used to
+// size anything.
 std::vector<float> fileWeights(const NetDefinition& definition, std::FILE* stream) {
-    // The whole file is read and checked before the first neuron exists; the
-    // counts it holds are only ever compared with the definition's, never
-    // used to size anything.
-    NetworkFileContents file;
-    const NetworkFileStatus status = readNetworkFile(stream, definition.shape, &file);
-    if (status != NetworkFileStatus::Ok) {
-        quitOnNetworkFileError(status);
-    }
-    return std::move(file.weights);
+    return readNetworkFile(stream, definition.shape).weights;
 }
 
 std::vector<float> checkedWeights(const NetworkShape& shape, std::vector<float> weights) {

@@ -28,8 +28,9 @@ class NeuralNet {
 
     // Reads a network file from the stream's current position. The file must
     // have exactly the definition's shape; otherwise, or when a weight is
-    // missing or not a number, prints one line on standard output and ends
-    // the process with status 1. Loaded networks start at fitness 0.
+    // missing or not a number, throws NetworkFileError before any neuron is
+    // built (the programs exit with its message and status 1). Loaded
+    // networks start at fitness 0.
     NeuralNet(const NetDefinition& definition, std::FILE* stream, RandomSource& random);
 
     // Given weights in file order; throws std::invalid_argument when their

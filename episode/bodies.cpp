@@ -69,6 +69,4 @@ WorldSettings episodeWorld(const BodyDefinition& body) {
     return world;
 }
 
-const char* netName(NetKind net) { return net == NetKind::Lab ? "lab" : "bench"; }
-
 }  // namespace gaitlab

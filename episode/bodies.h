@@ -8,10 +8,15 @@
 #include "brain/net_definition.h"
 #include "humanoid/body_definition.h"
 #include "humanoid/program_definition.h"
+#include "names/name_table.h"
 
 namespace gaitlab {
 
 enum class NetKind { Lab, Bench };
+
+inline constexpr auto kNetNames = nameTable<NetKind>(
+    "net", {{NetKind::Lab, "lab", "one hidden layer of 5, bipolar sigmoid"},
+            {NetKind::Bench, "bench", "five hidden layers of 10, sine"}});
 
 // The body an episode runs, as a command line chose it and a run records it.
 struct BodyChoice {
@@ -47,7 +52,5 @@ std::vector<int> parseHiddenSizes(const std::string& text);
 // An episode's world: the body's physics, never resting a body (a figure that
 // stood still would freeze upright and ignore its network).
 WorldSettings episodeWorld(const BodyDefinition& body);
-
-const char* netName(NetKind net);
 
 }  // namespace gaitlab

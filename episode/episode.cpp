@@ -23,12 +23,9 @@ const double kCosMaxTilt = std::cos(M_PI / 4);
 // Walk fitness: a small bonus per second upright, a penalty for ending early
 // (falling, flying or skating) and a small cost on squared effort. CMA-ES
 // ranks candidates, so the penalty changes nothing while every candidate
-// falls; once some stay up it weighs staying up against speed. For a figure
-// that senses its balance, 0.5 and 0.02 a second bred sprinters in 12-minute
-// pilots (20 units in 8 s, then a fall on every start), and 5 and 0.1 a
-// sprinter in a 30-minute run (22 units on held-out starts, upright on 1 of
-// 20). At 20, a walker that stays up beats one twice as fast that falls at
-// 16 s.
+// falls; once some stay up it weighs staying up against speed. At 20, a
+// walker that stays up beats one twice as fast that falls at 16 s; smaller
+// penalties bred sprinters that fall (see docs/evolution-results.md).
 constexpr double kUprightBonusPerSecond = 0.1;
 constexpr double kEndedEarlyPenalty = 20.0;
 constexpr double kEffortCost = 0.005;
@@ -42,9 +39,8 @@ constexpr double kNoCreditBeforeEnd = 1.0;
 constexpr double kLifted = 0.15;
 // A foot that stays on the ground for a second and travels more than this in
 // it is skating. A stepping foot rests on the ground under a second; a silent
-// network's feet creep up to 0.1 units in a second as it settles; at 0.5,
-// pilots evolved shuffles that slid both feet at 0.4-0.5 units a second for
-// 20 s without a lift.
+// network's feet creep up to 0.1 units in a second as it settles; a laxer
+// limit let shuffles through (see docs/evolution-results.md).
 constexpr double kSkateLimitPerSecond = 0.2;
 
 // Where the start's hash puts the torso and how much it shakes the figure.
@@ -112,22 +108,6 @@ void shake(Humanoid& figure, StartStream& stream) {
 }
 
 }  // namespace
-
-const char* outcomeName(Outcome outcome) {
-    switch (outcome) {
-        case Outcome::Upright:
-            return "upright";
-        case Outcome::Fell:
-            return "fell";
-        case Outcome::Flew:
-            return "flew";
-        case Outcome::Skated:
-            return "skated";
-        case Outcome::Invalid:
-            return "invalid";
-    }
-    return "?";
-}
 
 std::shared_ptr<const BodyDefinition> episodeBody(const EpisodeSettings& settings) {
     return drivenBody(settings.body, settings.control, settings.sense);

@@ -13,6 +13,9 @@
 namespace gaitlab {
 
 enum class FitnessKind { Walk, Stand };
+inline constexpr auto kFitnessNames = nameTable<FitnessKind>(
+    "fitness", {{FitnessKind::Walk, "walk", "distance along +z while upright"},
+                {FitnessKind::Stand, "stand", "seconds upright"}});
 
 // Everything an episode needs besides its network and its start.
 struct EpisodeSettings {
@@ -49,7 +52,12 @@ enum class Outcome {
     Skated,   // a foot slid along the ground too far while touching it
     Invalid,  // the simulation stopped being plausible; worst fitness
 };
-const char* outcomeName(Outcome outcome);
+inline constexpr auto kOutcomeNames =
+    nameTable<Outcome>("outcome", {{Outcome::Upright, "upright"},
+                                   {Outcome::Fell, "fell"},
+                                   {Outcome::Flew, "flew"},
+                                   {Outcome::Skated, "skated"},
+                                   {Outcome::Invalid, "invalid"}});
 
 struct EpisodeResult {
     double fitness = 0;

@@ -8,9 +8,12 @@ namespace gaitlab {
 
 void checkNetworkFitsBody(std::FILE* stream, const std::string& path, const NetworkShape& expected,
                           const BodyDefinition& body) {
-    NetworkFileContents contents;
-    if (peekNetworkHeader(stream, &contents) != NetworkFileStatus::Ok) return;
-    const NetworkShape& found = contents.shape;
+    NetworkShape found;
+    try {
+        found = peekNetworkHeader(stream, path).shape;
+    } catch (const NetworkFileError&) {
+        return;  // the reader says what is wrong, in its own words
+    }
     if (found.inputCount == expected.inputCount && found.outputCount == expected.outputCount) {
         return;
     }

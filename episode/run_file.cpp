@@ -9,24 +9,17 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "brain/network_file.h"
+#include "episode/network_fit.h"
 #include "humanoid/body_library.h"
 #include "io/file_error.h"
+#include "io/regular_file.h"
 
 namespace gaitlab {
 
 namespace {
 
 using nlohmann::json;
-
-template <typename Enum>
-Enum pick(const json& value, const char* what,
-          std::initializer_list<std::pair<const char*, Enum>> names) {
-    const std::string name = value.at(what).get<std::string>();
-    for (const auto& [text, e] : names) {
-        if (name == text) return e;
-    }
-    throw std::invalid_argument(std::string("unknown ") + what + " '" + name + "'");
-}
 
 std::string readWhole(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -40,12 +33,12 @@ std::string readWhole(const std::string& path) {
 
 void writeEpisodeFields(json& settings, const EpisodeSettings& e) {
     settings["body"] = e.body.name;
-    settings["net"] = netName(e.net);
-    settings["fitness"] = e.fitness == FitnessKind::Walk ? "walk" : "stand";
+    settings["net"] = kNetNames.name(e.net);
+    settings["fitness"] = kFitnessNames.name(e.fitness);
     settings["seconds"] = e.seconds;
     if (e.body.recordedByName) {
         // Exactly the fields such a run was started with.
-        settings["control"] = controlName(e.control.value_or(ControlMode::Target));
+        settings["control"] = kControlNames.name(e.control.value_or(ControlMode::Target));
         settings["sense"] = e.sense;
         return;
     }
@@ -63,40 +56,40 @@ void writeEpisodeFields(json& settings, const EpisodeSettings& e) {
     const bool oneControl =
         std::all_of(driven->channels.begin(), driven->channels.end(),
                     [control](const ChannelDefinition& c) { return c.control == control; });
-    if (oneControl) settings["control"] = controlName(control);
+    if (oneControl) settings["control"] = kControlNames.name(control);
     if (!driven->senseSet.empty()) settings["sense"] = driven->senseSet;
     if (!e.hidden.empty()) settings["hidden"] = e.hidden;
 }
 
 EpisodeSettings readEpisodeFields(const json& j) {
+    // Each table names its choice as run.json's key does.
+    const auto pick = [&j](const auto& names) {
+        return names.parse(j.at(names.what).template get<std::string>());
+    };
     EpisodeSettings e;
     const std::string body = j.at("body").get<std::string>();
     if (j.contains("body_definition")) {
         e.body = BodyChoice{body, bodyFromText(j.at("body_definition").dump(), "body_definition"),
                             false};
-        if (j.contains("control")) {
-            e.control = pick<ControlMode>(
-                j, "control", {{"torque", ControlMode::Torque}, {"target", ControlMode::Target}});
-        }
+        if (j.contains(kControlNames.what)) e.control = pick(kControlNames);
         if (j.contains("sense")) e.sense = j.at("sense").get<std::string>();
         if (j.contains("hidden")) e.hidden = j.at("hidden").get<std::vector<int>>();
     } else {
         // Runs from before run.json held the body: a built-in body's name,
         // with the control and senses always written out.
-        if (body != "sound" && body != "lab")
+        if (body != "sound" && body != "lab") {
             throw std::invalid_argument("unknown body '" + body + "'");
+        }
         e.body = BodyChoice{body, builtInBody(body), true};
-        e.control = pick<ControlMode>(
-            j, "control", {{"torque", ControlMode::Torque}, {"target", ControlMode::Target}});
+        e.control = pick(kControlNames);
         // Runs from before the body had a choice of senses all read posture.
-        e.sense = j.contains("sense") ? pick<std::string>(j, "sense",
-                                                          {{"posture", std::string("posture")},
-                                                           {"balance", std::string("balance")}})
-                                      : std::string("posture");
+        e.sense = j.contains("sense") ? j.at("sense").get<std::string>() : std::string("posture");
+        if (e.sense != "posture" && e.sense != "balance") {
+            throw std::invalid_argument("unknown sense '" + e.sense + "'");
+        }
     }
-    e.net = pick<NetKind>(j, "net", {{"lab", NetKind::Lab}, {"bench", NetKind::Bench}});
-    e.fitness =
-        pick<FitnessKind>(j, "fitness", {{"walk", FitnessKind::Walk}, {"stand", FitnessKind::Stand}});
+    e.net = pick(kNetNames);
+    e.fitness = pick(kFitnessNames);
     e.seconds = j.at("seconds").get<double>();
     // Settings the body cannot take are refused here rather than in an episode.
     if (!isPlausibleShape(episodeNetwork(e).shape)) {
@@ -132,6 +125,34 @@ RecordedEpisode recordedEpisodeFor(const std::string& networkPath) {
         }
     }
     return RecordedEpisode{};
+}
+
+EpisodeSettings EpisodeChoices::over(EpisodeSettings e) const {
+    if (body) {
+        e.body = chooseBody(*body);
+        e.sense.clear();  // a body given brings its own senses
+    }
+    if (sense) e.sense = *sense;
+    if (control) e.control = *control;
+    if (net) e.net = *net;
+    if (hidden) e.hidden = *hidden;
+    if (fitness) e.fitness = *fitness;
+    if (seconds) e.seconds = *seconds;
+    return e;
+}
+
+RecordedEpisode chosenEpisodeFor(const std::string& networkPath, const EpisodeChoices& choices) {
+    RecordedEpisode recorded = recordedEpisodeFor(networkPath);
+    recorded.episode = choices.over(recorded.episode);
+    if (choices.seed) recorded.seed = *choices.seed;
+    return recorded;
+}
+
+std::vector<float> readNetworkWeights(const std::string& path, const NetworkShape& shape,
+                                      const BodyDefinition& body) {
+    File file = openRegularFile(path);
+    checkNetworkFitsBody(file.get(), path, shape, body);
+    return readNetworkFile(file.get(), shape, path).weights;
 }
 
 }  // namespace gaitlab

@@ -2,8 +2,11 @@
 
 #include <cstdint>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "brain/network_shape.h"
 #include "episode/episode.h"
 
 namespace gaitlab {
@@ -32,5 +35,34 @@ RecordedEpisode parseRecordedEpisode(const std::string& runJson);
 // Throws FileError or std::invalid_argument (naming run.json) for a run.json
 // that cannot be read.
 RecordedEpisode recordedEpisodeFor(const std::string& networkPath);
+
+// The episode options a command line gave; those not given keep what the
+// run recorded. gaitevolve eval and gaitlab --watch take the same.
+struct EpisodeChoices {
+    std::optional<std::string> body;  // a built-in body's name or a body file's path
+    std::optional<ControlMode> control;
+    std::optional<NetKind> net;
+    std::optional<std::string> sense;  // one of the body's sense sets
+    std::optional<std::vector<int>> hidden;
+    std::optional<FitnessKind> fitness;
+    std::optional<double> seconds;
+    std::optional<std::uint64_t> seed;  // the run seed of the starts
+
+    // The episode choices given over `episode`; a body given brings its own
+    // senses unless a sense set is given too. Throws as chooseBody does.
+    EpisodeSettings over(EpisodeSettings episode) const;
+};
+
+// The episode and seed a network file is replayed with: its run's
+// (recordedEpisodeFor), the choices given winning. Fails as
+// recordedEpisodeFor.
+RecordedEpisode chosenEpisodeFor(const std::string& networkPath, const EpisodeChoices& choices);
+
+// A network file's weights for a network of `shape` driving `body`. Throws
+// FileError for a file that cannot be opened, std::invalid_argument for one
+// made for another body (other input or output counts) and NetworkFileError,
+// naming `path`, for one that is damaged or of other hidden layers.
+std::vector<float> readNetworkWeights(const std::string& path, const NetworkShape& shape,
+                                      const BodyDefinition& body);
 
 }  // namespace gaitlab

@@ -1,58 +1,22 @@
 #include "evolve/episode_job.h"
 
-#include <cstdio>
-#include <sstream>
-#include <stdexcept>
+#include <optional>
 
 #include "brain/network_shape.h"
 #include "humanoid/body_library.h"
-#include "io/hex_text.h"
+#include "io/record.h"
 
 namespace gaitlab {
 
 namespace {
 
-constexpr const char* kJobTag = "episode-job-3";
-constexpr const char* kResultTag = "episode-result-1";
-// Far beyond any network the tool builds; a larger count is damage.
-constexpr std::size_t kMaxJobWeights = std::size_t{1} << 20;
-constexpr std::size_t kMaxJobText = std::size_t{1} << 24;
+// Formats before these were texts of hexadecimal floats ("episode-job-2").
+constexpr RecordKind kJobRecord{"episode-job", 4};
+constexpr RecordKind kResultRecord{"episode-result", 2};
 
-double readHex(std::istream& in) {
-    std::string token;
-    if (!(in >> token)) throw std::invalid_argument("episode text ends early");
-    return parseHexText(token, "episode text");
-}
-
-template <typename T>
-T readValue(std::istream& in) {
-    T value{};
-    if (!(in >> value)) throw std::invalid_argument("episode text ends early or is damaged");
-    return value;
-}
-
-void expectTag(std::istream& in, const char* tag) {
-    if (readValue<std::string>(in) != tag) {
-        throw std::invalid_argument(std::string("not a ") + tag + " text");
-    }
-}
-
-// A length, a colon and that many bytes: text that may hold anything.
-void writeText(std::ostream& out, const std::string& text) {
-    out << text.size() << ':' << text << '\n';
-}
-
-std::string readText(std::istream& in) {
-    const std::size_t length = readValue<std::size_t>(in);
-    if (length > kMaxJobText || in.get() != ':') {
-        throw std::invalid_argument("episode text ends early or is damaged");
-    }
-    std::string text(length, '\0');
-    if (!in.read(text.data(), static_cast<std::streamsize>(length))) {
-        throw std::invalid_argument("episode text ends early");
-    }
-    return text;
-}
+// Far beyond any body file or sense set's name; longer is damage.
+constexpr std::uint64_t kMaxBodyText = std::uint64_t{1} << 24;
+constexpr std::uint64_t kMaxSenseName = 256;
 
 // Every job of a run carries the same body: a worker reads it once.
 BodyChoice bodyOfJob(const std::string& text) {
@@ -67,88 +31,82 @@ BodyChoice bodyOfJob(const std::string& text) {
 
 }  // namespace
 
-std::string encodeJob(const EpisodeJob& job) {
-    std::ostringstream out;
-    const EpisodeSettings& s = job.settings;
-    out << kJobTag << ' ' << (s.control ? static_cast<int>(*s.control) : -1) << ' '
-        << static_cast<int>(s.net) << ' ' << static_cast<int>(s.fitness) << ' '
-        << hexText(s.seconds) << ' ' << s.rigid << '\n'
-        << job.key.runSeed << ' ' << job.key.generation << ' ' << job.key.start << '\n'
-        << s.hidden.size();
-    for (int size : s.hidden) out << ' ' << size;
-    out << '\n' << job.weights.size();
-    for (float weight : job.weights) out << ' ' << hexText(weight);
-    out << '\n';
-    writeText(out, s.sense);
-    writeText(out, s.body.definition->canonical);
-    return out.str();
-}
-
-EpisodeJob decodeJob(const std::string& text) {
-    std::istringstream in(text);
-    expectTag(in, kJobTag);
-    EpisodeJob job;
-    EpisodeSettings& s = job.settings;
-    const int control = readValue<int>(in), net = readValue<int>(in), fitness = readValue<int>(in);
-    if (control < -1 || control > 1 || net < 0 || net > 1 || fitness < 0 || fitness > 1) {
-        throw std::invalid_argument("episode job names an unknown control, net or fitness");
-    }
-    if (control >= 0) s.control = static_cast<ControlMode>(control);
-    s.net = static_cast<NetKind>(net);
-    s.fitness = static_cast<FitnessKind>(fitness);
-    s.seconds = readHex(in);
-    s.rigid = readValue<bool>(in);
-    job.key.runSeed = readValue<std::uint64_t>(in);
-    job.key.generation = readValue<std::int64_t>(in);
-    job.key.start = readValue<std::int64_t>(in);
-    const std::size_t layers = readValue<std::size_t>(in);
-    if (layers > static_cast<std::size_t>(kMaxHiddenLayers)) {
-        throw std::invalid_argument("episode job has too many hidden layers");
-    }
-    s.hidden.resize(layers);
-    for (int& size : s.hidden) {
-        size = readValue<int>(in);
-        if (size < 1 || size > kMaxLayerSize) {
-            throw std::invalid_argument("episode job has a hidden layer of an implausible size");
+template <class Archive>
+void fields(Archive& a, EpisodeSettings& s) {
+    // The body travels whole, as run.json records it: a worker reads no file.
+    std::string body = Archive::kReading ? std::string() : s.body.definition->canonical;
+    a.sequence("body", body, atMost(kMaxBodyText));
+    if constexpr (Archive::kReading) s.body = bodyOfJob(body);
+    bool controlled = s.control.has_value();
+    ControlMode control = s.control.value_or(ControlMode::Torque);
+    a.field("controlled", controlled);
+    a.choice("control", control, ControlMode::Target);
+    a.sequence("sense", s.sense, atMost(kMaxSenseName));
+    a.choice("net", s.net, NetKind::Bench);
+    a.sequence("hidden", s.hidden, atMost(kMaxHiddenLayers));
+    a.choice("fitness", s.fitness, FitnessKind::Stand);
+    a.field("seconds", s.seconds, Finite{});
+    a.field("rigid", s.rigid);
+    if constexpr (Archive::kReading) {
+        for (const int size : s.hidden) {
+            if (size < 1 || size > kMaxLayerSize) a.fail("hidden", "a layer of an implausible size");
+        }
+        s.control = controlled ? std::optional(control) : std::nullopt;
+        // A sense set or a control the body lacks is damage too.
+        try {
+            (void)episodeBody(s);
+        } catch (const std::invalid_argument& error) {
+            a.fail("body", error.what());
         }
     }
-    const std::size_t count = readValue<std::size_t>(in);
-    if (count > kMaxJobWeights) throw std::invalid_argument("episode job has too many weights");
-    job.weights.resize(count);
-    for (float& weight : job.weights) weight = static_cast<float>(readHex(in));
-    s.sense = readText(in);
-    s.body = bodyOfJob(readText(in));
-    (void)episodeBody(s);  // a sense set or a control the body lacks is damage too
+}
+
+template <class Archive>
+void fields(Archive& a, StartKey& key) {
+    a.field("run-seed", key.runSeed);
+    a.field("generation", key.generation);
+    a.field("start", key.start);
+}
+
+template <class Archive>
+void fields(Archive& a, EpisodeJob& job) {
+    a.field("settings", job.settings);
+    a.field("start-key", job.key);
+    // Any float: scoring a weight no network should have is the episode's
+    // business, not the job's.
+    a.sequence("weights", job.weights, atMost(kMaxWeights));
+}
+
+template <class Archive>
+void fields(Archive& a, EpisodeResult& r) {
+    a.field("fitness", r.fitness);
+    a.choice("outcome", r.outcome, Outcome::Invalid);
+    a.field("seconds", r.seconds);
+    a.field("displacement", r.displacement);
+    a.field("torque-cost", r.torqueCost);
+    a.field("foot-lifts", r.footLifts, atLeast(0));
+}
+
+std::string encodeJob(const EpisodeJob& job) { return framedRecord(kJobRecord, job); }
+
+EpisodeJob decodeJob(const std::string& bytes) {
+    EpisodeJob job;
+    readFramedRecord(bytes, kJobRecord, "episode job", job);
     return job;
 }
 
-std::string encodeResult(const EpisodeResult& r) {
-    std::ostringstream out;
-    out << kResultTag << ' ' << hexText(r.fitness) << ' ' << static_cast<int>(r.outcome) << ' '
-        << hexText(r.seconds) << ' ' << hexText(r.displacement) << ' ' << hexText(r.torqueCost)
-        << ' ' << r.footLifts << '\n';
-    return out.str();
+std::string encodeResult(const EpisodeResult& result) {
+    return framedRecord(kResultRecord, result);
 }
 
-EpisodeResult decodeResult(const std::string& text) {
-    std::istringstream in(text);
-    expectTag(in, kResultTag);
-    EpisodeResult r;
-    r.fitness = readHex(in);
-    const int outcome = readValue<int>(in);
-    if (outcome < 0 || outcome > static_cast<int>(Outcome::Invalid)) {
-        throw std::invalid_argument("episode result names an unknown outcome");
-    }
-    r.outcome = static_cast<Outcome>(outcome);
-    r.seconds = readHex(in);
-    r.displacement = readHex(in);
-    r.torqueCost = readHex(in);
-    r.footLifts = readValue<int>(in);
-    return r;
+EpisodeResult decodeResult(const std::string& bytes) {
+    EpisodeResult result;
+    readFramedRecord(bytes, kResultRecord, "episode result", result);
+    return result;
 }
 
-std::string runEpisodeJob(const std::string& text) {
-    const EpisodeJob job = decodeJob(text);
+std::string runEpisodeJob(const std::string& bytes) {
+    const EpisodeJob job = decodeJob(bytes);
     return encodeResult(runEpisode(job.settings, job.weights, job.key));
 }
 

@@ -15,15 +15,16 @@ struct EpisodeJob {
     std::vector<float> weights;
 };
 
-// Text with every number exact (floats in hexadecimal notation).
+// Framed records (io/record.h) with every number exact.
 std::string encodeJob(const EpisodeJob& job);
-// Throws std::invalid_argument for text that encodeJob did not write.
-EpisodeJob decodeJob(const std::string& text);
+// Throws RecordError (a std::invalid_argument) for bytes that encodeJob did
+// not write.
+EpisodeJob decodeJob(const std::string& bytes);
 
 std::string encodeResult(const EpisodeResult& result);
-EpisodeResult decodeResult(const std::string& text);
+EpisodeResult decodeResult(const std::string& bytes);
 
-// The workers' function: a job's text in, its result's text out.
+// The workers' function: a job's record in, its result's record out.
 std::string runEpisodeJob(const std::string& job);
 
 }  // namespace gaitlab

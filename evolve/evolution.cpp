@@ -2,22 +2,20 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <limits>
-#include <sstream>
 #include <stdexcept>
 
+#include "brain/network_shape.h"
 #include "episode/bodies.h"
-#include "optim/cmaes_state_file.h"
 #include "evolve/episode_job.h"
-#include "io/hex_text.h"
+#include "io/record.h"
 
 namespace gaitlab {
 
 namespace {
 
-constexpr const char* kCheckpointTag = "gaitevolve-checkpoint";
-constexpr int kCheckpointVersion = 1;
+// Format 1 was a text that held the optimiser's own checksummed text.
+constexpr RecordKind kCheckpointRecord{"checkpoint", 2, "gaitevolve-checkpoint"};
 
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
@@ -42,55 +40,28 @@ OptimizerSettings optimizerSettings(const RunSettings& settings) {
     return o;
 }
 
-std::string checkpointText(const Checkpoint& c) {
-    std::ostringstream out;
-    out << kCheckpointTag << ' ' << kCheckpointVersion << '\n'
-        << c.settingsDigest << '\n'
-        << c.generation << ' ' << c.evaluations << ' ' << hexText(c.wallSeconds) << ' '
-        << hexText(c.bestEver) << '\n'
-        << c.bestEverWeights.size();
-    for (float w : c.bestEverWeights) out << ' ' << hexText(w);
-    out << '\n' << c.optimizerState.size() << '\n' << c.optimizerState;
-    const std::string body = out.str();
-    char sum[32];
-    std::snprintf(sum, sizeof sum, "%016llx", static_cast<unsigned long long>(fnv1a64(body)));
-    return body + "checksum " + sum + "\n";
+template <class Archive>
+void fields(Archive& a, Checkpoint& c) {
+    a.field("settings-digest", c.settingsDigest);
+    a.field("generation", c.generation, atLeast(0));
+    a.field("evaluations", c.evaluations, atLeast(0));
+    a.field("wall-seconds", c.wallSeconds);
+    a.field("best-ever", c.bestEver);
+    a.sequence("best-ever-weights", c.bestEverWeights, atMost(kMaxWeights), Finite{});
+    // A run before its first checkpoint has no optimiser state yet.
+    bool held = !c.optimizerState.empty();
+    a.field("optimizer-state-held", held);
+    if (held) a.record("optimizer-state", c.optimizerState);
 }
 
-Checkpoint parseCheckpoint(const std::string& text) {
-    const std::size_t end = text.rfind("checksum ");
-    if (end == std::string::npos) throw std::invalid_argument("checkpoint is truncated");
-    unsigned long long sum = 0;
-    if (std::sscanf(text.c_str() + end, "checksum %llx", &sum) != 1 ||
-        sum != fnv1a64(std::string_view(text).substr(0, end))) {
-        throw std::invalid_argument("checkpoint is damaged (checksum mismatch)");
-    }
-    std::istringstream in(text.substr(0, end));
-    std::string tag, wall, best;
-    int version = 0;
-    Checkpoint c;
-    std::size_t count = 0;
-    in >> tag >> version >> c.settingsDigest >> c.generation >> c.evaluations >> wall >> best >>
-        count;
-    if (!in || tag != kCheckpointTag || version != kCheckpointVersion || count > (1u << 20)) {
-        throw std::invalid_argument("not a checkpoint of this version");
-    }
-    c.wallSeconds = parseHexText(wall, "checkpoint");
-    c.bestEver = parseHexText(best, "checkpoint");
-    c.bestEverWeights.resize(count);
-    for (float& w : c.bestEverWeights) {
-        std::string token;
-        in >> token;
-        w = static_cast<float>(parseHexText(token, "checkpoint"));
-    }
-    std::size_t stateLength = 0;
-    in >> stateLength;
-    in.get();  // the newline before the state
-    c.optimizerState.resize(stateLength);
-    if (!in.read(c.optimizerState.data(), static_cast<std::streamsize>(stateLength))) {
-        throw std::invalid_argument("checkpoint's optimiser state is truncated");
-    }
-    return c;
+std::string checkpointRecord(const Checkpoint& checkpoint) {
+    return framedRecord(kCheckpointRecord, checkpoint);
+}
+
+Checkpoint parseCheckpoint(std::string_view bytes, std::string_view what) {
+    Checkpoint checkpoint;
+    readFramedRecord(bytes, kCheckpointRecord, what, checkpoint);
+    return checkpoint;
 }
 
 Evolution::Evolution(const RunSettings& s, Checkpoint checkpoint)
@@ -98,6 +69,9 @@ Evolution::Evolution(const RunSettings& s, Checkpoint checkpoint)
     optimizer = progress.optimizerState.empty()
                     ? makeOptimizer(optimizerSettings(settings))
                     : restoreOptimizer(optimizerSettings(settings), progress.optimizerState);
+    // The optimiser holds it now; checkpoint() asks it afresh. A resumed
+    // bench-network run would otherwise carry 4 MB it never reads.
+    std::string().swap(progress.optimizerState);
     if (progress.bestEverWeights.empty()) {
         progress.bestEver = -std::numeric_limits<double>::infinity();
     }
@@ -105,7 +79,7 @@ Evolution::Evolution(const RunSettings& s, Checkpoint checkpoint)
 
 Checkpoint Evolution::checkpoint() const {
     Checkpoint c = progress;
-    c.optimizerState = optimizer->stateText();
+    c.optimizerState = optimizer->stateRecord();
     return c;
 }
 
@@ -149,8 +123,8 @@ Evolution::Generation Evolution::runGeneration(JobRunner& runner, double elapsed
     progress.evaluations += static_cast<long long>(jobs.size());
     // A later generation's best that ties the best ever replaces it: a capped
     // score (stand's 20 s) is otherwise kept by the first candidate to reach it
-    // on its generation's starts, often a lucky draw (8 of 20 held-out starts
-    // upright, where the bests of later generations stood 19 or 20).
+    // on its generation's starts, often a lucky draw (see
+    // docs/evolution-results.md).
     if (fitness[best] >= progress.bestEver) {
         progress.bestEver = fitness[best];
         progress.bestEverWeights = rounded[best];

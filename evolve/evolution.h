@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "episode/episode.h"
@@ -49,12 +50,15 @@ struct Checkpoint {
     double wallSeconds = 0;
     double bestEver = 0;
     std::vector<float> bestEverWeights;  // empty until a generation has run
-    std::string optimizerState;
+    std::string optimizerState;          // Optimizer::stateRecord(); empty before the first
 };
 
-std::string checkpointText(const Checkpoint& checkpoint);
-// Throws std::invalid_argument (one line) for a damaged or truncated text.
-Checkpoint parseCheckpoint(const std::string& text);
+// The checkpoint file: a framed record (io/record.h).
+std::string checkpointRecord(const Checkpoint& checkpoint);
+// Throws RecordError (a std::invalid_argument, one line starting with
+// `what`) for bytes that are damaged, truncated, of an earlier format or not
+// a checkpoint at all.
+Checkpoint parseCheckpoint(std::string_view bytes, std::string_view what = "checkpoint");
 
 // The generation loop: ask the optimiser, score every candidate on the
 // generation's starts through a job runner, tell the optimiser.

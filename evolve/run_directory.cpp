@@ -15,7 +15,8 @@
 #include "episode/run_file.h"
 #include "io/atomic_write.h"
 #include "io/file_error.h"
-#include "optim/cmaes_state_file.h"
+#include "io/checksum.h"
+#include "io/record.h"
 
 namespace gaitlab {
 
@@ -52,13 +53,13 @@ std::string readWhole(const std::string& path) {
     return text.str();
 }
 
-void writeText(const std::string& path, const std::string& text) {
-    writeFileAtomically(path,
-                        [&text](std::FILE* out) { std::fwrite(text.data(), 1, text.size(), out); });
+void writeWhole(const std::string& path, const std::string& bytes) {
+    writeFileAtomically(
+        path, [&bytes](std::FILE* out) { std::fwrite(bytes.data(), 1, bytes.size(), out); });
 }
 
 json settingsObject(const RunSettings& s) {
-    json settings{{"algo", algorithmName(s.algorithm)},
+    json settings{{kAlgorithmNames.what, kAlgorithmNames.name(s.algorithm)},
                   {"starts", s.starts},
                   {"popsize", s.populationSize},
                   {"sigma", s.initialSigma},
@@ -83,14 +84,7 @@ RunSettings parseRunSettings(const std::string& text) {
     try {
         const json all = json::parse(text);
         const json& j = all.at("settings");
-        const std::string algo = j.at("algo").get<std::string>();
-        if (algo == "cmaes") {
-            s.algorithm = Algorithm::Cmaes;
-        } else if (algo == "ga") {
-            s.algorithm = Algorithm::Genetic;
-        } else {
-            throw std::invalid_argument("unknown algo '" + algo + "'");
-        }
+        s.algorithm = kAlgorithmNames.parse(j.at(kAlgorithmNames.what).get<std::string>());
         s.starts = j.at("starts").get<int>();
         s.populationSize = j.at("popsize").get<int>();
         s.initialSigma = j.at("sigma").get<double>();
@@ -122,7 +116,7 @@ RunDirectory RunDirectory::create(const std::string& path, const RunSettings& se
 void RunDirectory::writeRunJson() const {
     const json run{
         {"tool", recordedVersion}, {"ode", recordedOde}, {"settings", settingsObject(runSettings)}};
-    writeText(file("run.json"), run.dump(2) + "\n");
+    writeWhole(file("run.json"), run.dump(2) + "\n");
 }
 
 void RunDirectory::replaceBody(const BodyChoice& body) {
@@ -159,14 +153,18 @@ RunDirectory RunDirectory::open(const std::string& path) {
 }
 
 void RunDirectory::writeCheckpoint(const Checkpoint& checkpoint) const {
-    writeText(file(kCheckpointFile), checkpointText(checkpoint));
+    writeWhole(file(kCheckpointFile), checkpointRecord(checkpoint));
 }
 
 Checkpoint RunDirectory::readCheckpoint() const {
+    const std::string path = file(kCheckpointFile);
     try {
-        return parseCheckpoint(readWhole(file(kCheckpointFile)));
-    } catch (const std::invalid_argument& error) {
-        throw std::invalid_argument(file(kCheckpointFile) + ": " + error.what());
+        return parseCheckpoint(readWhole(path), path);
+    } catch (const EarlierFormatError& error) {
+        // run.json says which version that was, unless it was edited to this one.
+        if (recordedVersion.empty() || recordedVersion == kToolVersion) throw;
+        throw RecordError(path + ": written by " + recordedVersion + " (text format " +
+                          error.format() + "); resume it with that version");
     }
 }
 
@@ -181,7 +179,7 @@ void RunDirectory::openGenerations(long long nextGeneration) {
             if (!line.empty() && std::atoll(line.c_str()) < nextGeneration) kept += line + "\n";
         }
     }
-    writeText(path, kept);
+    writeWhole(path, kept);
     generations.reset(std::fopen(path.c_str(), "a"));
     if (!generations) throw fileError("cannot write", path, errno);
 }

@@ -9,7 +9,8 @@
 
 namespace gaitlab {
 
-inline constexpr const char* kToolVersion = "gaitevolve 1.1";
+// 1.2: checkpoints are records (io/record.h); 1.1 wrote them as text.
+inline constexpr const char* kToolVersion = "gaitevolve 1.2";
 
 // A run's directory: run.json (every setting, the seed, ODE's configuration
 // and the tool's version), generations.csv, the checkpoint, champion.net and

@@ -57,8 +57,4 @@ BodyDefinition withSenseSet(BodyDefinition body, const std::string& set) {
     return body;
 }
 
-const char* controlName(ControlMode control) {
-    return control == ControlMode::Torque ? "torque" : "target";
-}
-
 }  // namespace gaitlab

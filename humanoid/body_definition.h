@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "names/name_table.h"
 #include "physics/world_settings.h"
 #include "scene/renderer.h"
 
@@ -21,6 +22,8 @@ namespace gaitlab {
 // out in double from the placed segments and handed over in single precision.
 
 enum class SegmentShape { Box, Sphere };
+inline constexpr auto kSegmentShapeNames = nameTable<SegmentShape>(
+    "shape", {{SegmentShape::Box, "box"}, {SegmentShape::Sphere, "sphere"}});
 
 // How a segment gets its mass.
 enum class MassRule {
@@ -49,12 +52,18 @@ enum class JointKind {
     Universal,  // two perpendicular axes, the first fixed in the parent, the second in the child
     Ball,       // three axes measured as Euler angles (an angular motor beside a ball joint)
 };
+inline constexpr auto kJointKindNames = nameTable<JointKind>(
+    "kind",
+    {{JointKind::Hinge, "hinge"}, {JointKind::Universal, "universal"}, {JointKind::Ball, "ball"}});
 
 // How a network's output moves a joint axis.
 enum class ControlMode {
     Torque,  // each output, times the axis's torque, is a torque about it
     Target,  // each output picks an angle within the axis's range that its motor tracks
 };
+inline constexpr auto kControlNames = nameTable<ControlMode>(
+    "control", {{ControlMode::Target, "target", "outputs are angles that joint motors track"},
+                {ControlMode::Torque, "torque", "outputs are joint torques"}});
 
 struct AxisDefinition {
     std::array<double, 3> direction{};  // in the figure's frame, as built
@@ -122,6 +131,18 @@ enum class SenseKind {
     StanceOffset,          // the lower foot's sole centre from the centre of mass, along z and x,
                            // over `scale`
 };
+
+inline constexpr auto kSenseKindNames = nameTable<SenseKind>(
+    "kind", {{SenseKind::Clock, "clock"},
+             {SenseKind::Tilt, "tilt"},
+             {SenseKind::TiltRate, "tiltRate"},
+             {SenseKind::Velocity, "velocity"},
+             {SenseKind::CentreOfMassVelocity, "centreOfMassVelocity"},
+             {SenseKind::Height, "height"},
+             {SenseKind::JointAngle, "jointAngle"},
+             {SenseKind::SoleHeightDifference, "soleHeightDifference"},
+             {SenseKind::FootContact, "footContact"},
+             {SenseKind::StanceOffset, "stanceOffset"}});
 
 struct SenseDefinition {
     SenseKind kind = SenseKind::Clock;
@@ -200,7 +221,5 @@ BodyDefinition withControl(BodyDefinition body, ControlMode control);
 // The body reading another of its sense sets. Throws std::invalid_argument
 // naming the sets it has.
 BodyDefinition withSenseSet(BodyDefinition body, const std::string& set);
-
-const char* controlName(ControlMode control);
 
 }  // namespace gaitlab

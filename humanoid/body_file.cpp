@@ -117,14 +117,12 @@ class Node {
         return xs;
     }
 
-    template <typename Enum>
-    Enum choice(std::initializer_list<std::pair<const char*, Enum>> names) const {
+    template <typename Table>
+    auto choice(const Table& names) const {
         const std::string name = text();
+        if (const auto value = names.find(name)) return *value;
         std::string known;
-        for (const auto& [word, e] : names) {
-            if (name == word) return e;
-            known += (known.empty() ? "" : ", ") + std::string(word);
-        }
+        for (const auto& entry : names) known += (known.empty() ? "" : ", ") + std::string(entry.name);
         fail("unknown '" + name + "' (one of " + known + ")");
     }
 
@@ -251,8 +249,7 @@ class Reader {
         if (world.erp < 0 || world.erp > 1) w.at("erp").fail("must be from 0 to 1");
         world.cfm = w.at("cfm").single();
         if (world.cfm < 0) w.at("cfm").fail("must not be negative");
-        world.solver = w.at("solver").choice<Solver>(
-            {{"quickStep", Solver::QuickStep}, {"exact", Solver::Exact}});
+        world.solver = w.at("solver").choice(kSolverNames);
         world.iterations = w.at("iterations").integer(1, 10000);
         world.autoDisable = w.at("autoDisable").boolean();
         world.selfContacts = w.at("selfContacts").boolean();
@@ -285,8 +282,7 @@ class Reader {
             if (seg.name.empty()) s.at("name").fail("must not be empty");
             if (segmentIndex(seg.name) >= 0)
                 s.at("name").fail("'" + seg.name + "' names two segments");
-            seg.shape = s.at("shape").choice<SegmentShape>(
-                {{"box", SegmentShape::Box}, {"sphere", SegmentShape::Sphere}});
+            seg.shape = s.at("shape").choice(kSegmentShapeNames);
             if (seg.shape == SegmentShape::Box) {
                 if (s.has("radius")) s.at("radius").fail("a box has a size, not a radius");
                 const Node size = s.at("size");
@@ -376,9 +372,7 @@ class Reader {
                 if (other.name == joint.name)
                     j.at("name").fail("'" + joint.name + "' names two joints");
             }
-            joint.kind = j.at("kind").choice<JointKind>({{"hinge", JointKind::Hinge},
-                                                         {"universal", JointKind::Universal},
-                                                         {"ball", JointKind::Ball}});
+            joint.kind = j.at("kind").choice(kJointKindNames);
             joint.parent = segmentNamed(j.at("parent"));
             joint.child = segmentNamed(j.at("child"));
             if (joint.parent == joint.child) j.at("child").fail("a joint's child is its parent");
@@ -534,8 +528,7 @@ class Reader {
                 }
                 channel.axis = axis.value.get<int>();
             }
-            channel.control = c.at("control").choice<ControlMode>(
-                {{"torque", ControlMode::Torque}, {"target", ControlMode::Target}});
+            channel.control = c.at("control").choice(kControlNames);
             const AxisDefinition& axis = joint.axes[channel.axis];
             const std::string where =
                 "joint '" + joint.name + "' axis " + std::to_string(channel.axis);
@@ -564,17 +557,7 @@ class Reader {
         for (std::size_t i = 0; i < n; ++i) {
             const Node s = list.at(i);
             SenseDefinition sense;
-            sense.kind = s.at("kind").choice<SenseKind>(
-                {{"clock", SenseKind::Clock},
-                 {"tilt", SenseKind::Tilt},
-                 {"tiltRate", SenseKind::TiltRate},
-                 {"velocity", SenseKind::Velocity},
-                 {"centreOfMassVelocity", SenseKind::CentreOfMassVelocity},
-                 {"height", SenseKind::Height},
-                 {"jointAngle", SenseKind::JointAngle},
-                 {"soleHeightDifference", SenseKind::SoleHeightDifference},
-                 {"footContact", SenseKind::FootContact},
-                 {"stanceOffset", SenseKind::StanceOffset}});
+            sense.kind = s.at("kind").choice(kSenseKindNames);
             switch (sense.kind) {
                 case SenseKind::Clock:
                     s.only({"kind", "steps"});

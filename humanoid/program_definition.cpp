@@ -5,33 +5,65 @@
 namespace gaitlab {
 
 NetDefinition networkFor(const NetRow& row, const BodyDefinition& body) {
-    return NetDefinition{{body.inputCount(), row.hidden, body.outputCount()},
-                         row.activation,
-                         row.weightRule,
-                         row.buildsOffspring};
+    return NetDefinition{
+        .shape = {.inputCount = body.inputCount(),
+                  .hiddenSizes = row.hidden,
+                  .outputCount = body.outputCount()},
+        .activation = row.activation,
+        .weightRule = row.weightRule,
+        .buildsOffspring = row.buildsOffspring,
+    };
 }
 
 namespace {
 
-ProgramDefinition program(const char* bodyName, const WorldSettings& world, Placing placing,
-                          Vec3d spot, const NetRow& net, const ViewSettings& view) {
+// What a program row names besides its body: where figures appear, their
+// networks' kind and how the scene is looked at.
+struct ProgramRow {
+    const char* body;
+    WorldSettings world;
+    Placing placing;
+    Vec3d spot;
+    NetRow net;
+    ViewSettings view;
+};
+
+ProgramDefinition program(const ProgramRow& row) {
     auto body = std::make_shared<const BodyDefinition>(
-        withControl(*builtInBody(bodyName), ControlMode::Torque));
-    return ProgramDefinition{withBodyPhysics(world, *body), body, placing, spot,
-                             networkFor(net, *body),        view};
+        withControl(*builtInBody(row.body), ControlMode::Torque));
+    return ProgramDefinition{
+        .world = withBodyPhysics(row.world, *body),
+        .body = body,
+        .placing = row.placing,
+        .spot = row.spot,
+        .network = networkFor(row.net, *body),
+        .view = row.view,
+    };
 }
 
 }  // namespace
 
 const ProgramDefinition& labProgram() {
-    static const ProgramDefinition lab =
-        program("lab", kLabWorld, Placing::RandomDrop, {0.0, 10.0, 0.0}, kLabNetRow, kLabView);
+    static const ProgramDefinition lab = program({
+        .body = "lab",
+        .world = kLabWorld,
+        .placing = Placing::RandomDrop,
+        .spot = {.x = 0.0, .y = 10.0, .z = 0.0},
+        .net = kLabNetRow,
+        .view = kLabView,
+    });
     return lab;
 }
 
 const ProgramDefinition& benchProgram() {
-    static const ProgramDefinition bench = program("bench", kBenchWorld, Placing::FixedSpot,
-                                                   {0.0, 3.5, 0.0}, kBenchNetRow, kBenchView);
+    static const ProgramDefinition bench = program({
+        .body = "bench",
+        .world = kBenchWorld,
+        .placing = Placing::FixedSpot,
+        .spot = {.x = 0.0, .y = 3.5, .z = 0.0},
+        .net = kBenchNetRow,
+        .view = kBenchView,
+    });
     return bench;
 }
 

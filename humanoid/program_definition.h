@@ -34,10 +34,18 @@ struct NetRow {
     bool buildsOffspring;
 };
 
-// clang-format off
-inline const NetRow kLabNetRow{{5}, Activation::BipolarSigmoid, WeightRule::Tenths, true};
-inline const NetRow kBenchNetRow{{10, 10, 10, 10, 10}, Activation::Sine, WeightRule::Continuous, false};
-// clang-format on
+inline const NetRow kLabNetRow{
+    .hidden = {5},
+    .activation = Activation::BipolarSigmoid,
+    .weightRule = WeightRule::Tenths,
+    .buildsOffspring = true,
+};
+inline const NetRow kBenchNetRow{
+    .hidden = {10, 10, 10, 10, 10},
+    .activation = Activation::Sine,
+    .weightRule = WeightRule::Continuous,
+    .buildsOffspring = false,
+};
 
 // A network of the row's kind that reads the body's senses and drives its
 // channels.

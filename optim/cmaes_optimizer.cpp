@@ -27,7 +27,7 @@ class CmaesOptimizer : public Optimizer {
     double stepSize() const override { return cmaes.sigma(); }
     int populationSize() const override { return cmaes.populationSize(); }
     int restarts() const override { return cmaes.restarts(); }
-    std::string stateText() const override { return cmaesStateText(cmaes.state()); }
+    std::string stateRecord() const override { return nestedCmaesState(cmaes.state()); }
 
   private:
     Cmaes cmaes;
@@ -54,16 +54,11 @@ std::unique_ptr<Optimizer> makeOptimizer(const OptimizerSettings& settings) {
 }
 
 std::unique_ptr<Optimizer> restoreOptimizer(const OptimizerSettings& settings,
-                                            const std::string& stateText) {
+                                            const std::string& stateRecord) {
     if (settings.algorithm == Algorithm::Genetic) {
-        return std::make_unique<GeneticAlgorithm>(settings, stateText);
+        return std::make_unique<GeneticAlgorithm>(settings, stateRecord);
     }
-    CmaesState state;
-    try {
-        state = parseCmaesState(stateText);
-    } catch (const CmaesStateError& error) {
-        throw std::invalid_argument(error.what());
-    }
+    CmaesState state = parseNestedCmaesState(stateRecord);
     const long long weights = settings.network.shape.weightCount();
     if (state.settings.dimension != weights) {
         throw std::invalid_argument("the CMA-ES state evolves " +
@@ -71,10 +66,6 @@ std::unique_ptr<Optimizer> restoreOptimizer(const OptimizerSettings& settings,
                                     " weights, the network has " + std::to_string(weights));
     }
     return std::make_unique<CmaesOptimizer>(std::move(state));
-}
-
-const char* algorithmName(Algorithm algorithm) {
-    return algorithm == Algorithm::Cmaes ? "cmaes" : "ga";
 }
 
 }  // namespace gaitlab

@@ -2,21 +2,39 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <numeric>
-#include <sstream>
 #include <stdexcept>
 
+#include "brain/network_shape.h"
 #include "brain/neuralnet.h"
-#include "optim/cmaes_state_file.h"
-#include "io/hex_text.h"
+#include "io/record.h"
 
 namespace gaitlab {
 
 namespace {
 
-constexpr const char* kStateTag = "gaitevolve-ga-state";
-constexpr int kStateVersion = 1;
+// Format 1 was a text of hexadecimal floats.
+constexpr RecordKind kGeneticStateRecord{"ga-state", 2, "gaitevolve-ga-state"};
+constexpr const char* kWhat = "GA state";
+// Far beyond any population a run reaches; a larger count is damage.
+constexpr std::uint64_t kMaxPopulation = 1 << 20;
+
+struct GeneticState {
+    std::uint32_t random = 0;  // the network operators' generator
+    SamplerState sampler;
+    std::int64_t weights = 0;  // of every member
+    Optimizer::Candidates population;
+};
+
+template <class Archive>
+void fields(Archive& a, GeneticState& s) {
+    a.field("network-random", s.random);
+    a.field("sampler", s.sampler);
+    a.field("weights", s.weights, within(1, kMaxWeights));
+    a.sequence("population", s.population, between(2, kMaxPopulation), [&](auto& member) {
+        a.sequence("member", member, exactly(static_cast<std::uint64_t>(s.weights)), Finite{});
+    });
+}
 
 std::vector<double> widened(const std::vector<float>& weights) {
     return std::vector<double>(weights.begin(), weights.end());
@@ -67,58 +85,32 @@ GeneticAlgorithm::GeneticAlgorithm(const OptimizerSettings& settings)
     }
 }
 
-GeneticAlgorithm::GeneticAlgorithm(const OptimizerSettings& settings, const std::string& text)
+GeneticAlgorithm::GeneticAlgorithm(const OptimizerSettings& settings, const std::string& record)
     : network(settings.network) {
-    const std::size_t end = text.rfind("checksum ");
-    if (end == std::string::npos) throw std::invalid_argument("GA state has no checksum");
-    std::istringstream tail(text.substr(end + 9));
-    std::uint64_t sum = 0;
-    if (!(tail >> std::hex >> sum) || sum != fnv1a64(std::string_view(text).substr(0, end))) {
-        throw std::invalid_argument("GA state is damaged (checksum mismatch)");
+    GeneticState state;
+    readNestedRecord(record, kGeneticStateRecord, kWhat, state);
+    const long long weights = network.shape.weightCount();
+    if (state.weights != weights) {
+        throw RecordError(std::string(kWhat) + ": its networks have " +
+                          std::to_string(state.weights) + " weights, this run's have " +
+                          std::to_string(weights));
     }
-    std::istringstream in(text.substr(0, end));
-    std::string tag;
-    int version = 0, size = 0;
-    std::size_t count = 0;
-    std::uint32_t randomState = 0;
-    SamplerState samplerState;
-    std::string spare;
-    in >> tag >> version >> size >> count >> randomState >> samplerState.words[0] >>
-        samplerState.words[1] >> samplerState.words[2] >> samplerState.words[3] >>
-        samplerState.hasSpare >> spare;
-    if (!in || tag != kStateTag || version != kStateVersion || size < 2 ||
-        count != static_cast<std::size_t>(network.shape.weightCount())) {
-        throw std::invalid_argument("not a GA state for this network");
+    random.setState(state.random);
+    try {
+        sampler = NormalSampler(state.sampler);
+    } catch (const std::invalid_argument& error) {
+        throw RecordError(std::string(kWhat) + ": " + error.what());
     }
-    samplerState.spare = std::strtod(spare.c_str(), nullptr);
-    random.setState(randomState);
-    sampler = NormalSampler(samplerState);
-    population.assign(size, std::vector<double>(count));
-    for (auto& member : population) {
-        for (double& weight : member) {
-            std::string token;
-            if (!(in >> token)) throw std::invalid_argument("GA state ends early");
-            weight = std::strtod(token.c_str(), nullptr);
-        }
-    }
+    population = std::move(state.population);
 }
 
-std::string GeneticAlgorithm::stateText() const {
-    std::ostringstream out;
-    const SamplerState& s = sampler.state();
-    out << kStateTag << ' ' << kStateVersion << '\n'
-        << population.size() << ' ' << population.front().size() << '\n'
-        << random.getState() << '\n'
-        << s.words[0] << ' ' << s.words[1] << ' ' << s.words[2] << ' ' << s.words[3] << ' '
-        << s.hasSpare << ' ' << hexText(s.spare) << '\n';
-    for (const auto& member : population) {
-        for (std::size_t i = 0; i < member.size(); ++i) out << (i ? " " : "") << hexText(member[i]);
-        out << '\n';
-    }
-    const std::string body = out.str();
-    char sum[32];
-    std::snprintf(sum, sizeof sum, "%016llx", static_cast<unsigned long long>(fnv1a64(body)));
-    return body + "checksum " + sum + "\n";
+std::string GeneticAlgorithm::stateRecord() const {
+    GeneticState state;
+    state.random = random.getState();
+    state.sampler = sampler.state();
+    state.weights = static_cast<std::int64_t>(population.front().size());
+    state.population = population;
+    return nestedRecord(kGeneticStateRecord, state);
 }
 
 int GeneticAlgorithm::tournament(const std::vector<double>& fitness) {

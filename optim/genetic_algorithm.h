@@ -21,15 +21,16 @@ class GeneticAlgorithm : public Optimizer {
     static constexpr double kCrossoverShare = 0.7;  // the rest are mutated copies
 
     explicit GeneticAlgorithm(const OptimizerSettings& settings);
-    // Throws std::invalid_argument for a damaged state.
-    GeneticAlgorithm(const OptimizerSettings& settings, const std::string& stateText);
+    // From stateRecord(); throws RecordError (a std::invalid_argument) for
+    // a damaged state or one of another network.
+    GeneticAlgorithm(const OptimizerSettings& settings, const std::string& stateRecord);
 
     const Candidates& ask() override { return population; }
     void tell(const Candidates& scored, const std::vector<double>& fitness) override;
     double stepSize() const override;
     int populationSize() const override { return static_cast<int>(population.size()); }
     int restarts() const override { return 0; }
-    std::string stateText() const override;
+    std::string stateRecord() const override;
 
     int eliteCount() const { return std::max(1, populationSize() / 10); }
 

@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdint>
 
+#include "io/record.h"
+
 namespace gaitlab {
 
 // Everything a NormalSampler draws from. A plain value: copying it out and
@@ -15,6 +17,13 @@ struct SamplerState {
     bool operator==(const SamplerState& other) const;
     bool operator!=(const SamplerState& other) const { return !(*this == other); }
 };
+
+template <class Archive>
+void fields(Archive& a, SamplerState& s) {
+    a.block("sampler-words", s.words.data(), s.words.size());
+    a.field("sampler-has-spare", s.hasSpare);
+    a.field("sampler-spare", s.spare, Finite{});
+}
 
 // The optimiser's own random numbers, the same on every platform and
 // standard library: xoshiro256** (Blackman and Vigna) seeded through

@@ -6,10 +6,15 @@
 #include <vector>
 
 #include "brain/net_definition.h"
+#include "names/name_table.h"
 
 namespace gaitlab {
 
 enum class Algorithm { Cmaes, Genetic };
+inline constexpr auto kAlgorithmNames = nameTable<Algorithm>(
+    "algo", {{Algorithm::Cmaes, "cmaes", "CMA-ES with IPOP restarts"},
+             {Algorithm::Genetic, "ga",
+              "genetic algorithm on the network's breed and offspring operators"}});
 
 struct OptimizerSettings {
     Algorithm algorithm = Algorithm::Cmaes;
@@ -20,8 +25,9 @@ struct OptimizerSettings {
     std::uint64_t seed = 1;
 };
 
-// An ask/tell optimiser that maximises fitness. Its whole state is text that
-// reads back bit for bit, so a run resumes exactly where it stopped.
+// An ask/tell optimiser that maximises fitness. Its whole state is a record
+// (io/record.h) that reads back bit for bit, so a run resumes exactly where
+// it stopped.
 class Optimizer {
   public:
     using Candidates = std::vector<std::vector<double>>;
@@ -40,15 +46,15 @@ class Optimizer {
     virtual double stepSize() const = 0;
     virtual int populationSize() const = 0;
     virtual int restarts() const = 0;
-    virtual std::string stateText() const = 0;
+    // Unframed, for the checkpoint that holds it.
+    virtual std::string stateRecord() const = 0;
 };
 
 // Throws std::invalid_argument for settings no run can start from.
 std::unique_ptr<Optimizer> makeOptimizer(const OptimizerSettings& settings);
-// Throws std::invalid_argument (with a one-line message) for a damaged state.
+// Throws std::invalid_argument (with a one-line message) for a damaged state
+// or one of another algorithm or network.
 std::unique_ptr<Optimizer> restoreOptimizer(const OptimizerSettings& settings,
-                                            const std::string& stateText);
-
-const char* algorithmName(Algorithm algorithm);
+                                            const std::string& stateRecord);
 
 }  // namespace gaitlab

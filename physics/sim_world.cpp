@@ -8,15 +8,6 @@ namespace gaitlab {
 
 namespace {
 
-std::variant<FrameTimer, HighResTimer> makeTimer(const WorldSettings& s, TimeSources& time) {
-    if (s.timer == StepTimerKind::FrameTimer) {
-        return std::variant<FrameTimer, HighResTimer>(std::in_place_type<FrameTimer>, *time.out,
-                                                      std::move(time.milliseconds));
-    }
-    return std::variant<FrameTimer, HighResTimer>(std::in_place_type<HighResTimer>,
-                                                  std::move(time.counter));
-}
-
 // The collision callback's data: the world whose pass it is.
 struct CollisionPass {
     dWorldID world;
@@ -81,17 +72,6 @@ dSpaceID createSpace(SpaceKind kind) {
 }  // namespace
 
 SimWorld::SimWorld(const WorldSettings& s) : settings(s) { createEngineWorld(); }
-
-SimWorld::SimWorld(const WorldSettings& s, TimeSources time)
-    : timer(makeTimer(s, time)), settings(s) {
-    createEngineWorld();
-    // The first interval is measured from the end of construction.
-    if (auto* frame = std::get_if<FrameTimer>(&*timer)) {
-        frame->restart();
-    } else {
-        std::get<HighResTimer>(*timer).start();
-    }
-}
 
 void SimWorld::createEngineWorld() {
     const WorldSettings& s = settings;
@@ -158,33 +138,6 @@ void SimWorld::destroyEngineWorld() {
     dJointGroupDestroy(contactGroup);
     dCloseODE();
 }
-
-float SimWorld::elapsedSeconds() {
-    return std::visit([](auto& t) { return t.elapsedSeconds(); }, *timer);
-}
-
-bool SimWorld::stepWorld() {
-    const float dt = elapsedSeconds();
-    if (settings.boundedStep) {
-        // Widened to double on purpose: the float nearest 0.1 exceeds 0.1, so an
-        // interval of exactly 100 ms is dropped too.
-        if (static_cast<double>(dt) > 0.1 || dt <= 0) return false;
-    } else if (dt <= 0) {
-        // The stepper refuses a zero interval. A zero reading consumed no time,
-        // so skipping it loses nothing; any positive interval, however long, is
-        // stepped whole.
-        return false;
-    }
-    stepBy(dt);
-    return true;
-}
-
-void SimWorld::restartClock() {
-    // A reading consumes the interval, which is all a restart has to do.
-    (void)elapsedSeconds();
-}
-
-int SimWorld::fixedStepsDue() { return pacer.stepsDue(elapsedSeconds()); }
 
 void SimWorld::collide() {
     CollisionPass pass{world, contactGroup, &settings};

@@ -2,20 +2,17 @@
 
 #include <limits>
 
-namespace gaitlab {
+#include "names/name_table.h"
 
-// Which clock sizes a world step when the world steps by the clock.
-enum class StepTimerKind {
-    FrameTimer,    // real-time milliseconds; announces itself on standard output
-    HighResTimer,  // monotonic high-resolution counter; silent
-};
+namespace gaitlab {
 
 enum class Solver {
     QuickStep,  // iterative; `iterations` sweeps
     Exact,      // ODE's dWorldStep: a direct solve, no iteration count
 };
+inline constexpr auto kSolverNames = nameTable<Solver>(
+    "solver", {{Solver::QuickStep, "quickStep"}, {Solver::Exact, "exact"}});
 
-// How two touching geoms push on each other.
 // How the collision pass finds the pairs of geoms that may touch. Each kind
 // visits the pairs in its own order, so contacts reach the solver in another
 // order and a run's trajectory differs from the simple space's.
@@ -25,13 +22,11 @@ enum class SpaceKind {
                     // largest cell are tested against every other geom
     SweepAndPrune,  // sorted along x, then z and y (the ground is the x-z plane)
 };
+inline constexpr auto kSpaceNames = nameTable<SpaceKind>(
+    "space",
+    {{SpaceKind::Simple, "simple"}, {SpaceKind::Hash, "hash"}, {SpaceKind::SweepAndPrune, "sap"}});
 
-// How a world that follows its clock turns real time into steps.
-enum class StepPacing {
-    Measured,  // one step of the measured interval per cycle
-    Fixed,     // steps of kFixedStepSeconds; the remainder waits for the next cycle
-};
-
+// How two touching geoms push on each other.
 struct ContactSurface {
     double friction;        // Coulomb mu; infinite means contacts never slide
     double bounce;          // 0 turns bouncing off
@@ -46,8 +41,6 @@ struct WorldSettings {
     float gravity;  // along y, world units per second squared
     float erp;      // the solver's error reduction
     float cfm;      // constraint force mixing
-    StepTimerKind timer;
-    bool boundedStep;  // drop clock intervals outside (0, 0.1] s instead of stepping them
     Solver solver;
     int iterations;    // QuickStep sweeps
     bool autoDisable;  // bodies that stay slow for a few steps rest until touched
@@ -61,25 +54,39 @@ struct WorldSettings {
     // Collision always runs on the caller's thread: this build of the engine
     // has no thread-safe collision.
     int stepThreads = 1;
-    StepPacing pacing = StepPacing::Measured;
 };
 
 // Both programs' contacts: no sliding, a little bounce. Written as floats on
 // purpose, the values the single-precision engine of the original lab took.
-inline constexpr ContactSurface kStickyContact{std::numeric_limits<double>::infinity(),
-                                               static_cast<float>(0.1), static_cast<float>(0.1),
-                                               false};
+inline constexpr ContactSurface kStickyContact{
+    .friction = std::numeric_limits<double>::infinity(),
+    .bounce = static_cast<float>(0.1),
+    .bounceVelocity = static_cast<float>(0.1),
+    .frictionFromLoad = false,
+};
 
-// clang-format off
-// The lab program keeps the single-precision engine's default CFM of 1e-5; a
-// double-precision engine defaults to 1e-10, so the value is set explicitly.
 inline constexpr WorldSettings kLabWorld{
-    -39.24f, 0.8f, 1e-5f, StepTimerKind::FrameTimer, true,
-    Solver::QuickStep, 5, true, kStickyContact, true};
+    .gravity = -39.24f,
+    .erp = 0.8f,
+    // The single-precision engine's default CFM, kept by the lab; a
+    // double-precision engine defaults to 1e-10, so it is set explicitly.
+    .cfm = 1e-5f,
+    .solver = Solver::QuickStep,
+    .iterations = 5,
+    .autoDisable = true,
+    .contact = kStickyContact,
+    .selfContacts = true,
+};
 inline constexpr WorldSettings kBenchWorld{
-    -29.43f, 0.6f, 0.01f, StepTimerKind::HighResTimer, false,
-    Solver::QuickStep, 5, true, kStickyContact, true};
-// clang-format on
+    .gravity = -29.43f,
+    .erp = 0.6f,
+    .cfm = 0.01f,
+    .solver = Solver::QuickStep,
+    .iterations = 5,
+    .autoDisable = true,
+    .contact = kStickyContact,
+    .selfContacts = true,
+};
 
 // Bodies rest after this many slow steps, when their squared linear and
 // angular speeds stay at or below the threshold.
@@ -95,11 +102,6 @@ inline constexpr int kMaxContactsPerPair = 4;
 inline constexpr int kHashMinLevel = 1;
 inline constexpr int kHashMaxLevel = 2;
 
-// Fixed pacing: the step, and how many a cycle may take before the rest of
-// a stall is dropped (as measured pacing drops long intervals), so that a
-// slow cycle cannot make the next one slower still.
-inline constexpr double kFixedStepSeconds = 1.0 / 60;
-inline constexpr int kMaxFixedStepsPerCycle = 8;
 // More step threads than this is a mistake on any machine the lab runs on.
 inline constexpr int kMaxStepThreads = 64;
 

@@ -19,8 +19,18 @@ struct ViewSettings {
 };
 
 inline constexpr ViewSettings kLabView{
-    3.0f, {0.8f, 0.8f, 0.8f, 1.0f}, {0.0f, 0.0f, -30.0f}, true, true};
+    .nearPlane = 3.0f,
+    .clearColour = {0.8f, 0.8f, 0.8f, 1.0f},
+    .cameraTranslation = {0.0f, 0.0f, -30.0f},
+    .reloadProjectionEachFrame = true,
+    .clearColourAtInit = true,
+};
 inline constexpr ViewSettings kBenchView{
-    0.1f, {0.0f, 0.0f, 0.0f, 1.0f}, {0.0f, -5.0f, -30.0f}, false, false};
+    .nearPlane = 0.1f,
+    .clearColour = {0.0f, 0.0f, 0.0f, 1.0f},
+    .cameraTranslation = {0.0f, -5.0f, -30.0f},
+    .reloadProjectionEachFrame = false,
+    .clearColourAtInit = false,
+};
 
 }  // namespace gaitlab

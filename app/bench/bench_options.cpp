@@ -4,7 +4,7 @@
 
 namespace gaitlab {
 
-int parseBenchOptions(int argc, const char* const* argv, BenchOptions& options) {
+std::optional<int> parseBenchOptions(int argc, const char* const* argv, BenchOptions& options) {
     CLI::App app{
         "gaitbench: one driven humanoid at a time, boxes and an upward kick.\n"
         "Keys: space adds a humanoid, b drops a box, f kicks, q quits; drag with the left "
@@ -13,7 +13,7 @@ int parseBenchOptions(int argc, const char* const* argv, BenchOptions& options) 
     options.shell.programName = "gaitbench";
     addWindowOptions(app, options.shell, options.hud);
     addWorldOptions(app, options.world);
-    return parseCommandLine(app, argc, argv);
+    return parseCommandLine(app, argc, argv, "gaitbench");
 }
 
 }  // namespace gaitlab

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include "app/shell_options.h"
 #include "app/world_options.h"
 
@@ -13,7 +15,7 @@ struct BenchOptions {
     WorldOptions world;  // --space, --threads, --step
 };
 
-// As parseLabOptions: -1 to go on, else the status to exit with.
-int parseBenchOptions(int argc, const char* const* argv, BenchOptions& options);
+// As parseLabOptions: nothing to go on, else the status to exit with.
+std::optional<int> parseBenchOptions(int argc, const char* const* argv, BenchOptions& options);
 
 }  // namespace gaitlab

@@ -7,11 +7,6 @@ namespace gaitlab {
 namespace {
 constexpr float kBoxLengths[3] = {2.0f, 5.0f, 3.0f};
 constexpr dReal kKickForce = 14715;  // upward, for one step
-
-std::unique_ptr<SimWorld> makeWorld(std::optional<TimeSources> time, const WorldSettings& world) {
-    if (!time) return std::make_unique<SimWorld>(world);
-    return std::make_unique<SimWorld>(world, std::move(*time));
-}
 }  // namespace
 
 BenchCommand benchCommandForKey(unsigned char key) {
@@ -29,9 +24,9 @@ BenchCommand benchCommandForKey(unsigned char key) {
     }
 }
 
-BenchScene::BenchScene(std::optional<TimeSources> time, const WorldSettings& world)
-    : simWorld(makeWorld(std::move(time), world)) {
-    sceneObjects.push_back(makeGroundSlab(*simWorld));
+BenchScene::BenchScene(std::optional<StepClock> clock, const WorldSettings& world)
+    : clockedWorld(std::make_unique<ClockedWorld>(world, std::move(clock))) {
+    sceneObjects.push_back(makeGroundSlab(clockedWorld->sim()));
 }
 
 BenchScene::~BenchScene() {
@@ -39,7 +34,7 @@ BenchScene::~BenchScene() {
     drivenHumanoid = nullptr;
     // Every object holds handles in the world, so all of them go first.
     while (!sceneObjects.empty()) sceneObjects.pop_back();
-    simWorld.reset();
+    clockedWorld.reset();
 }
 
 Humanoid& BenchScene::spawnHumanoid() {
@@ -47,8 +42,8 @@ Humanoid& BenchScene::spawnHumanoid() {
     // whatever is left of the first there.
     const ProgramDefinition& program = benchProgram();
     const Placement placement = placementFor(program, randomSource);
-    auto humanoid = std::make_unique<Humanoid>(*simWorld, program.body, placement, nullptr);
-    humanoid->adoptNetwork(std::make_unique<NeuralNet>(benchProgram().network, randomSource));
+    auto humanoid = std::make_unique<Humanoid>(world(), program.body, placement, nullptr);
+    humanoid->adoptNetwork(std::make_unique<NeuralNet>(program.network, randomSource));
     Humanoid& added = *humanoid;
     currentObject = &added;
     drivenHumanoid = &added;
@@ -57,7 +52,7 @@ Humanoid& BenchScene::spawnHumanoid() {
 }
 
 BoxBody& BenchScene::spawnBox() {
-    auto box = std::make_unique<BoxBody>(simWorld->getWorld(), simWorld->getSpace(), kBoxLengths[0],
+    auto box = std::make_unique<BoxBody>(world().getWorld(), world().getSpace(), kBoxLengths[0],
                                          kBoxLengths[1], kBoxLengths[2]);
     BoxBody& added = *box;
     currentObject = &added;
@@ -81,18 +76,12 @@ void BenchScene::driveNewest() {
 }
 
 bool BenchScene::stepByClock() {
-    if (simWorld->getSettings().pacing == StepPacing::Fixed) {
-        const int due = simWorld->fixedStepsDue();
-        for (int i = 0; i < due; ++i) stepFixed(kFixedStepSeconds);
-        return due > 0;
-    }
-    const bool stepped = simWorld->stepWorld();
-    driveNewest();
-    return stepped;
+    // The driven figure's control step runs whether or not the world stepped.
+    return clockedWorld->stepByClock([] {}, [this] { driveNewest(); });
 }
 
 void BenchScene::stepFixed(dReal dt) {
-    simWorld->stepBy(dt);
+    world().stepBy(dt);
     driveNewest();
 }
 

@@ -4,9 +4,9 @@
 #include <optional>
 #include <vector>
 
+#include "app/clock/clocked_world.h"
 #include "app/scene.h"
 #include "humanoid/humanoid.h"
-#include "physics/sim_world.h"
 #include "scene/box_body.h"
 #include "scene/scene_object.h"
 
@@ -20,10 +20,10 @@ BenchCommand benchCommandForKey(unsigned char key);
 // the window.
 class BenchScene : public Scene {
   public:
-    // Creates the world (silently) and the ground slab; without a clock the
-    // world steps only fixed intervals.
-    // `world` is the program's world row, or that row with the crowd options.
-    explicit BenchScene(std::optional<TimeSources> time = TimeSources{},
+    // Creates the world and the ground slab; without a clock the world steps
+    // only fixed intervals. `world` is the program's world row, or that row
+    // with the crowd options.
+    explicit BenchScene(std::optional<StepClock> clock = StepClock(kBenchClock),
                         const WorldSettings& world = benchProgram().world);
     // Destroys the objects newest first, then the world.
     ~BenchScene() override;
@@ -47,7 +47,8 @@ class BenchScene : public Scene {
     void draw(Renderer& renderer) override;
     KeyResult key(unsigned char key) override;
 
-    SimWorld& world() { return *simWorld; }
+    SimWorld& world() { return clockedWorld->sim(); }
+    ClockedWorld& clocked() { return *clockedWorld; }
     RandomSource& random() { return randomSource; }
     SceneObject* getCurrentObject() const { return currentObject; }
     Humanoid* getDrivenHumanoid() const { return drivenHumanoid; }
@@ -57,7 +58,7 @@ class BenchScene : public Scene {
     void driveNewest();
 
     RandomSource randomSource;
-    std::unique_ptr<SimWorld> simWorld;
+    std::unique_ptr<ClockedWorld> clockedWorld;
     // Slab, humanoids, boxes in creation order.
     std::vector<std::unique_ptr<SceneObject>> sceneObjects;
     SceneObject* currentObject = nullptr;  // the latest humanoid or box; borrowed

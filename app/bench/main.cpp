@@ -1,6 +1,7 @@
 // gaitbench: one driven humanoid at a time, boxes and an upward kick.
 #include <iostream>
 #include <memory>
+#include <optional>
 
 #include "app/bench/bench_options.h"
 #include "app/bench/bench_scene.h"
@@ -10,9 +11,10 @@
 int main(int argc, char** argv) {
     using namespace gaitlab;
     BenchOptions options;
-    if (const int status = parseBenchOptions(argc, argv, options); status >= 0) return status;
-    auto bench = std::make_unique<BenchScene>(
-        TimeSources{}, withWorldOptions(benchProgram().world, options.world));
+    if (const std::optional<int> exit = parseBenchOptions(argc, argv, options)) return *exit;
+    auto bench =
+        std::make_unique<BenchScene>(StepClock(withClockOptions(kBenchClock, options.world)),
+                                     withWorldOptions(benchProgram().world, options.world));
     std::unique_ptr<Scene> scene = withOptionalHud(std::move(bench), options.hud, std::cout);
     // Our options are not GLUT's: the window sees only the program's name.
     int glutArgc = 1;

@@ -1,56 +1,38 @@
 #include "app/lab/lab_options.h"
 
 #include <cstdio>
-#include <map>
+#include <optional>
 #include <string>
-#include <vector>
 
 #include "app/window_cli.h"
+#include "cli/body_options.h"
 #include "cli/command_line.h"
-#include "episode/episode_names.h"
-#include "humanoid/body_library.h"
 
 namespace gaitlab {
 
 namespace {
 
-template <typename Value>
-void addChoice(CLI::App& app, const std::string& flag, std::string& text,
-               const std::map<std::string, Value>& names, const std::string& help) {
-    std::vector<std::string> keys;
-    std::string alternatives;
-    for (const auto& entry : names) {
-        keys.push_back(entry.first);
-        alternatives += (alternatives.empty() ? "" : "|") + entry.first;
-    }
-    app.add_option(flag, text, help)
-        ->check(CLI::IsMember(keys).description(""))
-        ->type_name(alternatives);
-}
-
 // What CLI11 cannot say alone: which options belong to which mode.
 std::string misuse(const LabOptions& o) {
     const bool watching = !o.watch.empty();
-    if (!o.body.empty() && !unknownBodyProblem(o.body).empty()) {
-        return "--body: " + unknownBodyProblem(o.body);
-    }
-    if (watching && !o.net.empty() && !netNames().count(o.net)) {
+    if (watching && !o.net.empty() && !kNetNames.find(o.net)) {
         return "--net: with --watch it names the network's kind, lab or bench, not '" + o.net + "'";
     }
     if (!watching) {
+        const EpisodeChoices& e = o.episode;
         const std::pair<bool, const char*> watchOnly[] = {
-            {o.start.has_value(), "--start"},     {o.seed.has_value(), "--seed"},
-            {o.seconds.has_value(), "--seconds"}, {!o.fitness.empty(), "--fitness"},
+            {o.start.has_value(), "--start"},     {e.seed.has_value(), "--seed"},
+            {e.seconds.has_value(), "--seconds"}, {e.fitness.has_value(), "--fitness"},
             {!o.trace.empty(), "--trace"},        {!o.record.empty(), "--record"},
         };
         for (const auto& [given, name] : watchOnly) {
             if (given) return std::string(name) + " needs --watch FILE";
         }
         if (o.net.empty()) {
-            for (const auto& [given, name] :
-                 {std::pair{!o.body.empty(), "--body"}, std::pair{!o.control.empty(), "--control"},
-                  std::pair{!o.sense.empty(), "--sense"},
-                  std::pair{!o.hidden.empty(), "--hidden"}}) {
+            for (const auto& [given, name] : {std::pair{e.body.has_value(), "--body"},
+                                              std::pair{e.control.has_value(), "--control"},
+                                              std::pair{e.sense.has_value(), "--sense"},
+                                              std::pair{e.hidden.has_value(), "--hidden"}}) {
                 if (given) return std::string(name) + " needs --watch FILE or --net FILE";
             }
         }
@@ -70,7 +52,7 @@ std::string misuse(const LabOptions& o) {
 
 }  // namespace
 
-int parseLabOptions(int argc, const char* const* argv, LabOptions& options) {
+std::optional<int> parseLabOptions(int argc, const char* const* argv, LabOptions& options) {
     CLI::App app{
         "gaitlab: humanoids with random networks in a shared world.\n"
         "Keys: h drops a humanoid, q quits; drag with the left button to turn the view.\n"
@@ -82,30 +64,26 @@ int parseLabOptions(int argc, const char* const* argv, LabOptions& options) {
     app.add_option("--net", options.net,
                    "With --watch: lab|bench, the network's kind (default lab). Without: a "
                    "network file; every h drops a figure driven by a copy of it");
-    std::string bodies;
-    for (const std::string& name : builtInBodyNames()) bodies += name + "|";
-    app.add_option("--body", options.body,
-                   "With --watch: as gaitevolve (default sound). With --net FILE: the figure "
-                   "dropped, in the lab's world (default lab). A built-in body or a body file")
-        ->type_name(bodies + "FILE.json");
-    addChoice(app, "--control", options.control, controlNames(),
+    EpisodeChoices& episode = options.episode;
+    addBodyOption(app, episode.body,
+                  "With --watch: as gaitevolve (default sound). With --net FILE: the figure "
+                  "dropped, in the lab's world (default lab). A built-in body or a body file");
+    addChoice(app, "--control", episode.control, kControlNames,
               "With --watch: as gaitevolve (default target). With --net FILE: default torque, "
               "as the lab's figures");
-    app.add_option("--sense", options.sense,
+    app.add_option("--sense", episode.sense,
                    "With --watch or --net FILE: which of the body's sense sets the network "
-                   "reads, as gaitevolve (default: the body's own, balance for sound and posture "
-                   "for lab)")
+                   "reads, as gaitevolve (default: the body's own)")
         ->type_name("SET");
-    app.add_option("--hidden", options.hidden,
-                   "With --watch or --net FILE: the network's hidden layer sizes, as gaitevolve")
-        ->type_name("N,N,...");
-    addChoice(app, "--fitness", options.fitness, fitnessNames(),
+    addHiddenOption(app, episode.hidden,
+                    "With --watch or --net FILE: the network's hidden layer sizes, as gaitevolve");
+    addChoice(app, "--fitness", episode.fitness, kFitnessNames,
               "With --watch: the fitness shown (default walk)");
     app.add_option("--start", options.start, "With --watch: the held-out start (default 0)")
         ->check(CLI::NonNegativeNumber);
-    app.add_option("--seed", options.seed,
+    app.add_option("--seed", episode.seed,
                    "With --watch: run seed of the start (default: the run's, else 1)");
-    app.add_option("--seconds", options.seconds, "With --watch: episode length (default 20)")
+    app.add_option("--seconds", episode.seconds, "With --watch: episode length (default 20)")
         ->check(CLI::Range(0.1, 3600.0));
     app.add_option("--trace", options.trace,
                    "With --watch: write every step's segment poses and torques to this CSV, as "
@@ -118,13 +96,13 @@ int parseLabOptions(int argc, const char* const* argv, LabOptions& options) {
     options.shell.programName = "gaitlab";
     addWindowOptions(app, options.shell, options.hud);
     addWorldOptions(app, options.world);
-    if (const int status = parseCommandLine(app, argc, argv); status >= 0) return status;
+    if (const std::optional<int> exit = parseCommandLine(app, argc, argv, "gaitlab")) return exit;
     const std::string wrong = misuse(options);
     if (!wrong.empty()) {
         std::fprintf(stderr, "gaitlab: %s (see --help)\n", wrong.c_str());
         return kUsageError;
     }
-    return -1;
+    return std::nullopt;
 }
 
 }  // namespace gaitlab

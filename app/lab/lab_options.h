@@ -1,11 +1,11 @@
 #pragma once
 
-#include <cstdint>
 #include <optional>
 #include <string>
 
 #include "app/shell_options.h"
 #include "app/world_options.h"
+#include "episode/run_file.h"
 
 namespace gaitlab {
 
@@ -18,12 +18,12 @@ struct LabOptions {
     // With --watch, the network's kind (lab|bench); without, a network file
     // whose copies drive the figures every h drops.
     std::string net;
-    // As gaitevolve takes them; empty or unset when not given, so that a
-    // run's run.json can fill them in.
-    std::string body, control, sense, fitness, hidden;
+    // As gaitevolve eval takes them; unset when not given, so that a run's
+    // run.json can fill them in. Its net stays unset: --net is the string
+    // above. Without --watch, only body, control, sense and hidden, for --net
+    // FILE.
+    EpisodeChoices episode;
     std::optional<long long> start;
-    std::optional<std::uint64_t> seed;
-    std::optional<double> seconds;
     std::string trace;   // --trace FILE.csv, with --watch
     std::string record;  // --record OUT.mp4, with --watch
     bool overwrite = false;
@@ -32,9 +32,9 @@ struct LabOptions {
     WorldOptions world;  // --space, --threads, --step
 };
 
-// Reads the command line. Returns -1 when the program should go on with
+// Reads the command line. Nothing when the program should go on with
 // `options`; otherwise --help was printed (0) or one line saying what is
 // wrong went to standard error (non-zero), and the caller exits with it.
-int parseLabOptions(int argc, const char* const* argv, LabOptions& options);
+std::optional<int> parseLabOptions(int argc, const char* const* argv, LabOptions& options);
 
 }  // namespace gaitlab

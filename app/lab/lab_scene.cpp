@@ -15,17 +15,10 @@ LabCommand labCommandForKey(unsigned char key) {
     }
 }
 
-namespace {
-std::unique_ptr<SimWorld> makeWorld(std::optional<TimeSources> time, const WorldSettings& world) {
-    if (!time) return std::make_unique<SimWorld>(world);
-    return std::make_unique<SimWorld>(world, std::move(*time));
-}
-}  // namespace
-
-LabScene::LabScene(std::optional<TimeSources> time, const WorldSettings& world,
-                   LabFigures figures)
-    : figures(std::move(figures)), simWorld(makeWorld(std::move(time), world)) {
-    sceneObjects.push_back(makeGroundSlab(*simWorld));
+LabScene::LabScene(std::optional<StepClock> clock, const WorldSettings& world, LabFigures figures)
+    : figures(std::move(figures)),
+      clockedWorld(std::make_unique<ClockedWorld>(world, std::move(clock))) {
+    sceneObjects.push_back(makeGroundSlab(clockedWorld->sim()));
 }
 
 LabScene::~LabScene() { teardown(); }
@@ -41,7 +34,7 @@ Humanoid& LabScene::spawnHumanoid() {
         network = std::make_unique<NeuralNet>(figures.program.network, *figures.weights, unused);
     }
     humanoids.push_back(
-        std::make_unique<Humanoid>(*simWorld, figures.program.body, placement, network.get()));
+        std::make_unique<Humanoid>(world(), figures.program.body, placement, network.get()));
     networks.push_back(std::move(network));
     return *humanoids.back();
 }
@@ -52,18 +45,14 @@ void LabScene::controlFigures() {
 }
 
 bool LabScene::stepByClock() {
-    if (simWorld->getSettings().pacing == StepPacing::Fixed) {
-        const int due = simWorld->fixedStepsDue();
-        for (int i = 0; i < due; ++i) stepFixed(kFixedStepSeconds);
-        return due > 0;
-    }
-    controlFigures();
-    return simWorld->stepWorld();
+    // A dropped interval still runs the control step, as the lab always has;
+    // its torques add to those of the next step.
+    return clockedWorld->stepByClock([this] { controlFigures(); }, [] {});
 }
 
 void LabScene::stepFixed(dReal dt) {
     controlFigures();
-    simWorld->stepBy(dt);
+    world().stepBy(dt);
 }
 
 void LabScene::draw(Renderer& renderer) {
@@ -90,7 +79,7 @@ void LabScene::teardown() {
     while (!sceneObjects.empty()) sceneObjects.pop_back();
     while (!humanoids.empty()) humanoids.pop_back();
     while (!networks.empty()) networks.pop_back();
-    simWorld.reset();
+    clockedWorld.reset();
 }
 
 }  // namespace gaitlab

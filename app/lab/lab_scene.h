@@ -4,11 +4,11 @@
 #include <optional>
 #include <vector>
 
+#include "app/clock/clocked_world.h"
 #include "app/lab/lab_figures.h"
 #include "app/scene.h"
 #include "brain/neuralnet.h"
 #include "humanoid/humanoid.h"
-#include "physics/sim_world.h"
 #include "scene/scene_object.h"
 
 namespace gaitlab {
@@ -21,11 +21,11 @@ LabCommand labCommandForKey(unsigned char key);
 // window, so that the cycles can be driven and checked without a display.
 class LabScene : public Scene {
   public:
-    // Creates the world and the ground slab. With a clock the world prints the
-    // timer line and can step by real time; without one it steps only fixed
-    // intervals and prints nothing.
-    // `world` is the program's world row, or that row with the crowd options.
-    explicit LabScene(std::optional<TimeSources> time = TimeSources{},
+    // Creates the world and the ground slab. With a clock (whose timer has
+    // printed its line) the scene can step by real time; without one it steps
+    // only fixed intervals. `world` is the program's world row, or that row
+    // with the crowd options.
+    explicit LabScene(std::optional<StepClock> clock = StepClock(kLabClock),
                       const WorldSettings& world = labProgram().world, LabFigures figures = {});
     ~LabScene() override;
     LabScene(const LabScene&) = delete;
@@ -46,7 +46,8 @@ class LabScene : public Scene {
     // newest first, then the world.
     void teardown();
 
-    SimWorld& world() { return *simWorld; }
+    SimWorld& world() { return clockedWorld->sim(); }
+    ClockedWorld& clocked() { return *clockedWorld; }
     RandomSource& random() { return randomSource; }
     const std::vector<std::unique_ptr<SceneObject>>& objects() const { return sceneObjects; }
     const std::vector<std::unique_ptr<Humanoid>>& getHumanoids() const { return humanoids; }
@@ -57,7 +58,7 @@ class LabScene : public Scene {
 
     RandomSource randomSource;
     LabFigures figures;
-    std::unique_ptr<SimWorld> simWorld;
+    std::unique_ptr<ClockedWorld> clockedWorld;
     std::vector<std::unique_ptr<SceneObject>> sceneObjects;  // the ground slab
     // A humanoid borrows its network; the networks list owns them, so the two
     // are torn down separately, humanoids first.

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 #include "app/glut_shell.h"
@@ -12,6 +13,7 @@
 #include "app/lab/lab_setup.h"
 #include "app/video_recorder.h"
 #include "app/watch/trace_recorder.h"
+#include "cli/network_file_error.h"
 #include "io/file_error.h"
 
 namespace {
@@ -44,17 +46,23 @@ constexpr int kBadFile = 2;
 
 int main(int argc, char** argv) {
     LabOptions options;
-    if (const int status = parseLabOptions(argc, argv, options); status >= 0) return status;
+    if (const std::optional<int> exit = parseLabOptions(argc, argv, options)) return *exit;
+    // Every failure before the window opens ends here; once it is open, the
+    // window ends the program itself.
     try {
         if (!options.watch.empty()) watch(options, argv);
         LabFigures figures = labFiguresFor(options);
-        // The world comes first: its timer announces itself before any window exists.
-        auto lab = std::make_unique<LabScene>(
-            TimeSources{}, withWorldOptions(labProgram().world, options.world), std::move(figures));
+        // The clock comes first: its timer announces itself before the world
+        // or any window exists.
+        auto lab = std::make_unique<LabScene>(StepClock(withClockOptions(kLabClock, options.world)),
+                                              withWorldOptions(labProgram().world, options.world),
+                                              std::move(figures));
         std::unique_ptr<Scene> scene = withOptionalHud(std::move(lab), options.hud, std::cout);
         // Our options are not GLUT's: the window sees only the program's name.
         int glutArgc = 1;
         runGlutShell(glutArgc, argv, labProgram().view, std::move(scene), options.shell);
+    } catch (const NetworkFileError& error) {
+        return reportNetworkFileError("gaitlab", error);
     } catch (const FileError& error) {
         std::fprintf(stderr, "gaitlab: %s\n", error.what());
     } catch (const std::invalid_argument& error) {

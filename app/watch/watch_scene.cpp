@@ -50,7 +50,7 @@ bool WatchScene::stepByClock() {
     // Read every cycle, paused or not, so that a pause is not made up for.
     const double elapsed = timer ? timer->elapsedSeconds() : 0.0;
     if (isPaused || episode->done()) return false;
-    const int steps = timer ? pacer.stepsFor(elapsed) : 1;
+    const int steps = timer ? pacer.stepsDue(elapsed) : 1;
     for (int i = 0; i < steps && !episode->done(); ++i) takeStep();
     return steps > 0;
 }
@@ -106,7 +106,7 @@ std::string WatchScene::overlay() const {
     if (episode->done()) {
         state = episode->upright()
                     ? std::string("ended upright")
-                    : std::string("ended: ") + outcomeName(episode->currentOutcome());
+                    : std::string("ended: ") + kOutcomeNames.name(episode->currentOutcome());
     } else if (isPaused) {
         state = "upright, paused";
     }

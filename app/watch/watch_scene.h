@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "app/clock/fixed_step_pacer.h"
+#include "app/clock/high_res_timer.h"
 #include "app/scene.h"
-#include "app/watch/step_pacer.h"
 #include "episode/episode.h"
-#include "physics/high_res_timer.h"
 
 namespace gaitlab {
 
@@ -27,7 +27,7 @@ class WatchObserver : public EpisodeObserver {
 struct WatchSettings {
     EpisodeSettings episode;
     std::vector<float> weights;
-    StartKey key{1, -1, 0};
+    StartKey key{.runSeed = 1, .generation = kHeldOutGeneration, .start = 0};
     // Recording takes one step per cycle however long a cycle lasts, so that
     // every frame is one step, and ignores r and p so that the video is the
     // episode, once, whole.
@@ -64,7 +64,7 @@ class WatchScene : public Scene {
 
     WatchSettings settings;
     std::optional<HighResTimer> timer;
-    StepPacer pacer;
+    FixedStepPacer pacer;
     std::unique_ptr<WatchObserver> observer;
     std::unique_ptr<Episode> episode;
     bool isPaused = false;

@@ -25,7 +25,7 @@ TimeSources sixtyHertz(std::ostream& out) {
 
 class BenchSceneTest : public ::testing::Test {
   protected:
-    BenchSceneTest() : scene(sixtyHertz(out)) {}
+    BenchSceneTest() : scene(StepClock(kBenchClock, sixtyHertz(out))) {}
 
     void cycles(int n) {
         for (int i = 0; i < n; ++i) scene.stepByClock();

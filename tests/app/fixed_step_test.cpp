@@ -3,116 +3,34 @@
 #include <gtest/gtest.h>
 #include <ode/ode.h>
 
-#include <algorithm>
-#include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <optional>
-#include <sstream>
 
 #include "app/lab/lab_scene.h"
 #include "app/scene_setup.h"
+#include "support/driven_figure.h"
 
 namespace gaitlab {
 namespace {
 
+using testing::runDriven;
+using testing::ScriptedLab;
+using testing::Soundness;
+
 constexpr double kStep = 1.0 / 60;
 const dReal kSlabTop = kSlabPosition.y + kSlabLengths[1] / 2.0;
-
-WorldSettings labWorld(StepPacing pacing) {
-    WorldSettings s = labProgram().world;
-    s.pacing = pacing;
-    return s;
-}
-
-// A lab scene on a clock the test advances by hand.
-struct ScriptedLab {
-    explicit ScriptedLab(StepPacing pacing)
-        : scene(TimeSources{&out, [this] { return now; }, HighResCounter{}}, labWorld(pacing)) {}
-
-    // One idle cycle after `ms` milliseconds of real time.
-    bool cycle(std::int64_t ms) {
-        now += ms;
-        return scene.stepByClock();
-    }
-
-    std::ostringstream out;
-    std::int64_t now = 0;
-    LabScene scene;
-};
-
-// How far apart the two bodies' ends of any hinge have come, and the lowest
-// segment centre over the slab while the figure is on it, over a run. A figure
-// whose torso has left the slab's outline has walked off an edge: it falls
-// past the slab, flailing, and may drift back under it.
-struct Soundness {
-    double anchorGap = 0;
-    double lowest = 1e9;
-    bool walkedOff = false;
-
-    void observe(const Humanoid& figure) {
-        for (dJointID hinge : figure.joints()) {
-            if (dJointGetType(hinge) != dJointTypeHinge) continue;
-            dVector3 a, b;
-            dJointGetHingeAnchor(hinge, a);
-            dJointGetHingeAnchor2(hinge, b);
-            anchorGap = std::max(anchorGap, std::hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]));
-        }
-        const double halfWidth = kSlabLengths[0] / 2.0;
-        const dReal* torso = dBodyGetPosition(figure.getBody());
-        walkedOff |= std::fabs(torso[0]) > halfWidth || std::fabs(torso[2]) > halfWidth;
-        if (walkedOff) return;
-        for (const SceneObject* segment : figure.segments()) {
-            const dReal* at = dBodyGetPosition(segment->getBody());
-            // A limb hanging over an edge is not in the slab.
-            if (std::fabs(at[0]) < halfWidth && std::fabs(at[2]) < halfWidth) {
-                lowest = std::min(lowest, static_cast<double>(at[1]));
-            }
-        }
-    }
-};
-
-// One driven figure drawn from generator state `seed`, 20 simulated seconds
-// of frames `frameMs` long.
-Soundness runDriven(StepPacing pacing, std::uint32_t seed, int frameMs) {
-    ScriptedLab lab(pacing);
-    lab.scene.random().setState(seed);
-    const Humanoid& figure = lab.scene.spawnHumanoid();
-    Soundness seen;
-    while (lab.scene.world().simulatedSeconds() < 20) {
-        lab.cycle(frameMs);
-        seen.observe(figure);
-    }
-    return seen;
-}
 
 constexpr std::uint32_t kSeeds[] = {1, 2, 3, 4, 5, 6};
 
 TEST(FixedPacing, SlowFramesLeaveADrivenFigureWholeAndOnTheSlab) {
     // At 90 ms a frame the measured step takes steps of 0.09 s: the hinges
-    // come apart by several units and segments go through the slab.
+    // come apart by several units and segments go through the slab
+    // (bench/pacing_bench measures both pacings at slow frames).
     for (std::uint32_t seed : kSeeds) {
         SCOPED_TRACE(seed);
         const Soundness seen = runDriven(StepPacing::Fixed, seed, 90);
         EXPECT_LT(seen.anchorGap, 1.0);
         EXPECT_GT(seen.lowest, kSlabTop);
-    }
-}
-
-// Not a check: prints what the measured step does to the same figures, for
-// comparison (--gtest_also_run_disabled_tests).
-TEST(FixedPacing, DISABLED_MeasureBothPacingsAtSlowFrames) {
-    for (int frameMs : {17, 33, 50, 90}) {
-        for (std::uint32_t seed : kSeeds) {
-            const Soundness measured = runDriven(StepPacing::Measured, seed, frameMs);
-            const Soundness fixed = runDriven(StepPacing::Fixed, seed, frameMs);
-            std::printf(
-                "frame %d ms seed %u: measured gap %.2f lowest %.2f%s; fixed gap %.2f lowest "
-                "%.2f%s\n",
-                frameMs, seed, measured.anchorGap, measured.lowest,
-                measured.walkedOff ? " (walked off)" : "", fixed.anchorGap, fixed.lowest,
-                fixed.walkedOff ? " (walked off)" : "");
-        }
     }
 }
 

@@ -18,7 +18,8 @@ namespace {
 class HudLabTest : public ::testing::Test {
   protected:
     HudLabTest() {
-        auto scene = std::make_unique<LabScene>(TimeSources{&timerOut, [this] { return ms; }, {}});
+        auto scene = std::make_unique<LabScene>(
+            StepClock(kLabClock, TimeSources{&timerOut, [this] { return ms; }, {}}));
         lab = scene.get();
         hud = std::make_unique<HudScene>(std::move(scene), hudSubjectFor(*lab), report,
                                          [this] { return seconds; });
@@ -60,7 +61,7 @@ TEST_F(HudLabTest, OneStepOfASixtiethOnlyWhilePaused) {
 
 TEST_F(HudLabTest, EveryOtherKeyDoesWhatTheLabDoes) {
     std::ostringstream bareOut;
-    LabScene bare(TimeSources{&bareOut, [] { return std::int64_t{0}; }, {}});
+    LabScene bare(StepClock(kLabClock, TimeSources{&bareOut, [] { return std::int64_t{0}; }, {}}));
     for (int key = 0; key < 256; ++key) {
         const auto k = static_cast<unsigned char>(key);
         if (k == 'p' || k == 'n' || k == 's' || k == 'c') continue;
@@ -132,10 +133,10 @@ TEST_F(HudLabTest, QuitReportsTheLastReadingAndTheFrames) {
 TEST(HudBench, ResumingDoesNotSimulateThePause) {
     std::ostringstream out, report;
     std::int64_t ticks = 0;  // a counter of 60 a second
-    auto bench = std::make_unique<BenchScene>(
-        TimeSources{&out, [] { return std::int64_t{0}; },
-                    HighResCounter{[] { return std::optional<std::int64_t>(60); },
-                                   [&ticks] { return ticks; }}});
+    auto bench = std::make_unique<BenchScene>(StepClock(
+        kBenchClock, TimeSources{&out, [] { return std::int64_t{0}; },
+                                 HighResCounter{[] { return std::optional<std::int64_t>(60); },
+                                                [&ticks] { return ticks; }}}));
     BenchScene* scene = bench.get();
     HudScene hud(std::move(bench), hudSubjectFor(*scene), report, [] { return 0.0; });
     scene->spawnHumanoid();

@@ -9,12 +9,14 @@
 
 #include <filesystem>
 #include <fstream>
-#include <nlohmann/json.hpp>
+#include <functional>
+#include <optional>
 #include <vector>
 
 #include "app/lab/lab_figures.h"
 #include "app/lab/lab_scene.h"
 #include "app/lab/lab_setup.h"
+#include "brain/network_file.h"
 #include "evolve/run_directory.h"
 #include "humanoid/body_library.h"
 #include "io/file_error.h"
@@ -23,14 +25,14 @@
 namespace gaitlab {
 namespace {
 
-int parse(std::vector<const char*> args, LabOptions& options) {
+std::optional<int> parse(std::vector<const char*> args, LabOptions& options) {
     args.insert(args.begin(), "gaitlab");
     return parseLabOptions(static_cast<int>(args.size()), args.data(), options);
 }
 
 TEST(LabOptions, NoOptionsIsTheLabAsEver) {
     LabOptions options;
-    EXPECT_EQ(parse({}, options), -1);
+    EXPECT_EQ(parse({}, options), std::nullopt);
     EXPECT_TRUE(options.watch.empty());
     EXPECT_TRUE(options.net.empty());
     const LabFigures figures = labFiguresFor(options);
@@ -44,15 +46,15 @@ TEST(LabOptions, WatchTakesTheEpisodeOptions) {
                "--body",  "lab",   "--control", "torque", "--seconds",  "2.5", "--fitness", "stand",
                "--trace", "t.csv", "--record",  "v.mp4",  "--overwrite"},
               o),
-        -1);
+        std::nullopt);
     EXPECT_EQ(o.watch, "a.net");
     EXPECT_EQ(o.start, 3);
-    EXPECT_EQ(o.seed, 9u);
+    EXPECT_EQ(o.episode.seed, 9u);
     EXPECT_EQ(o.net, "bench");
-    EXPECT_EQ(o.body, "lab");
-    EXPECT_EQ(o.control, "torque");
-    EXPECT_EQ(o.seconds, 2.5);
-    EXPECT_EQ(o.fitness, "stand");
+    EXPECT_EQ(o.episode.body, "lab");
+    EXPECT_EQ(o.episode.control, ControlMode::Torque);
+    EXPECT_EQ(o.episode.seconds, 2.5);
+    EXPECT_EQ(o.episode.fitness, FitnessKind::Stand);
     EXPECT_EQ(o.trace, "t.csv");
     EXPECT_EQ(o.record, "v.mp4");
     EXPECT_TRUE(o.overwrite);
@@ -61,6 +63,7 @@ TEST(LabOptions, WatchTakesTheEpisodeOptions) {
 TEST(LabOptions, BadCommandLinesAreRefusedWithStatusTwo) {
     const std::vector<std::vector<const char*>> rows = {
         {"--watch", "a.net", "--body", "giant"},     // not a body
+        {"--watch", "a.net", "--hidden", "16,0"},    // not a layer size
         {"--watch", "a.net", "--control", "pd"},     // not a control
         {"--watch", "a.net", "--start", "-1"},       // starts count from 0
         {"--watch", "a.net", "--seconds", "0"},      // gaitevolve's range
@@ -102,8 +105,7 @@ TEST_F(LabSetupTest, WatchDefaultsAreGaitevolveEvalsOutsideARun) {
     o.watch = labNet("a.net");
     const WatchSettings w = watchSettingsFor(o);
     const EpisodeSettings defaults;
-    EXPECT_EQ(w.episode.body.name, defaults.body.name);
-    EXPECT_EQ(w.episode.body.definition, defaults.body.definition);
+    EXPECT_EQ(w.episode.body.definition->canonical, defaults.body.definition->canonical);
     EXPECT_EQ(w.episode.control, defaults.control);
     EXPECT_EQ(w.episode.net, defaults.net);
     EXPECT_EQ(w.episode.fitness, defaults.fitness);
@@ -131,9 +133,9 @@ TEST_F(LabSetupTest, TheRunsSettingsFillInAndOptionsGivenWin) {
         EXPECT_EQ(w.episode.seconds, 3);
         EXPECT_EQ(w.key.runSeed, 42u);
 
-        o.control = "target";
-        o.seed = 7;
-        o.seconds = 1;
+        o.episode.control = ControlMode::Target;
+        o.episode.seed = 7;
+        o.episode.seconds = 1;
         w = watchSettingsFor(o);
         EXPECT_EQ(w.episode.body.name, "lab");  // still the run's
         EXPECT_EQ(w.episode.control, ControlMode::Target);
@@ -147,22 +149,22 @@ TEST_F(LabSetupTest, SensesComeFromTheRunTheBodyOrTheOption) {
     run.episode.sense = "posture";  // not the sound body's own
     RunDirectory::create(dir + "/run", run);
     const struct {
-        const char* body;
-        const char* sense;
+        std::optional<std::string> body;
+        std::optional<std::string> sense;
         const char* expected;
     } cases[] = {
-        {"", "", "posture"},            // the run's
-        {"sound", "", "balance"},       // a body given brings its own
-        {"lab", "", "posture"},         //
-        {"lab", "balance", "balance"},  // and --sense wins over both
-        {"", "balance", "balance"},     //
+        {{}, {}, "posture"},               // the run's
+        {"sound", {}, "balance"},          // a body given brings its own
+        {"lab", {}, "posture"},            //
+        {"lab", "balance", "balance"},     // and --sense wins over both
+        {{}, "balance", "balance"},        //
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.body) + "/" + c.sense);
+        SCOPED_TRACE(c.body.value_or("") + "/" + c.sense.value_or(""));
         LabOptions o;
         o.watch = labNet("run/champion.net");
-        o.body = c.body;
-        o.sense = c.sense;
+        o.episode.body = c.body;
+        o.episode.sense = c.sense;
         EXPECT_EQ(episodeBody(watchSettingsFor(o).episode)->senseSet, c.expected);
     }
 
@@ -192,13 +194,24 @@ TEST_F(LabSetupTest, AMissingFileOrDamagedRunIsOneLine) {
     EXPECT_THROW(watchSettingsFor(o), std::invalid_argument);
 }
 
-TEST_F(LabSetupTest, AWrongShapeEndsWithTheReadersMessageAndStatusOne) {
+// The program prints the reader's message and exits with status 1 (the
+// end-to-end tests see that); here the error must name the file.
+TEST_F(LabSetupTest, AWrongShapeIsTheReadersErrorNamingTheFile) {
+    const auto mismatchIn = [](const std::function<void()>& read, const std::string& path) {
+        try {
+            read();
+            ADD_FAILURE() << path << " was read";
+        } catch (const NetworkFileError& error) {
+            EXPECT_EQ(error.fault(), NetworkFileFault::ShapeMismatch);
+            EXPECT_EQ(error.path(), path);
+        }
+    };
     LabOptions o;
     o.net = networkFile("bench.net", "9\n5 10 10 10 10 10 \n8\n", 570);
-    EXPECT_EXIT(labFiguresFor(o), ::testing::ExitedWithCode(1), "gaitlab: .*bench.net:");
+    mismatchIn([&o] { labFiguresFor(o); }, o.net);
     o = LabOptions{};
     o.watch = networkFile("bench2.net", "9\n5 10 10 10 10 10 \n8\n", 570);
-    EXPECT_EXIT(watchSettingsFor(o), ::testing::ExitedWithCode(1), "bench2.net:");
+    mismatchIn([&o] { watchSettingsFor(o); }, o.watch);
     o.net = "bench";  // the right kind for it
     EXPECT_EQ(watchSettingsFor(o).weights.size(), 570u);
 }
@@ -212,11 +225,11 @@ TEST_F(LabSetupTest, ABadBodyOrANetworkForAnotherBodyIsOneLine) {
         SCOPED_TRACE(body);
         LabOptions watching;
         watching.watch = labNet("a.net");
-        watching.body = dir + "/" + body;
+        watching.episode.body = dir + "/" + body;
         EXPECT_THROW(watchSettingsFor(watching), std::invalid_argument);
         LabOptions dropping;
         dropping.net = labNet("a.net");
-        dropping.body = dir + "/" + body;
+        dropping.episode.body = dir + "/" + body;
         EXPECT_THROW(labFiguresFor(dropping), std::invalid_argument);
     }
 }

@@ -23,7 +23,10 @@ TEST(LabKeys, OnlyLowerCaseHAndQAreCommands) {
 
 class LabSceneTest : public ::testing::Test {
   protected:
-    LabSceneTest() : scene(TimeSources{&out, [this] { return now; }, HighResCounter{}}) {}
+    LabSceneTest() : scene(StepClock(kLabClock, time())) {}
+    TimeSources time() {
+        return TimeSources{&out, [this] { return now; }, HighResCounter{}};
+    }
 
     std::ostringstream out;
     std::int64_t now = 0;

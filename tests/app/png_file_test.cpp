@@ -8,6 +8,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "io/file_error.h"
+
 namespace gaitlab {
 namespace {
 
@@ -44,14 +46,13 @@ class PngFileTest : public ::testing::Test {
     ~PngFileTest() override { fs::remove_all(dir); }
 
     fs::path dir;
-    std::string error;
 };
 
 TEST_F(PngFileTest, WritesTheFirstFreeNumberAndReadsBackTheSamePixels) {
-    const std::string first = saveNewPng(sample(), dir.string(), "gaitlab", error);
-    EXPECT_EQ(first, (dir / "gaitlab-0001.png").string()) << error;
-    const std::string second = saveNewPng(sample(), dir.string(), "gaitlab", error);
-    EXPECT_EQ(second, (dir / "gaitlab-0002.png").string()) << error;
+    const std::string first = saveNewPng(sample(), dir.string(), "gaitlab");
+    EXPECT_EQ(first, (dir / "gaitlab-0001.png").string());
+    const std::string second = saveNewPng(sample(), dir.string(), "gaitlab");
+    EXPECT_EQ(second, (dir / "gaitlab-0002.png").string());
     const RgbImage back = readBack(second);
     EXPECT_EQ(back.width, 3);
     EXPECT_EQ(back.height, 2);
@@ -60,22 +61,25 @@ TEST_F(PngFileTest, WritesTheFirstFreeNumberAndReadsBackTheSamePixels) {
 
 TEST_F(PngFileTest, NeverTouchesAnExistingFile) {
     { std::ofstream(dir / "gaitlab-0001.png") << "keep me"; }
-    const std::string written = saveNewPng(sample(), dir.string(), "gaitlab", error);
-    EXPECT_EQ(written, (dir / "gaitlab-0002.png").string()) << error;
+    const std::string written = saveNewPng(sample(), dir.string(), "gaitlab");
+    EXPECT_EQ(written, (dir / "gaitlab-0002.png").string());
     std::ifstream kept(dir / "gaitlab-0001.png");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "keep me");
 }
 
 TEST_F(PngFileTest, AMissingDirectoryIsAnErrorNamingThePath) {
-    const std::string written = saveNewPng(sample(), (dir / "absent").string(), "gaitlab", error);
-    EXPECT_EQ(written, "");
-    EXPECT_NE(error.find("absent/gaitlab-0001.png"), std::string::npos) << error;
+    try {
+        saveNewPng(sample(), (dir / "absent").string(), "gaitlab");
+        ADD_FAILURE() << "a picture was saved";
+    } catch (const FileError& error) {
+        const std::string message = error.what();
+        EXPECT_NE(message.find("absent/gaitlab-0001.png: "), std::string::npos) << message;
+    }
     EXPECT_TRUE(fs::is_empty(dir));
 }
 
 TEST_F(PngFileTest, AnEmptyPictureIsRefused) {
-    EXPECT_EQ(saveNewPng(RgbImage{}, dir.string(), "gaitlab", error), "");
-    EXPECT_FALSE(error.empty());
+    EXPECT_THROW(saveNewPng(RgbImage{}, dir.string(), "gaitlab"), FileError);
     EXPECT_TRUE(fs::is_empty(dir));
 }
 
@@ -83,8 +87,12 @@ TEST_F(PngFileTest, AFullDiskLeavesNoFileBehind) {
     if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
     std::FILE* full = std::fopen("/dev/full", "wb");
     ASSERT_NE(full, nullptr);
-    EXPECT_FALSE(writePng(full, sample(), error));
-    EXPECT_FALSE(error.empty());
+    try {
+        writePng(full, sample(), "/dev/full");
+        ADD_FAILURE() << "a full disk took the picture";
+    } catch (const FileError& error) {
+        EXPECT_EQ(std::string(error.what()).rfind("/dev/full: ", 0), 0u) << error.what();
+    }
     std::fclose(full);
 }
 

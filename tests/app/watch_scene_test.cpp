@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/watch/step_pacer.h"
 #include "app/watch/trace_recorder.h"
 #include "episode/trace_writer.h"
 #include "humanoid/body_library.h"
@@ -61,9 +60,9 @@ class WatchTraceTest : public TempDirTest {};
 TEST_F(WatchTraceTest, StepsOfTheSceneWriteTheTraceTheToolWritesByteForByte) {
     // Played to the end, and ended early by a fall.
     for (ControlMode control : {ControlMode::Target, ControlMode::Torque}) {
-        SCOPED_TRACE(controlName(control));
+        SCOPED_TRACE(kControlNames.name(control));
         const WatchSettings watch = someEpisode(4, control);
-        const std::string path = dir + "/watch-" + controlName(control) + ".csv";
+        const std::string path = dir + "/watch-" + kControlNames.name(control) + ".csv";
         {
             WatchScene scene(
                 watch, std::nullopt,
@@ -176,27 +175,6 @@ TEST(WatchPacing, RecordingTakesOneStepPerCycleAndIgnoresRestartAndPause) {
     EXPECT_EQ(scene.key('q'), KeyResult::Quit);
 }
 
-TEST(StepPacer, CarriesPartStepsAndDropsLongStalls) {
-    struct Row {
-        const char* why;
-        std::vector<double> elapsed;
-        std::vector<int> steps;
-    };
-    const Row rows[] = {
-        {"exactly two steps", {2 / 60.0}, {2}},
-        {"parts add up", {0.01, 0.01, 0.01, 0.01}, {0, 1, 0, 1}},
-        {"a stall drops all but the most", {1.0, 1 / 60.0}, {6, 1}},
-        {"a clock going back counts nothing", {-1.0, 1 / 60.0}, {0, 1}},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.why);
-        StepPacer pacer(1 / 60.0, 6);
-        for (std::size_t i = 0; i < row.elapsed.size(); ++i) {
-            EXPECT_EQ(pacer.stepsFor(row.elapsed[i]), row.steps[i]) << "cycle " << i;
-        }
-    }
-}
-
 TEST(WatchKeys, OnlyLowerCaseRPAndQAreCommands) {
     for (int key = 0; key < 256; ++key) {
         SCOPED_TRACE(key);
@@ -219,7 +197,8 @@ TEST(WatchOverlay, SaysTimeFitnessAndWhetherUpright) {
     while (!scene.finished()) scene.stepFixed(kStepSeconds);
     ASSERT_FALSE(scene.current().upright());  // this network falls
     const std::string end = scene.overlay();
-    EXPECT_NE(end.find(outcomeName(scene.current().currentOutcome())), std::string::npos) << end;
+    EXPECT_NE(end.find(kOutcomeNames.name(scene.current().currentOutcome())), std::string::npos)
+        << end;
     EXPECT_NE(end.find("ended: "), std::string::npos) << end;
     // The last pose stays: nothing more happens until r.
     const double time = scene.current().time();

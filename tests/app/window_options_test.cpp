@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,7 +14,7 @@ namespace {
 struct Case {
     const char* name;
     std::vector<const char*> args;  // after the program name
-    int status;                     // -1: go on
+    std::optional<int> status;      // nothing: go on
     DrawMode draw;
     int fps;
     bool hud;
@@ -33,7 +34,7 @@ TEST_P(WindowOptions, LabAndBenchReadTheSameWindowOptions) {
     BenchOptions bench;
     EXPECT_EQ(parseBenchOptions(argc, argv.data(), bench), c.status);
     const std::string errors = ::testing::internal::GetCapturedStderr();
-    if (c.status > 0) {
+    if (c.status) {
         // One line from each program, naming it.
         EXPECT_EQ(errors.rfind("gaitlab: ", 0), 0u) << errors;
         EXPECT_NE(errors.find("\ngaitbench: "), std::string::npos) << errors;
@@ -54,17 +55,22 @@ INSTANTIATE_TEST_SUITE_P(
     Table, WindowOptions,
     ::testing::Values(
         // No option: the window as it always was.
-        Case{"Nothing", {}, -1, DrawMode::Immediate, 0, false},
-        Case{"Instanced", {"--draw", "instanced"}, -1, DrawMode::Instanced, 0, false},
-        Case{"ImmediateWithHud", {"--draw=immediate", "--hud"}, -1, DrawMode::Immediate, 0, true},
+        Case{"Nothing", {}, std::nullopt, DrawMode::Immediate, 0, false},
+        Case{"Instanced", {"--draw", "instanced"}, std::nullopt, DrawMode::Instanced, 0, false},
+        Case{"ImmediateWithHud",
+             {"--draw=immediate", "--hud"},
+             std::nullopt,
+             DrawMode::Immediate,
+             0,
+             true},
         Case{"All",
              {"--fps", "30", "--hud", "--draw", "instanced"},
-             -1,
+             std::nullopt,
              DrawMode::Instanced,
              30,
              true},
-        Case{"OneFrame", {"--fps", "1"}, -1, DrawMode::Immediate, 1, false},
-        Case{"ThousandFrames", {"--fps", "1000"}, -1, DrawMode::Immediate, 1000, false},
+        Case{"OneFrame", {"--fps", "1"}, std::nullopt, DrawMode::Immediate, 1, false},
+        Case{"ThousandFrames", {"--fps", "1000"}, std::nullopt, DrawMode::Immediate, 1000, false},
         // Refused, one line and status 2 each:
         Case{"ZeroFrames", {"--fps", "0"}, 2, {}, 0, false},  // no frames at all
         Case{"NegativeFrames", {"--fps", "-5"}, 2, {}, 0, false},

@@ -8,6 +8,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -117,9 +118,13 @@ TEST(NetworkFileFuzz, DamagedFilesAreReadOrRefusedNeverMisread) {
         const std::string text = damager.damage(base.text);
 
         NetworkFileContents contents;
-        const NetworkFileStatus status =
-            readNetworkFile(streamWith(text).get(), base.shape, &contents);
-        if (status == NetworkFileStatus::Ok) {
+        bool readable = true;
+        try {
+            contents = readNetworkFile(streamWith(text).get(), base.shape);
+        } catch (const NetworkFileError&) {
+            readable = false;
+        }
+        if (readable) {
             ++read;
             ASSERT_EQ(contents.weights.size(), static_cast<std::size_t>(base.shape.weightCount()));
             for (float weight : contents.weights) {
@@ -134,12 +139,12 @@ TEST(NetworkFileFuzz, DamagedFilesAreReadOrRefusedNeverMisread) {
 
         // The tool's path: the file's own shape, peeked, then read with it.
         const File stream = streamWith(text);
-        NetworkFileContents header;
-        if (peekNetworkHeader(stream.get(), &header) == NetworkFileStatus::Ok) {
-            ASSERT_TRUE(isPlausibleShape(header.shape));
+        try {
+            const NetworkShape shape = peekNetworkHeader(stream.get()).shape;
+            ASSERT_TRUE(isPlausibleShape(shape));
             ASSERT_EQ(std::ftell(stream.get()), 0L);
-            NetworkFileContents again;
-            readNetworkFile(stream.get(), header.shape, &again);
+            readNetworkFile(stream.get(), shape);
+        } catch (const NetworkFileError&) {
         }
     }
     // The damage must both pass and fail sometimes, or the run proves little.
@@ -147,27 +152,29 @@ TEST(NetworkFileFuzz, DamagedFilesAreReadOrRefusedNeverMisread) {
     EXPECT_GT(refused, 1000);
 }
 
-// A sample of refused files through the real constructor, in child
-// processes: each must end with status 1, never a crash.
-TEST(NetworkFileFuzzDeathTest, RefusedFilesEndTheProcessWithStatusOne) {
+// Refused files through the real constructor: each must throw the fault
+// the checked read found, never crash or build a network.
+TEST(NetworkFileFuzz, RefusedFilesThrowTheirFaultFromTheRealConstructor) {
     const std::vector<Base> bases = validFiles();
     Damager damager(7u);
-    int exits = 0;
-    while (exits < 8) {
+    int refused = 0;
+    while (refused < 200) {
         const Base& base = bases[damager.pick(static_cast<int>(bases.size()))];
         const std::string text = damager.damage(base.text);
-        NetworkFileContents contents;
-        if (readNetworkFile(streamWith(text).get(), base.shape, &contents) ==
-            NetworkFileStatus::Ok) {
-            continue;
+        std::optional<NetworkFileFault> fault;
+        try {
+            readNetworkFile(streamWith(text).get(), base.shape);
+        } catch (const NetworkFileError& error) {
+            fault = error.fault();
         }
-        ++exits;
-        EXPECT_EXIT(
-            {
-                std::freopen("/dev/null", "w", stdout);
-                reference::netFromText(text, reference::labNet(base.shape));
-            },
-            ::testing::ExitedWithCode(1), "");
+        if (!fault) continue;
+        ++refused;
+        try {
+            reference::netFromText(text, reference::labNet(base.shape));
+            FAIL() << "a refused file built a network";
+        } catch (const NetworkFileError& error) {
+            ASSERT_EQ(error.fault(), fault);
+        }
     }
 }
 

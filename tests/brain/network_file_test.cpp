@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -164,10 +164,25 @@ const char kNulWeights[] =
 std::string tinyWithHeader(const std::string& header) { return header + kTinyWeights; }
 std::string tinyWithWeights(const std::string& weights) { return kTinyHeader + weights; }
 
+// What reading `text` with `expected` finds wrong; nothing when it reads.
+std::optional<NetworkFileFault> faultReading(const std::string& text, const NetworkShape& expected,
+                                             NetworkFileContents* contents) {
+    const File file = streamWith(text);
+    try {
+        *contents = readNetworkFile(file.get(), expected);
+    } catch (const NetworkFileError& error) {
+        return error.fault();
+    }
+    return std::nullopt;
+}
+
+// A row that reads has no fault.
+constexpr std::optional<NetworkFileFault> kReads;
+
 struct DamagedFile {
     const char* name;
     std::string text;
-    NetworkFileStatus status;
+    std::optional<NetworkFileFault> fault;
     std::vector<float> weights;  // for the rows that read
 };
 
@@ -179,11 +194,10 @@ class NetworkFileTable : public ::testing::TestWithParam<DamagedFile> {};
 // Every row is read with the expected shape 2 inputs, hidden {2}, 1 output.
 TEST_P(NetworkFileTable, ReportsWhatIsWrongWithTheFile) {
     const DamagedFile& row = GetParam();
-    const File file = streamWith(row.text);
     NetworkFileContents contents;
     const NetworkShape expected{2, {2}, 1};
-    ASSERT_EQ(readNetworkFile(file.get(), expected, &contents), row.status);
-    if (row.status == NetworkFileStatus::Ok) {
+    ASSERT_EQ(faultReading(row.text, expected, &contents), row.fault);
+    if (!row.fault) {
         EXPECT_EQ(contents.shape, expected);
         EXPECT_EQ(contents.weights, row.weights);
     }
@@ -193,133 +207,132 @@ INSTANTIATE_TEST_SUITE_P(
     Rows, NetworkFileTable,
     ::testing::Values(
         // Header damage takes the shape-mismatch path.
-        DamagedFile{"Empty", "", NetworkFileStatus::ShapeMismatch, {}},
-        DamagedFile{"OnlyBlanks", " \n\t\n", NetworkFileStatus::ShapeMismatch, {}},
-        DamagedFile{"EndsAfterFitness", "0.000000\n", NetworkFileStatus::ShapeMismatch, {}},
+        DamagedFile{"Empty", "", NetworkFileFault::ShapeMismatch, {}},
+        DamagedFile{"OnlyBlanks", " \n\t\n", NetworkFileFault::ShapeMismatch, {}},
+        DamagedFile{"EndsAfterFitness", "0.000000\n", NetworkFileFault::ShapeMismatch, {}},
         DamagedFile{"FitnessNotANumber",
                     tinyWithHeader("fit\n2\n1 2 \n1\n"),
-                    NetworkFileStatus::ShapeMismatch,
+                    NetworkFileFault::ShapeMismatch,
                     {}},
         DamagedFile{"InputCountNotANumber",
                     tinyWithHeader("0\ntwo\n1 2 \n1\n"),
-                    NetworkFileStatus::ShapeMismatch,
+                    NetworkFileFault::ShapeMismatch,
                     {}},
         DamagedFile{"InputCountTrailingGarbage",
                     tinyWithHeader("0\n2x\n1 2 \n1\n"),
-                    NetworkFileStatus::ShapeMismatch,
+                    NetworkFileFault::ShapeMismatch,
                     {}},
         DamagedFile{"InputCountAsFloat",
                     tinyWithHeader("0\n2.0\n1 2 \n1\n"),
-                    NetworkFileStatus::ShapeMismatch,
+                    NetworkFileFault::ShapeMismatch,
                     {}},
         DamagedFile{"InputCountDiffers",
                     tinyWithHeader("0\n3\n1 2 \n1\n"),
-                    NetworkFileStatus::ShapeMismatch,
+                    NetworkFileFault::ShapeMismatch,
                     {}},
         DamagedFile{"NegativeInputCount",
                     tinyWithHeader("0\n-2\n1 2 \n1\n"),
-                    NetworkFileStatus::ShapeMismatch,
+                    NetworkFileFault::ShapeMismatch,
                     {}},
         // 2^32 + 2 would pass as 2 if the count were cut to 32 bits
         DamagedFile{"InputCountWrapsToExpected",
                     tinyWithHeader("0\n4294967298\n1 2 \n1\n"),
-                    NetworkFileStatus::ShapeMismatch,
+                    NetworkFileFault::ShapeMismatch,
                     {}},
         DamagedFile{"InputCountBeyondLong",
                     tinyWithHeader("0\n99999999999999999999999\n1 2 \n1\n"),
-                    NetworkFileStatus::ShapeMismatch,
+                    NetworkFileFault::ShapeMismatch,
                     {}},
         // must be refused before any array of that many sizes is made
         DamagedFile{"HugeHiddenLayerCount",
                     tinyWithHeader("0\n2\n2000000000 2 \n1\n"),
-                    NetworkFileStatus::ShapeMismatch,
+                    NetworkFileFault::ShapeMismatch,
                     {}},
         DamagedFile{"NegativeHiddenLayerCount",
                     tinyWithHeader("0\n2\n-1 2 \n1\n"),
-                    NetworkFileStatus::ShapeMismatch,
+                    NetworkFileFault::ShapeMismatch,
                     {}},
         DamagedFile{"ZeroHiddenLayers",
                     tinyWithHeader("0\n2\n0 \n1\n"),
-                    NetworkFileStatus::ShapeMismatch,
+                    NetworkFileFault::ShapeMismatch,
                     {}},
         DamagedFile{"HiddenLayerCountDiffers",
                     tinyWithHeader("0\n2\n2 2 2 \n1\n"),
-                    NetworkFileStatus::ShapeMismatch,
+                    NetworkFileFault::ShapeMismatch,
                     {}},
-        DamagedFile{"EndsInsideSizesLine", "0\n2\n1", NetworkFileStatus::ShapeMismatch, {}},
-        DamagedFile{"EndsBeforeOutputCount", "0\n2\n1 2 \n", NetworkFileStatus::ShapeMismatch, {}},
+        DamagedFile{"EndsInsideSizesLine", "0\n2\n1", NetworkFileFault::ShapeMismatch, {}},
+        DamagedFile{"EndsBeforeOutputCount", "0\n2\n1 2 \n", NetworkFileFault::ShapeMismatch, {}},
         DamagedFile{"OutputCountDiffers",
                     tinyWithHeader("0\n2\n1 2 \n2\n"),
-                    NetworkFileStatus::ShapeMismatch,
+                    NetworkFileFault::ShapeMismatch,
                     {}},
         DamagedFile{"OutputCountNotANumber",
                     tinyWithHeader("0\n2\n1 2 \none\n"),
-                    NetworkFileStatus::ShapeMismatch,
+                    NetworkFileFault::ShapeMismatch,
                     {}},
         DamagedFile{"SizeDiffersAfterEqualCounts",
                     tinyWithHeader("0\n2\n1 3 \n1\n"),
-                    NetworkFileStatus::ShapeMismatch,
+                    NetworkFileFault::ShapeMismatch,
                     {}},
         DamagedFile{"SizeNotANumber",
                     tinyWithHeader("0\n2\n1 x \n1\n"),
-                    NetworkFileStatus::ShapeMismatch,
+                    NetworkFileFault::ShapeMismatch,
                     {}},
         DamagedFile{"SizeWrapsToExpected",
                     tinyWithHeader("0\n2\n1 4294967298 \n1\n"),
-                    NetworkFileStatus::ShapeMismatch,
+                    NetworkFileFault::ShapeMismatch,
                     {}},
         // Weight damage has its own message.
-        DamagedFile{"NoWeights", kTinyHeader, NetworkFileStatus::BadWeight, {}},
+        DamagedFile{"NoWeights", kTinyHeader, NetworkFileFault::BadWeight, {}},
         DamagedFile{"LastWeightMissing",
                     tinyWithWeights("0.1\n0.2\n0.3\n0.4\n0.5\n"),
-                    NetworkFileStatus::BadWeight,
+                    NetworkFileFault::BadWeight,
                     {}},
         DamagedFile{"WeightNotANumber",
                     tinyWithWeights("0.1\n0.2\nabc\n0.4\n0.5\n0.6\n"),
-                    NetworkFileStatus::BadWeight,
+                    NetworkFileFault::BadWeight,
                     {}},
         DamagedFile{"WeightTrailingGarbage",
                     tinyWithWeights("0.1\n0.2\n0.3abc\n0.4\n0.5\n0.6\n"),
-                    NetworkFileStatus::BadWeight,
+                    NetworkFileFault::BadWeight,
                     {}},
         DamagedFile{"WeightTwoPoints",
                     tinyWithWeights("0.1\n0.2\n0.3.1\n0.4\n0.5\n0.6\n"),
-                    NetworkFileStatus::BadWeight,
+                    NetworkFileFault::BadWeight,
                     {}},
         DamagedFile{"WeightNaN",
                     tinyWithWeights("0.1\nnan\n0.3\n0.4\n0.5\n0.6\n"),
-                    NetworkFileStatus::BadWeight,
+                    NetworkFileFault::BadWeight,
                     {}},
         DamagedFile{"WeightInfinite",
                     tinyWithWeights("0.1\n-inf\n0.3\n0.4\n0.5\n0.6\n"),
-                    NetworkFileStatus::BadWeight,
+                    NetworkFileFault::BadWeight,
                     {}},
         DamagedFile{"WeightOverflowsFloat",
                     tinyWithWeights("0.1\n1e39\n0.3\n0.4\n0.5\n0.6\n"),
-                    NetworkFileStatus::BadWeight,
+                    NetworkFileFault::BadWeight,
                     {}},
         DamagedFile{"WeightHoldsNulByte",
                     tinyWithWeights(std::string(kNulWeights, sizeof kNulWeights - 1)),
-                    NetworkFileStatus::BadWeight,
+                    NetworkFileFault::BadWeight,
                     {}},
         DamagedFile{"OverlongToken",
                     tinyWithWeights("0.1\n0." + std::string(100, '1') + "\n0.3\n0.4\n0.5\n0.6\n"),
-                    NetworkFileStatus::BadWeight,
+                    NetworkFileFault::BadWeight,
                     {}},
         // Files that read.
-        DamagedFile{"AsWritten", tinyWithWeights(kTinyWeights), NetworkFileStatus::Ok, kTinyValues},
+        DamagedFile{"AsWritten", tinyWithWeights(kTinyWeights), kReads, kTinyValues},
         DamagedFile{"NumberSpellings",
                     tinyWithWeights("+0.5 -0 1e-1 .5 5. 0x1p-2"),
-                    NetworkFileStatus::Ok,
+                    kReads,
                     {0.5f, -0.0f, 0.1f, 0.5f, 5.0f, 0.25f}},
         DamagedFile{"TextAfterLastWeight", tinyWithWeights(std::string(kTinyWeights) + "more text"),
-                    NetworkFileStatus::Ok, kTinyValues},
+                    kReads, kTinyValues},
         // the fitness is read and dropped, so any float spelling does
-        DamagedFile{"FitnessNaN", tinyWithHeader("-nan\n2\n1 2 \n1\n"), NetworkFileStatus::Ok,
-                    kTinyValues},
+        DamagedFile{"FitnessNaN", tinyWithHeader("-nan\n2\n1 2 \n1\n"), kReads, kTinyValues},
         DamagedFile{"FitnessLargestFloat",
                     tinyWithHeader("340282346638528859811704183484516925440.000000\n2\n1 2 \n1\n"),
-                    NetworkFileStatus::Ok, kTinyValues}),
+                    kReads, kTinyValues}),
     [](const ::testing::TestParamInfo<DamagedFile>& info) { return info.param.name; });
 
 TEST(NetworkFilePeek, TakesTheFileOwnPlausibleShapeAndPutsTheStreamBack) {
@@ -344,46 +357,69 @@ TEST(NetworkFilePeek, TakesTheFileOwnPlausibleShapeAndPutsTheStreamBack) {
         const File file = streamWith(c.header);
         std::fgetc(file.get());  // peeking starts wherever the stream is
         std::rewind(file.get());
-        NetworkFileContents contents;
-        const NetworkFileStatus status = peekNetworkHeader(file.get(), &contents);
-        EXPECT_EQ(status, c.ok ? NetworkFileStatus::Ok : NetworkFileStatus::ShapeMismatch)
-            << c.name;
         if (c.ok) {
-            EXPECT_EQ(contents.shape, c.shape) << c.name;
+            EXPECT_EQ(peekNetworkHeader(file.get()).shape, c.shape) << c.name;
+        } else {
+            try {
+                peekNetworkHeader(file.get(), "peeked.net");
+                ADD_FAILURE() << c.name << " was taken";
+            } catch (const NetworkFileError& error) {
+                EXPECT_EQ(error.fault(), NetworkFileFault::ShapeMismatch) << c.name;
+                EXPECT_EQ(error.path(), "peeked.net") << c.name;
+            }
         }
         EXPECT_EQ(std::ftell(file.get()), 0L) << c.name;
     }
 }
 
-// The real error path: one line on standard output and exit status 1. The
-// child sends its standard output to a file that the parent reads after.
-TEST(NetworkFileReaderDeathTest, PrintsItsMessageAndExitsWithStatusOne) {
+// The file constructor's error path: no exit and nothing printed, but the
+// fault and the one-line message that the programs print before exiting
+// with status 1. The stream holds no name, so the error names no file.
+TEST(NetworkFileReader, TheFileConstructorThrowsTheFaultWithItsMessage) {
     const struct {
         const char* name;
         std::string text;
+        NetworkFileFault fault;
         const char* message;
     } cases[] = {
-        {"input count differs", tinyWithHeader("0\n3\n1 2 \n1\n"), kMismatchMessage},
-        {"header value unreadable", tinyWithHeader("0\n2\n1 2 \nx\n"), kMismatchMessage},
-        {"size differs after equal counts", tinyWithHeader("0\n2\n1 3 \n1\n"), kMismatchMessage},
-        {"absurd hidden layer count", tinyWithHeader("0\n2\n2000000000 2 \n1\n"), kMismatchMessage},
-        {"weight missing", tinyWithWeights("0.1\n0.2\n0.3\n"), kBadWeightMessage},
-        {"weight unreadable", tinyWithWeights("0.1\n0.2\n0.3\nzero\n0.5\n0.6\n"),
+        {"input count differs", tinyWithHeader("0\n3\n1 2 \n1\n"), NetworkFileFault::ShapeMismatch,
+         kMismatchMessage},
+        {"header value unreadable", tinyWithHeader("0\n2\n1 2 \nx\n"),
+         NetworkFileFault::ShapeMismatch, kMismatchMessage},
+        {"size differs after equal counts", tinyWithHeader("0\n2\n1 3 \n1\n"),
+         NetworkFileFault::ShapeMismatch, kMismatchMessage},
+        {"absurd hidden layer count", tinyWithHeader("0\n2\n2000000000 2 \n1\n"),
+         NetworkFileFault::ShapeMismatch, kMismatchMessage},
+        {"weight missing", tinyWithWeights("0.1\n0.2\n0.3\n"), NetworkFileFault::BadWeight,
          kBadWeightMessage},
+        {"weight unreadable", tinyWithWeights("0.1\n0.2\n0.3\nzero\n0.5\n0.6\n"),
+         NetworkFileFault::BadWeight, kBadWeightMessage},
     };
-    const std::string capture = ::testing::TempDir() + "gaitlab_reader_stdout.txt";
     for (const auto& c : cases) {
-        EXPECT_EXIT(
-            {
-                std::freopen(capture.c_str(), "w", stdout);
-                reference::netFromText(c.text, labNet(NetworkShape{2, {2}, 1}));
-            },
-            ::testing::ExitedWithCode(1), "")
-            << c.name;
-        std::ifstream printed(capture);
-        std::stringstream text;
-        text << printed.rdbuf();
-        EXPECT_EQ(text.str(), std::string(c.message) + "\n") << c.name;
+        SCOPED_TRACE(c.name);
+        ::testing::internal::CaptureStdout();
+        try {
+            reference::netFromText(c.text, labNet(NetworkShape{2, {2}, 1}));
+            ADD_FAILURE() << "the file was read";
+        } catch (const NetworkFileError& error) {
+            EXPECT_EQ(error.fault(), c.fault);
+            EXPECT_STREQ(error.what(), c.message);
+            EXPECT_EQ(error.path(), "");
+        }
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    }
+}
+
+// A caller that names the file gets the name back with the fault.
+TEST(NetworkFileReader, TheErrorNamesTheFileItsCallerNamed) {
+    const File file = streamWith(tinyWithWeights("0.1\n"));
+    try {
+        readNetworkFile(file.get(), NetworkShape{2, {2}, 1}, "runs/a/champion.net");
+        ADD_FAILURE() << "the file was read";
+    } catch (const NetworkFileError& error) {
+        EXPECT_EQ(error.fault(), NetworkFileFault::BadWeight);
+        EXPECT_EQ(error.path(), "runs/a/champion.net");
+        EXPECT_STREQ(error.what(), kBadWeightMessage);
     }
 }
 

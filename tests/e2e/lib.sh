@@ -45,7 +45,10 @@ e2e_cleanup() {
     if [ -n "$APP_PID" ]; then kill -9 "$APP_PID" 2>/dev/null || true; fi
     if [ -n "$WATCHDOG_PID" ]; then kill "$WATCHDOG_PID" 2>/dev/null || true; fi
     # TERM, not KILL: Xvfb then removes its lock file and socket.
-    if [ -n "$XVFB_PID" ]; then kill "$XVFB_PID" 2>/dev/null || true; fi
+    if [ -n "$XVFB_PID" ]; then
+        kill "$XVFB_PID" 2>/dev/null || true
+        wait "$XVFB_PID" 2>/dev/null || true
+    fi
     if [ "$rc" -ne 0 ]; then
         echo "artefacts kept in $E2E_DIR"
         if [ -s "$E2E_DIR/stderr.txt" ]; then
@@ -65,11 +68,10 @@ pass() {
     echo "PASS $E2E_NAME"
 }
 
-# Private server: -displayfd lets Xvfb pick a free display itself, so tests
-# running side by side never race for a number.
-x_start() {
+x_launch() {
     local fdfile=$E2E_DIR/display
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fdfile" >"$E2E_DIR/xvfb.log" 2>&1 &
+    rm -f "$fdfile"
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fdfile" >>"$E2E_DIR/xvfb.log" 2>&1 &
     XVFB_PID=$!
     local i
     for i in $(seq 100); do
@@ -79,6 +81,37 @@ x_start() {
     done
     [ -s "$fdfile" ] || fail "Xvfb gave no display number within 10 s"
     export DISPLAY=:$(head -n1 "$fdfile")
+}
+
+# Three answers in a row, a tenth of a second apart, from a live server.
+x_answers() {
+    local i answered=0
+    for i in $(seq 30); do
+        if kill -0 "$XVFB_PID" 2>/dev/null && xdotool getdisplaygeometry >/dev/null 2>&1; then
+            answered=$((answered + 1))
+            [ "$answered" -ge 3 ] && return 0
+        else
+            answered=0
+        fi
+        sleep 0.1
+    done
+    return 1
+}
+
+# Private server: -displayfd lets Xvfb pick a free display itself, so tests
+# running side by side never race for a number. A server another test is
+# just shutting down can still answer on a number it has released for a
+# moment, so the new one must be seen answering before it is used; if it
+# does not, a fresh server is started.
+x_start() {
+    local attempt
+    for attempt in 1 2 3; do
+        x_launch
+        x_answers && break
+        kill "$XVFB_PID" 2>/dev/null || true
+        wait "$XVFB_PID" 2>/dev/null || true
+        [ "$attempt" -lt 3 ] || fail "Xvfb on $DISPLAY did not answer (see xvfb.log)"
+    done
     # If ctest kills this script on timeout the trap cannot run: a watchdog
     # then takes the program and the server down.
     local parent=$$ app_file=$E2E_DIR/app.pid xvfb=$XVFB_PID

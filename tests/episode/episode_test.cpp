@@ -5,46 +5,49 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <iostream>
+#include <vector>
 
 namespace gaitlab {
 namespace {
 
 constexpr int kStarts = 20;
 
-struct RigidStand {
-    int upright = 0;
-    double meanSeconds = 0;
-};
-
-RigidStand rigidStand(const char* body) {
+// Every joint locked and no network, on the held-out starts.
+std::vector<EpisodeResult> rigidStand(const char* body) {
     EpisodeSettings settings;
     settings.body = chooseBody(body);
     settings.fitness = FitnessKind::Stand;
     settings.rigid = true;
-    const std::vector<float> unused(85, 0.0f);
-    RigidStand stand;
+    const std::vector<float> unused(episodeNetwork(settings).shape.weightCount(), 0.0f);
+    std::vector<EpisodeResult> results;
     for (int k = 0; k < kStarts; ++k) {
-        const EpisodeResult result = runEpisode(settings, unused, StartKey{1, -1, k});
-        stand.upright += result.outcome == Outcome::Upright;
-        stand.meanSeconds += result.fitness / kStarts;
+        results.push_back(runEpisode(settings, unused, StartKey{1, kHeldOutGeneration, k}));
     }
-    return stand;
+    return results;
 }
 
 TEST(RigidStand, SoundBodyStandsTwentySecondsOnEveryPerturbedStart) {
-    const RigidStand sound = rigidStand("sound");
-    EXPECT_EQ(sound.upright, kStarts);
-    EXPECT_DOUBLE_EQ(sound.meanSeconds, 20.0);
+    const std::vector<EpisodeResult> results = rigidStand("sound");
+    for (int k = 0; k < kStarts; ++k) {
+        EXPECT_EQ(results[k].outcome, Outcome::Upright) << "start " << k;
+        EXPECT_DOUBLE_EQ(results[k].fitness, 20.0) << "start " << k;
+    }
 }
 
-TEST(RigidStand, LabBodyIsReported) {
-    // Not asserted: the lab's figure is not meant to stand.
-    const RigidStand lab = rigidStand("lab");
-    RecordProperty("labUpright", lab.upright);
-    RecordProperty("labMeanSeconds", std::to_string(lab.meanSeconds));
-    std::cout << "lab body, rigid: upright for 20 s on " << lab.upright << " of " << kStarts
-              << " starts, " << lab.meanSeconds << " s on average\n";
+// The lab's figure cannot stand even rigid. In the lab's world its thighs,
+// which overlap by design, collide and push the legs apart against a solver
+// of 5 sweeps and sticky contacts: its soles slide from the first second
+// (the skating rule ends 17 of these starts at 1.02 s, none after 1.7 s),
+// and left to go on it topples. Its unit masses are not the cause: in the
+// sound body's world it stands. See docs/evolution-results.md.
+TEST(RigidStand, LabBodySlidesOrFallsWithinThreeSecondsOnEveryStart) {
+    const std::vector<EpisodeResult> results = rigidStand("lab");
+    for (int k = 0; k < kStarts; ++k) {
+        const Outcome outcome = results[k].outcome;
+        EXPECT_TRUE(outcome == Outcome::Skated || outcome == Outcome::Fell)
+            << "start " << k << ": " << kOutcomeNames.name(outcome);
+        EXPECT_LT(results[k].seconds, 3.0) << "start " << k;
+    }
 }
 
 // Weights in [-1, 1] that make every output move.
@@ -112,7 +115,7 @@ TEST(SteppedEpisode, StepByStepIsTheScoredEpisode) {
     // A silent network that stands to the end under target control, and one
     // that falls early under torque control.
     for (ControlMode control : {ControlMode::Target, ControlMode::Torque}) {
-        SCOPED_TRACE(controlName(control));
+        SCOPED_TRACE(kControlNames.name(control));
         EpisodeSettings settings;
         settings.control = control;
         settings.seconds = 3;
@@ -160,7 +163,8 @@ TEST(Episode, AFootGlidingAlongTheGroundEndsTheEpisodeAsSkating) {
             episode.figure().setPosition({at.x, at.y, at.z + c.speed * kStepSeconds});
             episode.step();
         }
-        EXPECT_EQ(episode.currentOutcome(), c.outcome) << outcomeName(episode.currentOutcome());
+        EXPECT_EQ(episode.currentOutcome(), c.outcome)
+            << kOutcomeNames.name(episode.currentOutcome());
         if (c.outcome == Outcome::Skated) {
             EXPECT_GT(episode.time(), 1.0);  // a whole second on the ground first
             EXPECT_LT(episode.time(), 2.0);

@@ -1,5 +1,6 @@
-// Jobs and results cross process boundaries as text; a worker must rebuild
-// exactly the episode the parent meant, to the last bit of every number.
+// Jobs and results cross process boundaries as records; a worker must
+// rebuild exactly the episode the parent meant, to the last bit of every
+// number.
 
 #include "evolve/episode_job.h"
 
@@ -9,13 +10,15 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <vector>
 
-#include "humanoid/body_library.h"
+#include "support/record_bytes.h"
 
 namespace gaitlab {
 namespace {
@@ -70,8 +73,15 @@ TEST(EpisodeJob, EveryJobReadsBackExactly) {
                         const std::vector<int> hidden =
                             variant % 4 == 0 ? std::vector<int>{} : std::vector<int>{16, variant};
                         job.settings = EpisodeSettings{
-                            chooseBody(body),     control, sense, net, hidden, fitness,
-                            seconds[variant % 4], rigid};
+                            .body = chooseBody(body),
+                            .control = control,
+                            .sense = sense,
+                            .net = net,
+                            .hidden = hidden,
+                            .fitness = fitness,
+                            .seconds = seconds[variant % 4],
+                            .rigid = rigid,
+                        };
                         job.key = keys[variant % 3];
                         if (variant % 5 != 0) job.weights = kAwkwardWeights;
                         SCOPED_TRACE("variant " + std::to_string(variant));
@@ -109,7 +119,7 @@ TEST(EpisodeJob, EveryResultReadsBackExactly) {
         {kInvalidFitness, Outcome::Invalid, 7.0 / 60.0, 0.0, 0.0, 0},
     };
     for (const EpisodeResult& r : results) {
-        SCOPED_TRACE(outcomeName(r.outcome));
+        SCOPED_TRACE(kOutcomeNames.name(r.outcome));
         const EpisodeResult back = decodeResult(encodeResult(r));
         EXPECT_EQ(bitsOf(back.fitness), bitsOf(r.fitness));
         EXPECT_EQ(back.outcome, r.outcome);
@@ -120,88 +130,162 @@ TEST(EpisodeJob, EveryResultReadsBackExactly) {
     }
 }
 
-// A job's text from its parts: control, net, fitness, seconds, rigid; seed,
-// generation, start; hidden layers; weights; sense set; body.
-struct JobParts {
-    std::string head = "0 1 0 0x1p-1 0";
-    std::string key = "7 3 2";
-    std::string hidden = "0";
-    std::string weights = "2 0x1p-1 -0x1p+0";
-    std::string sense = "7:balance";
-    std::string body = lengthAndText(builtInBody("sound")->canonical);
-
-    static std::string lengthAndText(const std::string& text) {
-        return std::to_string(text.size()) + ":" + text;
-    }
-    std::string text(const std::string& tag = "episode-job-3") const {
-        return tag + " " + head + "\n" + key + "\n" + hidden + "\n" + weights + "\n" + sense +
-               "\n" + body + "\n";
-    }
-};
-
-TEST(EpisodeJob, DamagedJobTextIsRefused) {
-    ASSERT_NO_THROW(decodeJob(JobParts{}.text()));
-    const auto with = [](auto change) {
-        JobParts parts;
-        change(parts);
-        return parts.text();
-    };
-    const struct {
-        const char* why;
-        std::string text;
-    } cases[] = {
-        {"empty", ""},
-        {"blank", " \n"},
-        {"another tag", JobParts{}.text("episode-job-2")},
-        {"a result", "episode-result-1 0x1p+0 0 0x1p+0 0x0p+0 0x0p+0 0\n"},
-        {"control 2", with([](JobParts& p) { p.head = "2 1 0 0x1p-1 0"; })},
-        {"control -2", with([](JobParts& p) { p.head = "-2 1 0 0x1p-1 0"; })},
-        {"net 2", with([](JobParts& p) { p.head = "0 2 0 0x1p-1 0"; })},
-        {"fitness 2", with([](JobParts& p) { p.head = "0 1 2 0x1p-1 0"; })},
-        {"control not a number", with([](JobParts& p) { p.head = "x 1 0 0x1p-1 0"; })},
-        {"seconds with a tail", with([](JobParts& p) { p.head = "0 1 0 0x1p-1s 0"; })},
-        {"seconds not a number", with([](JobParts& p) { p.head = "0 1 0 half 0"; })},
-        {"rigid 2", with([](JobParts& p) { p.head = "0 1 0 0x1p-1 2"; })},
-        {"seed not a number", with([](JobParts& p) { p.key = "seven 3 2"; })},
-        {"no start", "episode-job-3 0 1 0 0x1p-1 0\n7 3\n"},
-        {"a hidden layer of 0", with([](JobParts& p) { p.hidden = "1 0"; })},
-        {"a hidden layer too large", with([](JobParts& p) { p.hidden = "1 5000"; })},
-        {"too many hidden layers", with([](JobParts& p) { p.hidden = "65"; })},
-        {"no weight count", "episode-job-3 0 1 0 0x1p-1 0\n7 3 2\n0\n"},
-        {"a weight short", with([](JobParts& p) { p.weights = "3 0x1p-1 -0x1p+0"; })},
-        {"a weight with a tail", with([](JobParts& p) { p.weights = "2 0x1p-1 -0x1p+0z"; })},
-        {"a weight not a number", with([](JobParts& p) { p.weights = "2 0x1p-1 w"; })},
-        {"a weight count no network has", with([](JobParts& p) { p.weights = "1048577"; })},
-        {"a negative weight count", with([](JobParts& p) { p.weights = "-1"; })},
-        {"a sense set cut short", with([](JobParts& p) { p.sense = "8:balance"; })},
-        {"a sense set without its colon", with([](JobParts& p) { p.sense = "7 balance"; })},
-        {"no body", "episode-job-3 0 1 0 0x1p-1 0\n7 3 2\n0\n2 0x1p-1 -0x1p+0\n7:balance\n"},
-        {"a body that is not one",
-         with([](JobParts& p) { p.body = JobParts::lengthAndText("{}"); })},
-        {"a body cut short", with([](JobParts& p) { p.body = "100:{\"name\""; })},
-    };
-    for (const auto& c : cases) {
-        EXPECT_THROW(decodeJob(c.text), std::invalid_argument) << c.why;
+void expectRefused(const std::function<void()>& decode, const std::string& needle,
+                   const std::string& why) {
+    try {
+        decode();
+        ADD_FAILURE() << why << ": accepted";
+    } catch (const std::invalid_argument& error) {
+        const std::string message = error.what();
+        EXPECT_NE(message.find(needle), std::string::npos) << why << ": " << message;
+        EXPECT_EQ(message.find('\n'), std::string::npos) << why << ": " << message;
     }
 }
 
-TEST(EpisodeJob, DamagedResultTextIsRefused) {
-    const std::string sound = "episode-result-1 0x1p+0 1 0x1p+0 0x0p+0 0x0p+0 3\n";
-    ASSERT_NO_THROW(decodeResult(sound));
+// Where a job's fields lie in its record's body: the body file's text (a
+// count and its bytes), whether a control is given (1 byte) and which (4),
+// the sense set's name (a count and its bytes), net (4), the hidden layers
+// (a count and 4 bytes each), fitness (4), seconds (8), rigid (1), the start
+// key's seed, generation and start (8 each), the weights' count (8) and the
+// weights (4 each).
+struct JobLayout {
+    explicit JobLayout(const EpisodeSettings& s)
+        : control(reference::kBodyAt + 8 + s.body.definition->canonical.size() + 1),
+          sense(control + 4),
+          net(sense + 8 + s.sense.size()),
+          hidden(net + 4),
+          fitness(hidden + 8 + 4 * s.hidden.size()),
+          seconds(fitness + 4),
+          rigid(seconds + 8),
+          start(rigid + 1 + 16),
+          weightCount(start + 8) {}
+    std::size_t control, sense, net, hidden, fitness, seconds, rigid, start, weightCount;
+};
+
+TEST(EpisodeJob, DamagedJobIsRefused) {
+    const EpisodeJob job{EpisodeSettings{.body = chooseBody("sound"),
+                                         .control = ControlMode::Target,
+                                         .sense = "balance",
+                                         .hidden = {16}},
+                         StartKey{7, 3, 2},
+                         {0.5f, -1.0f}};
+    const std::string sound = encodeJob(job);
+    ASSERT_NO_THROW(decodeJob(sound));
+    const JobLayout at(job.settings);
+    ASSERT_EQ(reference::valueAt<double>(sound, at.seconds), 20.0);
+    ASSERT_EQ(reference::valueAt<std::int64_t>(sound, at.start), 2);
+    ASSERT_EQ(reference::valueAt<std::uint64_t>(sound, at.weightCount), 2u);
+    ASSERT_EQ(reference::valueAt<std::int32_t>(sound, at.hidden + 8), 16);
+    const auto choice = [&sound](std::size_t where, std::int32_t value) {
+        return reference::patched(sound, where, value);
+    };
+    const auto weightCount = [&sound, &at](std::uint64_t count) {
+        return reference::patched(sound, at.weightCount, count);
+    };
+    // The sense set's name, "balance", with its first letter changed.
+    const auto senseLetter = [&sound, &at](char letter) {
+        return reference::patched(sound, at.sense + 8, letter);
+    };
+    // The body file's text, its first character (its opening brace) changed.
+    const auto bodyByte = [&sound](char byte) {
+        return reference::patched(sound, reference::kBodyAt + 8, byte);
+    };
+
     const struct {
         const char* why;
-        std::string text;
+        std::string bytes;
+        const char* message;
     } cases[] = {
-        {"empty", ""},
-        {"a job", JobParts{}.text()},
-        {"outcome 5", "episode-result-1 0x1p+0 5 0x1p+0 0x0p+0 0x0p+0 3\n"},
-        {"outcome -1", "episode-result-1 0x1p+0 -1 0x1p+0 0x0p+0 0x0p+0 3\n"},
-        {"fitness with a tail", "episode-result-1 0x1p+0x 1 0x1p+0 0x0p+0 0x0p+0 3\n"},
-        {"no foot lifts", "episode-result-1 0x1p+0 1 0x1p+0 0x0p+0 0x0p+0\n"},
-        {"cut short", "episode-result-1 0x1p+0 1\n"},
+        {"empty", "", "empty"},
+        {"blank", " \n", "not a gaitlab record"},
+        {"the text of an earlier version", "episode-job-2 0 1 0 1 0 0x1p-1 0\n7 3 2\n0\n",
+         "not a gaitlab record"},
+        {"another version", reference::patched(sound, reference::kVersionAt, std::uint32_t{2}),
+         "'episode-job' record of version 2"},
+        {"a result", encodeResult(EpisodeResult{}), "holds a 'episode-result' record"},
+        {"control given 2", reference::patched(sound, at.control - 1, std::uint8_t{2}),
+         "controlled: 2 is neither 0 nor 1"},
+        {"control 2", choice(at.control, 2), "control: 2 is not one"},
+        {"net 2", choice(at.net, 2), "net: 2 is not one"},
+        {"fitness 2", choice(at.fitness, 2), "fitness: 2 is not one"},
+        {"a hidden layer of 0", choice(at.hidden + 8, 0), "hidden: a layer of an implausible size"},
+        {"a hidden layer too large", choice(at.hidden + 8, 5000),
+         "hidden: a layer of an implausible size"},
+        {"a sense set the body lacks", senseLetter('x'), "has no sense set 'xalance'"},
+        {"a body that is not JSON", bodyByte('x'), "episode job's body"},
+        {"a body cut short", reference::patched(sound, reference::kBodyAt, std::uint64_t{10}),
+         "episode job's body"},
+        {"infinite seconds",
+         reference::patched(sound, at.seconds, std::numeric_limits<double>::infinity()),
+         "seconds: not finite"},
+        {"NaN seconds", reference::patched(sound, at.seconds, std::nan("")), "seconds: not finite"},
+        {"rigid 2", reference::patched(sound, at.rigid, std::uint8_t{2}),
+         "rigid: 2 is neither 0 nor 1"},
+        {"no start", reference::withBodyCut(sound, at.start - reference::kBodyAt),
+         "start: the record ends early"},
+        {"no weight count", reference::withBodyCut(sound, at.weightCount - reference::kBodyAt),
+         "weights: the record ends early"},
+        {"a weight short", weightCount(3), "weights: 3 values of 4 bytes do not fit in the 8 left"},
+        {"a weight with a tail", reference::withBodyBytes(sound, "z"),
+         "1 bytes after the last field"},
+        {"more weights than the bytes", weightCount(1048577), "1048577 values of 4 bytes"},
+        {"a weight count no network has", weightCount(std::uint64_t{1} << 40),
+         "1099511627776 values where 0 to 16777216 belong"},
+        {"a count of -1", weightCount(~std::uint64_t{0}), "18446744073709551615 values"},
     };
     for (const auto& c : cases) {
-        EXPECT_THROW(decodeResult(c.text), std::invalid_argument) << c.why;
+        expectRefused([&c] { decodeJob(c.bytes); }, c.message, c.why);
+    }
+}
+
+TEST(EpisodeJob, DamagedResultIsRefused) {
+    const std::string sound = encodeResult({1.0, Outcome::Fell, 1.0, 0.0, 0.0, 3});
+    ASSERT_NO_THROW(decodeResult(sound));
+    constexpr std::size_t kOutcomeAt = reference::kBodyAt + 8;
+    constexpr std::size_t kFootLiftsAt = reference::kBodyAt + 36;
+    ASSERT_EQ(reference::valueAt<std::int32_t>(sound, kOutcomeAt), 1);
+    ASSERT_EQ(reference::valueAt<std::int32_t>(sound, kFootLiftsAt), 3);
+    const struct {
+        const char* why;
+        std::string bytes;
+        const char* message;
+    } cases[] = {
+        {"empty", "", "empty"},
+        {"a job", encodeJob(EpisodeJob{}), "holds a 'episode-job' record"},
+        {"outcome 5", reference::patched(sound, kOutcomeAt, std::int32_t{5}),
+         "outcome: 5 is not one of the 5 choices"},
+        {"outcome -1", reference::patched(sound, kOutcomeAt, std::int32_t{-1}),
+         "outcome: -1 is not one"},
+        {"negative foot lifts", reference::patched(sound, kFootLiftsAt, std::int32_t{-1}),
+         "foot-lifts: -1 is not from 0"},
+        {"fitness with a tail", reference::withBodyBytes(sound, "x"),
+         "1 bytes after the last field"},
+        {"no foot lifts", reference::withBodyCut(sound, 36), "foot-lifts: the record ends early"},
+        {"cut short", reference::withBodyCut(sound, 10), "outcome: the record ends early"},
+    };
+    for (const auto& c : cases) {
+        expectRefused([&c] { decodeResult(c.bytes); }, c.message, c.why);
+    }
+}
+
+// The frame catches what crossing a pipe or the network could do to the
+// bytes.
+TEST(EpisodeJob, EveryChangedByteAndEveryTruncationIsRefused) {
+    const std::string job = encodeJob(EpisodeJob{EpisodeSettings{}, StartKey{1, 2, 3}, {0.25f}});
+    const std::string result = encodeResult({1.0, Outcome::Skated, 2.0, 0.5, 0.25, 1});
+    for (const auto& [what, bytes, decode] :
+         {std::tuple<std::string, std::string, std::function<void(const std::string&)>>{
+              "job", job, [](const std::string& b) { decodeJob(b); }},
+          {"result", result, [](const std::string& b) { decodeResult(b); }}}) {
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            std::string damaged = bytes;
+            damaged[i] ^= 0x01;
+            EXPECT_THROW(decode(damaged), std::invalid_argument) << what << " byte " << i;
+        }
+        for (std::size_t length = 0; length < bytes.size(); ++length) {
+            EXPECT_THROW(decode(bytes.substr(0, length)), std::invalid_argument)
+                << what << " cut to " << length;
+        }
     }
 }
 

@@ -15,8 +15,11 @@
 #include <vector>
 
 #include "evolve/episode_job.h"
+#include "io/record.h"
 #include "runner/serial_runner.h"
 #include "runner/worker_pool.h"
+#include "support/process.h"
+#include "support/record_bytes.h"
 
 namespace gaitlab {
 namespace {
@@ -87,11 +90,22 @@ Checkpoint sampleCheckpoint() {
                          std::numeric_limits<float>::denorm_min(),
                          std::numeric_limits<float>::max(),
                          std::nextafter(1.0f, 2.0f)};
-    // An optimiser's state is opaque here: lines, blanks, a checksum line of
-    // its own and a NUL byte must all come back as they were.
-    static const char kState[] = "some-state 1\n  indented\tand tabbed \nchecksum 0123\n\0end";
-    c.optimizerState.assign(kState, sizeof kState - 1);
+    // An optimiser's state is a record of any kind to the checkpoint: lines,
+    // blanks, a NUL byte and a magic of its own must all come back as they
+    // were.
+    static const char kState[] = "some-state 1\n  indented\tand tabbed \n\x89GLR\r\n\x1a\n\0end";
+    const std::size_t start = beginRecord(c.optimizerState, RecordKind{"some-state", 7});
+    c.optimizerState.append(kState, sizeof kState - 1);
+    endRecord(c.optimizerState, start);
     return c;
+}
+
+// A checkpoint of a GA run after a generation, whose optimiser state is real.
+Checkpoint geneticCheckpoint() {
+    SerialRunner serial(runEpisodeJob);
+    Evolution evolution(tinyRun(Algorithm::Genetic), Checkpoint{});
+    evolution.runGeneration(serial, 0);
+    return evolution.checkpoint();
 }
 
 TEST(Checkpoint, ReadsBackBitForBit) {
@@ -107,26 +121,112 @@ TEST(Checkpoint, ReadsBackBitForBit) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
-        const std::string text = checkpointText(c.checkpoint);
-        const Checkpoint back = parseCheckpoint(text);
+        const std::string bytes = checkpointRecord(c.checkpoint);
+        const Checkpoint back = parseCheckpoint(bytes);
         expectSameCheckpoint(back, c.checkpoint);
-        EXPECT_EQ(checkpointText(back), text);
+        EXPECT_EQ(checkpointRecord(back), bytes);
     }
 }
 
-TEST(Checkpoint, DamagedOrTruncatedTextIsRefused) {
-    const std::string text = checkpointText(sampleCheckpoint());
-    ASSERT_EQ(text.back(), '\n');
-    // Every byte but the final newline carries information.
-    for (std::size_t i = 0; i + 1 < text.size(); ++i) {
-        std::string damaged = text;
-        damaged[i] ^= 0x01;
-        EXPECT_THROW(parseCheckpoint(damaged), std::invalid_argument) << "byte " << i;
+void expectRefused(const std::string& bytes, const std::string& needle, const std::string& label) {
+    try {
+        parseCheckpoint(bytes);
+        ADD_FAILURE() << label << ": accepted";
+    } catch (const std::invalid_argument& error) {
+        const std::string message = error.what();
+        EXPECT_EQ(message.rfind("checkpoint: ", 0), 0u) << label << ": " << message;
+        EXPECT_NE(message.find(needle), std::string::npos) << label << ": " << message;
+        EXPECT_EQ(message.find('\n'), std::string::npos) << label << ": " << message;
     }
-    for (std::size_t length = 0; length + 1 < text.size(); ++length) {
-        EXPECT_THROW(parseCheckpoint(text.substr(0, length)), std::invalid_argument)
-            << "cut to " << length << " bytes";
+}
+
+TEST(Checkpoint, DamagedOrTruncatedBytesAreRefused) {
+    const struct {
+        const char* why;
+        Checkpoint checkpoint;
+    } cases[] = {
+        {"awkward values", sampleCheckpoint()},
+        {"a GA run", geneticCheckpoint()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        const std::string bytes = checkpointRecord(c.checkpoint);
+        // Every byte carries information.
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            std::string damaged = bytes;
+            damaged[i] ^= 0x01;
+            EXPECT_THROW(parseCheckpoint(damaged), std::invalid_argument) << "byte " << i;
+        }
+        for (std::size_t length = 0; length < bytes.size(); ++length) {
+            EXPECT_THROW(parseCheckpoint(bytes.substr(0, length)), std::invalid_argument)
+                << "cut to " << length << " bytes";
+        }
     }
+}
+
+// Body offsets: the settings' digest (8 bytes), generation (8), evaluations
+// (8), wall seconds (8), best ever (8), then the best weights' count and
+// values (4 each).
+constexpr std::size_t kGenerationAt = reference::kBodyAt + 8;
+constexpr std::size_t kWeightCountAt = reference::kBodyAt + 40;
+
+TEST(Checkpoint, FieldsNoRunCouldWriteAreRefused) {
+    const std::string bytes = checkpointRecord(sampleCheckpoint());
+    ASSERT_EQ(reference::valueAt<std::int64_t>(bytes, kGenerationAt), 12345678901LL);
+    ASSERT_EQ(reference::valueAt<std::uint64_t>(bytes, kWeightCountAt), 7u);
+    Checkpoint nonFinite = sampleCheckpoint();
+    nonFinite.bestEverWeights[3] = std::numeric_limits<float>::infinity();
+    Checkpoint nan = sampleCheckpoint();
+    nan.bestEverWeights[0] = std::nanf("");
+    Checkpoint negative = sampleCheckpoint();
+    negative.evaluations = -1;
+    const std::size_t stateAt = kWeightCountAt + 8 + 7 * 4 + 1;
+
+    const struct {
+        const char* why;
+        std::string bytes;
+        const char* message;
+    } cases[] = {
+        {"a negative generation", reference::patched(bytes, kGenerationAt, std::int64_t{-2}),
+         "generation: -2 is not from 0"},
+        {"negative evaluations", checkpointRecord(negative), "evaluations: -1 is not from 0"},
+        {"an infinite weight", checkpointRecord(nonFinite), "value 3 is not finite"},
+        {"a NaN weight", checkpointRecord(nan), "value 0 is not finite"},
+        // Refused before anything is allocated.
+        {"10^11 weights", reference::patched(bytes, kWeightCountAt, std::uint64_t{100000000000}),
+         "best-ever-weights: 100000000000 values where 0 to 16777216 belong"},
+        {"more weights than bytes", reference::patched(bytes, kWeightCountAt, std::uint64_t{1000}),
+         "best-ever-weights: 1000 values of 4 bytes do not fit"},
+        {"a held state cut short", reference::withBodyCut(bytes, stateAt - reference::kBodyAt + 20),
+         "optimizer-state: the record ends early"},
+        {"an optimiser state longer than the checkpoint",
+         reference::patched(bytes, stateAt + reference::kNestedLengthAt, std::uint64_t{1} << 40),
+         "optimizer-state: a record of 1099511627776 bytes does not fit"},
+        {"a byte after the state", reference::withBodyBytes(bytes, std::string(1, '\0')),
+         "1 bytes after the last field"},
+        {"a flag of 2", reference::patched(bytes, stateAt - 1, std::uint8_t{2}),
+         "optimizer-state-held: 2 is neither 0 nor 1"},
+        {"another kind",
+         reference::sealed(std::string(bytes).replace(8, 10, std::string("ga-state\0\0", 10))),
+         "holds a 'ga-state' record, not a 'checkpoint'"},
+        {"another version", bytes.substr(0, 24) + '\x03' + bytes.substr(25),
+         "'checkpoint' record of version 3; this build reads version 2"},
+        {"empty", "", "empty"},
+        {"a text file", "generation,evaluations\n", "not a gaitlab record"},
+    };
+    for (const auto& c : cases) expectRefused(c.bytes, c.message, c.why);
+}
+
+// A checkpoint in the text format of earlier versions is named for what it
+// is, never read as damage or as anything else. The fixture is a whole run
+// directory that such a version wrote.
+TEST(Checkpoint, TheEarlierTextFormatIsRefusedByName) {
+    const std::string text =
+        process::readFile(std::string(GAITEVOLVE_TEST_DATA) + "/ga_run_text_format_1/checkpoint");
+    ASSERT_EQ(text.rfind("gaitevolve-checkpoint 1\n", 0), 0u);
+    expectRefused(text, "written by an earlier gaitevolve (text format 1)", "text format 1");
+    expectRefused(text.substr(0, 30), "written by an earlier gaitevolve (text format 1)",
+                  "its first line");
 }
 
 struct Scored {
@@ -223,7 +323,7 @@ TEST(EvolutionChampion, ALaterBestThatTiesTheBestEverReplacesIt) {
     EXPECT_EQ(evolution.checkpoint().bestEverWeights, second.bestWeights);
 }
 
-TEST_P(EvolutionTest, ContinuesFromItsCheckpointTextExactly) {
+TEST_P(EvolutionTest, ContinuesFromItsCheckpointExactly) {
     const RunSettings settings = tinyRun(GetParam());
     SerialRunner serial(runEpisodeJob);
     Evolution straight(settings, Checkpoint{});
@@ -231,7 +331,7 @@ TEST_P(EvolutionTest, ContinuesFromItsCheckpointTextExactly) {
 
     Evolution first(settings, Checkpoint{});
     runGenerations(first, serial, 1);
-    Evolution resumed(settings, parseCheckpoint(checkpointText(first.checkpoint())));
+    Evolution resumed(settings, parseCheckpoint(checkpointRecord(first.checkpoint())));
     const Scored rest = runGenerations(resumed, serial, 2);
 
     Scored tail;
@@ -242,7 +342,9 @@ TEST_P(EvolutionTest, ContinuesFromItsCheckpointTextExactly) {
 
 INSTANTIATE_TEST_SUITE_P(Algorithms, EvolutionTest,
                          ::testing::Values(Algorithm::Cmaes, Algorithm::Genetic),
-                         [](const auto& info) { return std::string(algorithmName(info.param)); });
+                         [](const auto& info) {
+                             return std::string(kAlgorithmNames.name(info.param));
+                         });
 
 }  // namespace
 }  // namespace gaitlab

@@ -142,6 +142,33 @@ TEST_F(Gaitevolve, AResumedRunIsTheRunThatWasNeverStopped) {
     }
 }
 
+// A run directory an earlier version wrote, whose checkpoint is in that
+// version's text format: resume names the format in one line and leaves
+// every file as it was.
+TEST_F(Gaitevolve, ARunOfTheEarlierTextFormatIsRefusedByName) {
+    std::filesystem::copy(std::string(GAITEVOLVE_TEST_DATA) + "/ga_run_text_format_1", path("old"),
+                          std::filesystem::copy_options::recursive);
+    const auto before = treeOf(path("old"));
+    const process::Result result = run({"resume", "old", "--generations", "1", "--workers", "1"});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err,
+              "gaitevolve: old/checkpoint: written by gaitevolve 1.1 (text format 1); "
+              "resume it with that version\n");
+    EXPECT_EQ(treeOf(path("old")), before);
+
+    // Its run.json edited to claim this version: the checkpoint still says
+    // what it is.
+    std::string runJson = readFile(path("old/run.json"));
+    runJson.replace(runJson.find("gaitevolve 1.1"), 14, kToolVersion);
+    writeFile(path("old/run.json"), runJson);
+    const process::Result edited = run({"resume", "old", "--generations", "1", "--force"});
+    EXPECT_EQ(edited.status, 2);
+    EXPECT_EQ(edited.err,
+              "gaitevolve: old/checkpoint: written by an earlier gaitevolve (text format 1); "
+              "resume it with that version\n");
+}
+
 // A run killed after a generation's line and networks but before its
 // checkpoint redoes that generation: the same line, once, and the same files.
 TEST_F(Gaitevolve, ResumeRedoesAGenerationItsCheckpointMissed) {
@@ -204,14 +231,14 @@ TEST_F(Gaitevolve, ResumeRefusesEditedSettingsUnlessForced) {
     const std::string runJson = readFile(path("r/run.json"));
     const auto before = treeOf(path("r"));
     const struct {
-        const char* from;
-        const char* to;
+        std::string from;
+        std::string to;
     } edits[] = {
         {"\"starts\": 1", "\"starts\": 2"},
         {"\"seconds\": 0.5", "\"seconds\": 0.75"},
         {"\"seed\": 4", "\"seed\": 5"},
         {"\"fitness\": \"walk\"", "\"fitness\": \"stand\""},
-        {"\"tool\": \"gaitevolve 1.1\"", "\"tool\": \"gaitevolve 1.0\""},
+        {"\"tool\": \"" + std::string(kToolVersion) + "\"", "\"tool\": \"gaitevolve 1.0\""},
         {"\"sense\": \"balance\"", "\"sense\": \"posture\""},
         {"ODE_double_precision", "ODE_single_precision"},
     };
@@ -220,7 +247,7 @@ TEST_F(Gaitevolve, ResumeRefusesEditedSettingsUnlessForced) {
         std::string edited = runJson;
         const auto at = edited.find(edit.from);
         ASSERT_NE(at, std::string::npos) << runJson;
-        edited.replace(at, std::string(edit.from).size(), edit.to);
+        edited.replace(at, edit.from.size(), edit.to);
         writeFile(path("r/run.json"), edited);
         const process::Result result = run({"resume", "r", "--generations", "1"});
         EXPECT_EQ(result.status, 2);

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include <ode/ode.h>
 
-#include <sstream>
+#include <optional>
 
 #include "app/lab/lab_scene.h"
 #include "brain/random_source.h"
@@ -12,14 +12,9 @@ namespace {
 
 using testing::FormulaDraws;
 
-class LabFigures : public ::testing::Test {
-  protected:
-    std::ostringstream timerLine;
-};
-
-TEST_F(LabFigures, FirstFigureOfARunDrawsSpotAndPushThenItsNetworksWeights) {
+TEST(LabFigures, FirstFigureOfARunDrawsSpotAndPushThenItsNetworksWeights) {
     // A run's start: the programs never seed the generator.
-    LabScene scene(testing::frozenTime(timerLine));
+    LabScene scene(std::nullopt);
     EXPECT_EQ(scene.random().getState(), 1u) << "setting up the scene must draw nothing";
 
     FormulaDraws draws{1};
@@ -49,8 +44,8 @@ TEST_F(LabFigures, FirstFigureOfARunDrawsSpotAndPushThenItsNetworksWeights) {
     EXPECT_EQ(net->getNeuron(1, 0)->getWeights()[0], firstWeight);
 }
 
-TEST_F(LabFigures, TeardownDestroysFiguresBeforeTheirBorrowedNetworks) {
-    LabScene scene(testing::frozenTime(timerLine));
+TEST(LabFigures, TeardownDestroysFiguresBeforeTheirBorrowedNetworks) {
+    LabScene scene(std::nullopt);
     for (int i = 0; i < 3; ++i) scene.spawnHumanoid();
     for (int i = 0; i < 5; ++i) scene.stepFixed(1.0 / 60);
     // Run under the address sanitizer, a network freed twice or used after

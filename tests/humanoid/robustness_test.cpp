@@ -3,11 +3,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <sstream>
+#include <optional>
 
 #include "app/lab/lab_scene.h"
 #include "brain/random_source.h"
-#include "support/world_fixture.h"
 
 namespace gaitlab {
 namespace {
@@ -23,8 +22,7 @@ constexpr double kReach = 4.714 + 1.0;
 
 // The lab idle cycle with a fixed step instead of its timer.
 TEST(LabFiguresOverTime, TwentyDrivenFiguresStayFiniteForAMinute) {
-    std::ostringstream timerLine;
-    LabScene scene(testing::frozenTime(timerLine));
+    LabScene scene(std::nullopt);
     for (int i = 0; i < kFigures; ++i) scene.spawnHumanoid();
 
     double largest = 0, farthest = 0;

@@ -3,28 +3,22 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
+#include <functional>
+#include <limits>
 #include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "optim/cmaes.h"
 #include "objectives.h"
+#include "optim/cmaes.h"
+#include "support/record_bytes.h"
 
 namespace gaitlab {
 namespace {
-
-// FNV-1a 64, from its definition.
-std::uint64_t referenceFnv(const std::string& bytes) {
-    std::uint64_t hash = 14695981039346656037ULL;
-    for (unsigned char c : bytes) {
-        hash = (hash ^ c) * 1099511628211ULL;
-    }
-    return hash;
-}
 
 std::vector<double> sphereCosts(const Cmaes::Candidates& candidates) {
     std::vector<double> costs;
@@ -73,12 +67,6 @@ Cmaes loaded(const std::string& text) {
     return Cmaes(readCmaesState(in));
 }
 
-TEST(CmaesStateFileTest, FnvMatchesItsPublishedValues) {
-    EXPECT_EQ(fnv1a64(""), 0xcbf29ce484222325ULL);
-    EXPECT_EQ(fnv1a64("a"), 0xaf63dc4c8601ec8cULL);
-    EXPECT_EQ(fnv1a64("foobar"), 0x85944171f73967e8ULL);
-}
-
 TEST(CmaesStateFileTest, ResumedRunIsBitIdenticalToAStraightOne) {
     // Saved and loaded twice: at generation 45, in the first run with a spare
     // normal cached, and at 90, after restarts.
@@ -95,7 +83,7 @@ TEST(CmaesStateFileTest, ResumedRunIsBitIdenticalToAStraightOne) {
         if (g == 45 || g == 90) {
             const std::string text = saved(resumed);
             resumed = loaded(text);
-            EXPECT_EQ(cmaesStateText(resumed.state()), text);
+            EXPECT_EQ(cmaesStateRecord(resumed.state()), text);
         }
         if (g == 45) {
             EXPECT_TRUE(resumed.state().sampler.hasSpare);
@@ -108,7 +96,7 @@ TEST(CmaesStateFileTest, ResumedRunIsBitIdenticalToAStraightOne) {
         ASSERT_TRUE(sameBits(batch, straightBatches[g])) << "generation " << g;
         resumed.tell(sphereCosts(batch));
     }
-    EXPECT_EQ(cmaesStateText(resumed.state()), cmaesStateText(straight.state()));
+    EXPECT_EQ(cmaesStateRecord(resumed.state()), cmaesStateRecord(straight.state()));
 }
 
 TEST(CmaesStateFileTest, StateSavedBetweenAskAndTellHandsOutTheSameBatch) {
@@ -121,23 +109,22 @@ TEST(CmaesStateFileTest, StateSavedBetweenAskAndTellHandsOutTheSameBatch) {
     ASSERT_TRUE(sameBits(resumed.ask(), batch));
     original.tell(sphereCosts(batch));
     resumed.tell(sphereCosts(batch));
-    EXPECT_EQ(cmaesStateText(resumed.state()), cmaesStateText(original.state()));
+    EXPECT_EQ(cmaesStateRecord(resumed.state()), cmaesStateRecord(original.state()));
 }
 
 TEST(CmaesStateFileTest, FreshStateWithNoBestRoundTrips) {
     const Cmaes fresh(resumeSettings());
-    const std::string text = saved(fresh);
-    EXPECT_NE(text.find("best-cost inf\n"), std::string::npos);
-    EXPECT_EQ(cmaesStateText(loaded(text).state()), text);
+    const std::string bytes = saved(fresh);
+    const Cmaes back = loaded(bytes);
+    EXPECT_EQ(back.bestCost(), std::numeric_limits<double>::infinity());
+    EXPECT_TRUE(back.bestSolution().empty());
+    EXPECT_EQ(cmaesStateRecord(back.state()), bytes);
 }
 
-TEST(CmaesStateFileTest, DoublesAreWrittenAsHexFloats) {
+TEST(CmaesStateFileTest, DoublesReadBackBitForBit) {
     CmaesSettings settings = resumeSettings();
     settings.initialMean = {1.5, -0.0, 0.1, 4.9406564584124654e-324, -1e300};
-    const std::string text = saved(Cmaes(settings));
-    EXPECT_NE(text.find("initial-mean 0x1.8p+0 -0x0p+0 0x1.999999999999ap-4 "), std::string::npos)
-        << text.substr(0, 200);
-    const Cmaes back = loaded(text);
+    const Cmaes back = loaded(saved(Cmaes(settings)));
     EXPECT_EQ(std::memcmp(back.state().settings.initialMean.data(), settings.initialMean.data(),
                           5 * sizeof(double)),
               0);
@@ -145,7 +132,7 @@ TEST(CmaesStateFileTest, DoublesAreWrittenAsHexFloats) {
 
 // A small state with a pending batch, a best and a cached spare (three
 // batches of 15 normals).
-std::string smallText() {
+CmaesState smallState() {
     CmaesSettings settings;
     settings.dimension = 3;
     settings.populationSize = 5;
@@ -156,14 +143,16 @@ std::string smallText() {
     }
     cmaes.ask();
     EXPECT_TRUE(cmaes.state().sampler.hasSpare);
-    return cmaesStateText(cmaes.state());
+    return cmaes.state();
 }
 
-void expectRefused(const std::string& text, const std::string& needle, const std::string& label) {
+std::string smallRecord() { return cmaesStateRecord(smallState()); }
+
+void expectRefused(const std::string& bytes, const std::string& needle, const std::string& label) {
     try {
-        loaded(text);
+        loaded(bytes);
         ADD_FAILURE() << label << ": accepted";
-    } catch (const CmaesStateError& error) {
+    } catch (const RecordError& error) {
         const std::string message = error.what();
         EXPECT_EQ(message.find('\n'), std::string::npos) << label << ": " << message;
         EXPECT_NE(message.find(needle), std::string::npos) << label << ": " << message;
@@ -171,52 +160,44 @@ void expectRefused(const std::string& text, const std::string& needle, const std
 }
 
 TEST(CmaesStateFileTest, EveryTruncationIsRefused) {
-    const std::string text = smallText();
-    ASSERT_NO_THROW(loaded(text));
-    for (std::size_t length = 0; length < text.size(); ++length) {
-        expectRefused(text.substr(0, length),
+    const std::string bytes = smallRecord();
+    ASSERT_NO_THROW(loaded(bytes));
+    for (std::size_t length = 0; length < bytes.size(); ++length) {
+        expectRefused(bytes.substr(0, length),
                       "CMA-ES state file: ", "cut to " + std::to_string(length));
     }
 }
 
 TEST(CmaesStateFileTest, EveryChangedByteIsRefused) {
-    const std::string text = smallText();
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        std::string damaged = text;
+    const std::string bytes = smallRecord();
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        std::string damaged = bytes;
         damaged[i] = static_cast<char>(damaged[i] ^ 0x01);
         expectRefused(damaged, "CMA-ES state file: ", "byte " + std::to_string(i));
     }
 }
 
 TEST(CmaesStateFileTest, OtherFilesAndVersionsAreRefused) {
-    const std::string text = smallText();
-    expectRefused("", "not a CMA-ES state file", "empty");
-    expectRefused("hello\n", "not a CMA-ES state file", "other file");
-    std::string other = text;
-    other.replace(other.find(" 1\n"), 3, " 2\n");
-    expectRefused(other, "version '2'", "version 2");
-    expectRefused(text + "\n", "no checksum line", "blank line after the checksum");
-}
-
-// Replaces the line that starts with `key` (and a blank) by `line`, then
-// writes a checksum that matches, so that only the reader's own checks can
-// refuse the result.
-std::string edited(const std::string& text, const std::string& key, const std::string& line) {
-    const std::size_t start = text.find("\n" + key + " ") + 1;
-    EXPECT_NE(start, 0u) << key;
-    const std::size_t end = text.find('\n', start);
-    std::string body = text.substr(0, text.rfind("checksum "));
-    body.replace(start, end - start, line);
-    char checksum[40];
-    std::snprintf(checksum, sizeof checksum, "checksum %016llx\n",
-                  static_cast<unsigned long long>(referenceFnv(body)));
-    return body + checksum;
+    const std::string bytes = smallRecord();
+    expectRefused("", "empty", "empty");
+    expectRefused("hello\n", "not a gaitlab record", "other file");
+    // The version is read before the checksum: a later format may check
+    // otherwise.
+    std::string other = bytes;
+    other[reference::kVersionAt] = 3;
+    expectRefused(other, "version 3", "version 3");
+    std::string kind = bytes;
+    kind.replace(reference::kKindAt, 11, "ga-state\0\0\0", 11);
+    expectRefused(reference::sealed(kind), "holds a 'ga-state' record", "another kind");
+    expectRefused(bytes + '\n', "1 bytes after the record's end", "a byte after the checksum");
+    // The first lines of the text this format replaced.
+    expectRefused("gaitlab-cmaes-state 1\ndimension 3\n", "earlier gaitevolve (text format 1)",
+                  "text format 1");
 }
 
 struct EditCase {
     const char* name;
-    const char* key;
-    const char* line;
+    std::function<void(CmaesState&)> edit;
     const char* message;
 };
 
@@ -224,46 +205,71 @@ void PrintTo(const EditCase& row, std::ostream* out) { *out << row.name; }
 
 class StateFileEditTest : public ::testing::TestWithParam<EditCase> {};
 
+// The writer takes any state; these are records with a sound frame whose
+// contents only the reader's own checks can refuse.
 TEST_P(StateFileEditTest, IsRefusedDespiteAGoodChecksum) {
     const EditCase& c = GetParam();
-    expectRefused(edited(smallText(), c.key, c.line), c.message, c.name);
+    CmaesState state = smallState();
+    c.edit(state);
+    expectRefused(cmaesStateRecord(state), c.message, c.name);
 }
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, StateFileEditTest,
     ::testing::Values(
-        EditCase{"negative sigma", "sigma", "sigma -0x1p+0", "step size is not positive"},
-        EditCase{"zero sigma", "sigma", "sigma 0x0p+0", "step size is not positive"},
-        EditCase{"infinite sigma", "sigma", "sigma inf", "not a hexadecimal float"},
-        EditCase{"NaN sigma", "sigma", "sigma nan", "not a hexadecimal float"},
-        EditCase{"decimal sigma", "sigma", "sigma 0.5", "not a hexadecimal float"},
-        EditCase{"two signs", "sigma", "sigma 0x-1p+0", "not a hexadecimal float"},
-        EditCase{"trailing junk", "sigma", "sigma 0x1p+0x", "not a hexadecimal float"},
-        EditCase{"population of one", "lambda", "lambda 1", "lambda: '1' is not an integer"},
-        EditCase{"more pending than lambda", "lambda", "lambda 6", "neither none nor lambda"},
-        EditCase{"larger dimension", "dimension", "dimension 4", "initial-sigma"},
-        EditCase{"huge dimension", "dimension", "dimension 16384",
-                 "fewer values than its size needs"},
-        EditCase{"dimension not a number", "dimension", "dimension two", "dimension: 'two'"},
-        EditCase{"negative generation", "generation", "generation -1", "generation: '-1'"},
-        EditCase{"run longer than all", "run-generation", "run-generation 99",
+        EditCase{"negative sigma", [](CmaesState& s) { s.sigma = -1; },
+                 "step size is not positive"},
+        EditCase{"zero sigma", [](CmaesState& s) { s.sigma = 0; }, "step size is not positive"},
+        EditCase{"infinite sigma", [](CmaesState& s) { s.sigma = kInf; },
+                 "step size is not positive"},
+        EditCase{"NaN sigma", [](CmaesState& s) { s.sigma = std::nan(""); },
+                 "step size is not positive"},
+        EditCase{"population of one", [](CmaesState& s) { s.lambda = 1; },
+                 "lambda: 1 is not from 2 to"},
+        EditCase{"more pending than lambda", [](CmaesState& s) { s.lambda = 6; },
+                 "neither none nor lambda"},
+        EditCase{"larger dimension", [](CmaesState& s) { s.settings.dimension = 4; },
+                 "initial-mean: 3 values where 4 belong"},
+        EditCase{"huge dimension", [](CmaesState& s) { s.settings.dimension = 16384; },
+                 "initial-mean: 3 values where 16384 belong"},
+        EditCase{"dimension out of range", [](CmaesState& s) { s.settings.dimension = 16385; },
+                 "dimension: 16385 is not from 1 to 16384"},
+        EditCase{"negative generation", [](CmaesState& s) { s.generation = -1; },
+                 "generation: -1 is not from 0"},
+        EditCase{"run longer than all", [](CmaesState& s) { s.runGeneration = 99; },
                  "run generation out of range"},
-        EditCase{"restart reason without restart", "last-restart", "last-restart collapse",
+        EditCase{"restart reason without restart",
+                 [](CmaesState& s) { s.lastRestart = RestartReason::Collapse; },
                  "restart count and last restart reason disagree"},
-        EditCase{"unknown restart reason", "last-restart", "last-restart sideways",
-                 "unknown reason 'sideways'"},
-        EditCase{"zero axis length", "axis-lengths", "axis-lengths 0x0p+0 0x1p+0 0x1p+0",
+        EditCase{"unknown restart reason",
+                 [](CmaesState& s) { s.lastRestart = static_cast<RestartReason>(7); },
+                 "last-restart: 7 is not one of the 4 choices"},
+        EditCase{"unknown restart mean",
+                 [](CmaesState& s) { s.settings.restartMean = static_cast<RestartMean>(-1); },
+                 "restart-mean: -1 is not one of the 2 choices"},
+        EditCase{"zero axis length", [](CmaesState& s) { s.axisLengths[0] = 0; },
                  "axis length is not positive"},
-        EditCase{"missing value", "path-c", "path-c 0x1p+0",
-                 "path-c: 'best-cost' is not a hexadecimal float"},
-        EditCase{"extra value", "stall-generation", "stall-generation 1 2", "expected 'sampler'"},
-        EditCase{"best solution of another length", "best-solution", "best-solution 1 0x1p+0",
+        EditCase{"infinite mean", [](CmaesState& s) { s.mean[1] = kInf; },
+                 "a value of the distribution is not finite"},
+        EditCase{"missing value", [](CmaesState& s) { s.pathC.resize(2); },
+                 "path-c: 2 values where 3 belong"},
+        EditCase{"extra value", [](CmaesState& s) { s.pathC.conservativeResize(4); },
+                 "path-c: 4 values where 3 belong"},
+        EditCase{"short pending candidate", [](CmaesState& s) { s.pending[2].pop_back(); },
+                 "pending: 2 values where 3 belong"},
+        EditCase{"best solution of another length", [](CmaesState& s) { s.bestSolution.resize(1); },
                  "best cost and best solution disagree"},
-        EditCase{"sampler all zeros", "sampler", "sampler 0x0 0x0 0x0 0x0 0 0x0p+0", "all zeros"},
-        EditCase{"seed without 0x", "seed", "seed 3", "not a hexadecimal word"},
-        EditCase{"control bytes", "seed", "seed \r\t\x01", "seed: '\?\?\?'"},
-        EditCase{"restarts flag of 2", "restarts", "restarts 2", "restarts: '2'"},
-        EditCase{"negative collapse tolerance", "collapse-tolerance", "collapse-tolerance -0x1p+0",
+        EditCase{"sampler all zeros",
+                 [](CmaesState& s) {
+                     s.sampler.words = {0, 0, 0, 0};
+                 },
+                 "all zeros"},
+        EditCase{"sampler spare not finite", [](CmaesState& s) { s.sampler.spare = kInf; },
+                 "sampler-spare: not finite"},
+        EditCase{"negative collapse tolerance",
+                 [](CmaesState& s) { s.settings.collapseTolerance = -1; },
                  "settings: collapse tolerance"}),
     [](const ::testing::TestParamInfo<EditCase>& info) {
         std::string name = info.param.name;
@@ -275,19 +281,36 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+// Body offsets of a three-dimensional state: the dimension (4 bytes), the
+// initial mean's count (8) and values (3 x 8), the initial sigma (8), the
+// population size (4), the seed (8), then the restarts flag.
+constexpr std::size_t kInitialMeanCountAt = reference::kBodyAt + 4;
+constexpr std::size_t kRestartsAt = reference::kBodyAt + 4 + 8 + 24 + 8 + 4 + 8;
+
+TEST(CmaesStateFileTest, HandPatchedFieldsAreRefused) {
+    const std::string bytes = smallRecord();
+    ASSERT_EQ(reference::valueAt<std::uint64_t>(bytes, kInitialMeanCountAt), 3u);
+    ASSERT_EQ(bytes[kRestartsAt], 0);
+    // A count no memory could hold is refused before anything is allocated.
+    expectRefused(reference::patched(bytes, kInitialMeanCountAt, std::uint64_t{100000000000}),
+                  "initial-mean: 100000000000 values where 3 belong", "10^11 values");
+    expectRefused(reference::patched(bytes, kRestartsAt, std::uint8_t{2}),
+                  "restarts: 2 is neither 0 nor 1", "restarts flag of 2");
+    expectRefused(reference::withBodyCut(bytes, 2), "dimension: the record ends early",
+                  "fields cut short");
+    expectRefused(reference::withBodyCut(bytes, 4 + 8 + 8),
+                  "initial-mean: 3 values of 8 bytes do not fit in the 8 left", "values cut short");
+}
+
 TEST(CmaesStateFileTest, TrailingValuesAreRefused) {
-    const std::string text = smallText();
-    std::string body = text.substr(0, text.rfind("checksum ")) + "0x1p+0\n";
-    char checksum[40];
-    std::snprintf(checksum, sizeof checksum, "checksum %016llx\n",
-                  static_cast<unsigned long long>(referenceFnv(body)));
-    expectRefused(body + checksum, "unexpected values after the last field", "trailing value");
+    expectRefused(reference::withBodyBytes(smallRecord(), std::string(8, '\0')),
+                  "8 bytes after the last field", "trailing value");
 }
 
 TEST(CmaesStateFileTest, UnwritableStreamIsReported) {
     std::ostringstream out;
     out.setstate(std::ios::badbit);
-    EXPECT_THROW(writeCmaesState(out, Cmaes(resumeSettings()).state()), CmaesStateError);
+    EXPECT_THROW(writeCmaesState(out, Cmaes(resumeSettings()).state()), RecordError);
 }
 
 }  // namespace

@@ -132,7 +132,7 @@ TEST(CmaesUsageTest, TellWithoutAskIsRefused) {
 TEST(CmaesUsageTest, WrongTellsAreRefusedAndLeaveTheStateAsItWas) {
     Cmaes cmaes(settingsFor(3));
     const Cmaes::Candidates candidates = cmaes.ask();  // lambda 7
-    const std::string before = cmaesStateText(cmaes.state());
+    const std::string before = cmaesStateRecord(cmaes.state());
     Cmaes::Candidates shortOne = candidates;
     shortOne[2].pop_back();
     Cmaes::Candidates notFinite = candidates;
@@ -145,7 +145,7 @@ TEST(CmaesUsageTest, WrongTellsAreRefusedAndLeaveTheStateAsItWas) {
     EXPECT_THROW(cmaes.tell(missingOne, std::vector<double>(7, 1.0)), std::invalid_argument);
     EXPECT_THROW(cmaes.tell(shortOne, std::vector<double>(7, 1.0)), std::invalid_argument);
     EXPECT_THROW(cmaes.tell(notFinite, std::vector<double>(7, 1.0)), std::invalid_argument);
-    EXPECT_EQ(cmaesStateText(cmaes.state()), before);
+    EXPECT_EQ(cmaesStateRecord(cmaes.state()), before);
 
     cmaes.tell(costsOf(candidates));
     EXPECT_EQ(cmaes.generation(), 1);
@@ -173,7 +173,7 @@ TEST(CmaesUsageTest, SameSeedSameRunOtherSeedOtherRun) {
         b.tell(costsOf(candidates));
         c.tell(costsOf(c.ask()));
     }
-    EXPECT_EQ(cmaesStateText(a.state()), cmaesStateText(b.state()));
+    EXPECT_EQ(cmaesStateRecord(a.state()), cmaesStateRecord(b.state()));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "support/record_bytes.h"
 
 namespace gaitlab {
 namespace {
@@ -67,26 +69,6 @@ bool contains(const Candidates& population, const std::vector<double>& member) {
     return false;
 }
 
-// FNV-1a, 64 bits, as the state's last line records it.
-std::uint64_t fnv1a(const std::string& bytes) {
-    std::uint64_t hash = 0xcbf29ce484222325ull;
-    for (unsigned char byte : bytes) {
-        hash ^= byte;
-        hash *= 0x100000001b3ull;
-    }
-    return hash;
-}
-
-// A state's body with a checksum that fits it: damage the checksum alone
-// would not reveal.
-std::string sealed(const std::string& body) {
-    char sum[32];
-    std::snprintf(sum, sizeof sum, "%016llx", static_cast<unsigned long long>(fnv1a(body)));
-    return body + "checksum " + sum + "\n";
-}
-
-std::string bodyOf(const std::string& state) { return state.substr(0, state.rfind("checksum ")); }
-
 TEST(GeneticAlgorithm, ResumedFromItsStateContinuesBitForBit) {
     const OptimizerSettings settings = gaSettings(10, 7);
     constexpr int kGenerations = 5;
@@ -105,16 +87,16 @@ TEST(GeneticAlgorithm, ResumedFromItsStateContinuesBitForBit) {
         const Candidates asked = first->ask();
         first->tell(asked, magnitudes(asked));
     }
-    const std::string state = first->stateText();
+    const std::string state = first->stateRecord();
     std::unique_ptr<Optimizer> resumed = restoreOptimizer(settings, state);
-    EXPECT_EQ(resumed->stateText(), state);
+    EXPECT_EQ(resumed->stateRecord(), state);
     for (int g = kSavedAfter; g < kGenerations; ++g) {
         const Candidates asked = resumed->ask();
         ASSERT_EQ(bitsOf(asked), bitsOf(populations[g])) << "generation " << g;
         resumed->tell(asked, magnitudes(asked));
     }
     EXPECT_EQ(bitsOf(resumed->ask()), bitsOf(populations[kGenerations]));
-    EXPECT_EQ(resumed->stateText(), straight->stateText());
+    EXPECT_EQ(resumed->stateRecord(), straight->stateRecord());
 }
 
 // Elites are the best finite candidates, whatever order they came in; a
@@ -195,43 +177,73 @@ TEST(GeneticAlgorithm, ChildrenOfLabWeightsStayWithinPlusMinusOne) {
     }
 }
 
+// The state is a record without a frame of its own: the checkpoint that
+// holds it carries the checksum, and evolution_test flips and cuts every byte
+// of a checkpoint holding a GA state. These are the records a sound frame
+// could still hold, made by hand.
 TEST(GeneticAlgorithm, DamagedStateIsRefused) {
     const OptimizerSettings settings = gaSettings(4, 5);
     GeneticAlgorithm ga(settings);
     const Candidates asked = ga.ask();
     ga.tell(asked, magnitudes(asked));
-    const std::string state = ga.stateText();
-    const std::string body = bodyOf(state);
-    // The sealing here must match the algorithm's own, or the resealed cases
-    // below would be refused for their checksum alone.
-    ASSERT_EQ(sealed(body), state);
+    const std::string state = ga.stateRecord();
 
-    std::string flipped = state;
-    flipped[state.size() / 2] ^= 0x01;
-    const std::string rest = body.substr(body.find('\n'));
-    const std::string withoutLast = body.substr(0, body.rfind('\n', body.size() - 2) + 1);
-    std::string populationOfOne = body;
-    populationOfOne.replace(populationOfOne.find("\n4 85\n"), 6, "\n1 85\n");
-    std::string wrongCount = body;
-    wrongCount.replace(wrongCount.find("\n4 85\n"), 6, "\n4 84\n");
+    // Body offsets: the network generator (4 bytes), the sampler (four words,
+    // the spare's flag and the spare: 41), the weights of a member (8), the
+    // population's count (8), then each member: its count (8) and values.
+    constexpr std::size_t kWeightsAt = reference::kNestedBodyAt + 4 + 41;
+    constexpr std::size_t kPopulationAt = kWeightsAt + 8;
+    constexpr std::size_t kFirstWeightAt = kPopulationAt + 8 + 8;
+    constexpr std::size_t kMemberSize = 8 + 85 * 8;
+    ASSERT_EQ(reference::valueAt<std::int64_t>(state, kWeightsAt), 85);
+    ASSERT_EQ(reference::valueAt<std::uint64_t>(state, kPopulationAt), 4u);
+    ASSERT_EQ(state.size(), kPopulationAt + 8 + 4 * kMemberSize);
+
+    const auto patchedAt = [](std::string bytes, std::size_t at, auto value) {
+        std::memcpy(bytes.data() + at, &value, sizeof value);
+        return bytes;
+    };
+    const auto patched = [&](std::size_t at, auto value) { return patchedAt(state, at, value); };
+    const std::uint64_t length =
+        reference::valueAt<std::uint64_t>(state, reference::kNestedLengthAt);
+    const std::string withoutLast = patchedAt(state.substr(0, state.size() - kMemberSize),
+                                              reference::kNestedLengthAt, length - kMemberSize);
+    const std::string trailing = patchedAt(state + '\0', reference::kNestedLengthAt, length + 1);
+    std::string anotherKind = state;
+    anotherKind.replace(0, 11, "cmaes-state", 11);
 
     const struct {
         const char* why;
-        std::string text;
+        std::string bytes;
+        const char* message;
     } cases[] = {
-        {"empty", ""},
-        {"no checksum", body},
-        {"a flipped byte", flipped},
-        {"cut in half", state.substr(0, state.size() / 2)},
-        {"the checksum cut short", state.substr(0, state.size() - 2)},
-        {"another tag", sealed("gaitevolve-cmaes-state 1" + rest)},
-        {"another version", sealed("gaitevolve-ga-state 2" + rest)},
-        {"a population of one", sealed(populationOfOne)},
-        {"another weight count", sealed(wrongCount)},
-        {"a member missing", sealed(withoutLast)},
+        {"empty", "", "truncated"},
+        {"cut in half", state.substr(0, state.size() / 2), "truncated"},
+        {"the last bytes cut off", state.substr(0, state.size() - 2), "truncated"},
+        {"another kind", anotherKind, "holds a 'cmaes-state' record"},
+        {"another version", patched(reference::kNestedVersionAt, std::uint32_t{1}), "version 1"},
+        {"a population of one", patched(kPopulationAt, std::uint64_t{1}),
+         "population: 1 values where 2 to"},
+        {"another weight count", patched(kWeightsAt, std::int64_t{84}),
+         "member: 85 values where 84 belong"},
+        {"a member missing", withoutLast, "member: the record ends early"},
+        {"an infinite weight", patched(kFirstWeightAt + 8, std::numeric_limits<double>::infinity()),
+         "member: value 1 is not finite"},
+        {"a NaN weight", patched(kFirstWeightAt, std::nan("")), "member: value 0 is not finite"},
+        {"sampler all zeros", patched(reference::kNestedBodyAt + 4, std::array<std::uint64_t, 4>{}),
+         "sampler state is all zeros"},
+        {"a byte after the last field", trailing, "1 bytes after the last field"},
     };
     for (const auto& c : cases) {
-        EXPECT_THROW(GeneticAlgorithm(settings, c.text), std::invalid_argument) << c.why;
+        try {
+            GeneticAlgorithm(settings, c.bytes);
+            ADD_FAILURE() << c.why << ": accepted";
+        } catch (const std::invalid_argument& error) {
+            const std::string message = error.what();
+            EXPECT_EQ(message.rfind("GA state: ", 0), 0u) << c.why << ": " << message;
+            EXPECT_NE(message.find(c.message), std::string::npos) << c.why << ": " << message;
+            EXPECT_EQ(message.find('\n'), std::string::npos) << c.why;
+        }
     }
 
     // A lab state restored for the bench's network, as a run.json edited to

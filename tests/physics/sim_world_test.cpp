@@ -3,27 +3,10 @@
 #include <gtest/gtest.h>
 #include <ode/ode.h>
 
-#include <algorithm>
 #include <cmath>
-#include <cstdint>
-#include <optional>
-#include <sstream>
 
 namespace gaitlab {
 namespace {
-
-// Time sources whose millisecond clock and counter (1000 counts per second)
-// both read `now`, so one variable drives either program's timer.
-struct ScriptedTime {
-    std::ostringstream out;
-    std::int64_t now = 0;
-
-    TimeSources sources() {
-        return TimeSources{&out, [this] { return now; },
-                           HighResCounter{[] { return std::optional<std::int64_t>(1000); },
-                                          [this] { return now; }}};
-    }
-};
 
 // A free body far above everything, so that a step shows only as the
 // velocity gravity gives it: v = g dt after one step from rest.
@@ -41,16 +24,13 @@ struct WorldParameters {
     double gravity;
     double erp;
     double cfm;
-    const char* timerLine;
 };
 
 class WorldParametersTest : public ::testing::TestWithParam<WorldParameters> {};
 
 TEST_P(WorldParametersTest, AreSetOnTheEngineWorld) {
     const WorldParameters& p = GetParam();
-    ScriptedTime time;
-    SimWorld sim(*p.settings, time.sources());
-    EXPECT_EQ(time.out.str(), p.timerLine);
+    SimWorld sim(*p.settings);
 
     dVector3 g;
     dWorldGetGravity(sim.getWorld(), g);
@@ -73,86 +53,33 @@ TEST_P(WorldParametersTest, AreSetOnTheEngineWorld) {
 
 INSTANTIATE_TEST_SUITE_P(BothPrograms, WorldParametersTest,
                          ::testing::Values(
-                             // The lab program leaves the engine's default CFM.
-                             WorldParameters{"lab", &kLabWorld, -39.24, 0.8, 1e-5,
-                                             "Initializing Timer - CLOCKS_PER_SEC = 1000\n\n"},
-                             // The bench program's timer says nothing.
-                             WorldParameters{"bench", &kBenchWorld, -29.43, 0.6, 0.01, ""}),
+                             // The lab program keeps the single-precision default CFM.
+                             WorldParameters{"lab", &kLabWorld, -39.24, 0.8, 1e-5},
+                             WorldParameters{"bench", &kBenchWorld, -29.43, 0.6, 0.01}),
                          [](const auto& info) { return std::string(info.param.program); });
 
-struct LabInterval {
-    std::int64_t ms;
-    bool steps;
-};
-
-TEST(LabStepWorld, StepsOnlyIntervalsOfOneTo99Milliseconds) {
-    const LabInterval cases[] = {
-        {0, false},    // same millisecond as the previous cycle
-        {1, true},     // shortest interval stepped
-        {16, true},    // a typical frame
-        {99, true},    // longest interval stepped
-        {100, false},  // the float nearest 0.1 exceeds 0.1
-        {250, false},  // a stall is dropped, not stepped in pieces
+// The world steps exactly the interval it is given, however long: bounds on
+// intervals belong to whoever measures them.
+TEST(StepBy, StepsTheGivenIntervalAndCountsIt) {
+    const struct {
+        const WorldSettings* settings;
+        double gravity;
+        dReal dt;
+    } cases[] = {
+        {&kLabWorld, -39.24, 0.001},   {&kLabWorld, -39.24, 1.0 / 60}, {&kLabWorld, -39.24, 0.25},
+        {&kBenchWorld, -29.43, 0.016}, {&kBenchWorld, -29.43, 0.5},
     };
-    for (const LabInterval& c : cases) {
-        SCOPED_TRACE(c.ms);
-        ScriptedTime time;
-        time.now = 1000;
-        SimWorld sim(kLabWorld, time.sources());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dt);
+        SimWorld sim(*c.settings);
         dBodyID body = freeBody(sim);
-        time.now += c.ms;
-        EXPECT_EQ(sim.stepWorld(), c.steps);
-        const double expected = c.steps ? -39.24 * (c.ms / 1000.0) : 0.0;
-        EXPECT_NEAR(fallSpeed(body), expected, 1e-5);
-        if (!c.steps) {
-            EXPECT_EQ(dBodyGetPosition(body)[1], 100.0);
-        }
+        sim.stepBy(c.dt);
+        EXPECT_NEAR(fallSpeed(body), c.gravity * c.dt, 1e-5);
+        sim.stepBy(c.dt);
+        EXPECT_NEAR(fallSpeed(body), 2 * c.gravity * c.dt, 1e-5);
+        EXPECT_EQ(sim.stepCount(), 2);
+        EXPECT_EQ(sim.simulatedSeconds(), 2 * c.dt);
     }
-}
-
-TEST(LabStepWorld, CycleAfterADroppedIntervalMeasuresFromIt) {
-    ScriptedTime time;
-    SimWorld sim(kLabWorld, time.sources());
-    dBodyID body = freeBody(sim);
-    time.now = 400;  // a slow start: dropped
-    EXPECT_FALSE(sim.stepWorld());
-    time.now = 420;
-    EXPECT_TRUE(sim.stepWorld());
-    EXPECT_NEAR(fallSpeed(body), -39.24 * 0.020, 1e-5);
-    // A second cycle in the same millisecond does nothing.
-    EXPECT_FALSE(sim.stepWorld());
-    EXPECT_NEAR(fallSpeed(body), -39.24 * 0.020, 1e-5);
-}
-
-TEST(LabStepWorld, FirstIntervalStartsAtTheEndOfConstruction) {
-    ScriptedTime time;
-    // Readings: the timer's own restart, the restart that ends construction
-    // after a slow engine start-up, then the first cycle.
-    const std::int64_t readings[] = {0, 500, 530};
-    int next = 0;
-    TimeSources sources = time.sources();
-    sources.milliseconds = [&] { return readings[std::min(next++, 2)]; };
-    SimWorld sim(kLabWorld, std::move(sources));
-    dBodyID body = freeBody(sim);
-    EXPECT_TRUE(sim.stepWorld());
-    EXPECT_EQ(next, 3);
-    EXPECT_NEAR(fallSpeed(body), -39.24 * 0.030, 1e-5);
-}
-
-TEST(BenchStepWorld, StepsAStallWholeAndSkipsZeroIntervals) {
-    ScriptedTime time;
-    SimWorld sim(kBenchWorld, time.sources());
-    dBodyID body = freeBody(sim);
-    // A zero-length reading: the stepper would refuse it.
-    EXPECT_FALSE(sim.stepWorld());
-    EXPECT_EQ(fallSpeed(body), 0.0);
-    EXPECT_EQ(dBodyGetPosition(body)[1], 100.0);
-    time.now = 500;
-    EXPECT_TRUE(sim.stepWorld());
-    EXPECT_NEAR(fallSpeed(body), -29.43 * 0.5, 1e-5);
-    time.now = 510;
-    EXPECT_TRUE(sim.stepWorld());
-    EXPECT_NEAR(fallSpeed(body), -29.43 * 0.51, 1e-5);
 }
 
 struct Drift {
@@ -174,8 +101,7 @@ TEST(AutoDisable, BodyRestsAfterSixStepsWithBothSpeedsAtMostRootOfATenth) {
     weightless.gravity = 0;
     for (const Drift& c : cases) {
         SCOPED_TRACE(c.what);
-        ScriptedTime time;
-        SimWorld sim(weightless, time.sources());
+        SimWorld sim(weightless);
         dBodyID body = dBodyCreate(sim.getWorld());
         // The engine never rests a body without joints, so the body runs on a
         // rail along x that lets it slide along and turn about the rail.

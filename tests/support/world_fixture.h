@@ -3,19 +3,9 @@
 #include <gtest/gtest.h>
 #include <ode/ode.h>
 
-#include <sstream>
-
 #include "physics/sim_world.h"
 
 namespace gaitlab::testing {
-
-// Clocks that never advance: a world built with them moves only when a test
-// steps it by a size of its own choosing.
-inline TimeSources frozenTime(std::ostream& out) {
-    return TimeSources{&out, [] { return std::int64_t{0}; },
-                       HighResCounter{[] { return std::optional<std::int64_t>(1000); },
-                                      [] { return std::int64_t{0}; }}};
-}
 
 // A world of the given program with the ground slab: a bodiless 30 x 1 x 30
 // box geom at (0, -3, 0), its top face at y = -2.5. The slab is a plain geom so
@@ -27,7 +17,7 @@ class WorldFixture : public ::testing::Test {
 
     WorldFixture() : WorldFixture(kLabWorld) {}
     explicit WorldFixture(const WorldSettings& settings)
-        : sim(settings, frozenTime(timerOutput)), slab(dCreateBox(sim.getSpace(), 30, 1, 30)) {
+        : sim(settings), slab(dCreateBox(sim.getSpace(), 30, 1, 30)) {
         dGeomSetPosition(slab, 0, -3, 0);
     }
 
@@ -39,7 +29,6 @@ class WorldFixture : public ::testing::Test {
         for (int i = 0; i < n; ++i) sim.stepBy(dt);
     }
 
-    std::ostringstream timerOutput;  // keeps the lab timer's start-up line out of the log
     SimWorld sim;
     dGeomID slab;
 };

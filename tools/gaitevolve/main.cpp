@@ -7,196 +7,52 @@
 // unwritable file or directory; 3 an MPI rank died (the run stands at its
 // last checkpoint); 130 a run stopped by Ctrl-C after its checkpoint.
 
-#include <ode/ode.h>
-#include <unistd.h>
-
 #include <CLI/CLI.hpp>
 #include <cstdio>
-#include <iostream>
-#include <map>
 #include <optional>
-#include <string>
+#include <stdexcept>
 
-#include "brain/network_file.h"
 #include "cli/command_line.h"
-#include "episode/episode_names.h"
-#include "episode/network_fit.h"
-#include "episode/run_file.h"
+#include "cli/network_file_error.h"
 #include "eval_command.h"
-#include "evolve/episode_job.h"
-#include "evolve/run_directory.h"
-#include "humanoid/body_library.h"
 #include "io/file_error.h"
-#include "io/regular_file.h"
 #include "io/standard_streams.h"
-#include "optim/cmaes_state_file.h"
 #include "plot_command.h"
 #include "run_command.h"
-#include "runner/mpi/mpi_launch.h"
-#include "runner/mpi/mpi_session.h"
-#include "runner/mpi/mpi_worker.h"
+#include "runner/job_runner.h"
 
 namespace {
 
 using namespace gaitlab;
 
-struct UsageError {
-    std::string message;
-};
-
-const std::map<std::string, Algorithm> kAlgorithms{{"cmaes", Algorithm::Cmaes},
-                                                   {"ga", Algorithm::Genetic}};
-const std::map<std::string, ControlMode>& kControls = controlNames();
-const std::map<std::string, NetKind>& kNets = netNames();
-const std::map<std::string, FitnessKind>& kFitness = fitnessNames();
-
-// The names a choice option takes, and what each means.
-template <typename Value>
-Value chosen(const std::map<std::string, Value>& names, const std::string& name) {
-    return names.at(name);
+// Every failure's exit status, for the exception being handled; `quiet`
+// ranks say nothing. Anything else is a bug and escapes.
+int failureStatus(bool quiet) {
+    const auto report = [quiet](const char* message) {
+        if (!quiet) std::fprintf(stderr, "gaitevolve: %s\n", message);
+        return kUsageError;
+    };
+    try {
+        throw;
+    } catch (const NetworkFileError& error) {
+        return quiet ? kNetworkFileStatus : reportNetworkFileError("gaitevolve", error);
+    } catch (const UsageError& error) {
+        return report(error.what());
+    } catch (const FileError& error) {
+        return report(error.what());
+    } catch (const std::invalid_argument& error) {
+        return report(error.what());
+    } catch (const JobError& error) {
+        return report(error.what());
+    }
 }
 
-template <typename Value>
-CLI::Option* addChoice(CLI::App* command, const std::string& flag, std::string& text,
-                       const std::map<std::string, Value>& names, const std::string& help) {
-    std::string alternatives;
-    std::vector<std::string> keys;
-    for (const auto& entry : names) keys.push_back(entry.first);
-    for (const std::string& key : keys) alternatives += (alternatives.empty() ? "" : "|") + key;
-    return command->add_option(flag, text, help)
-        ->check(CLI::IsMember(keys).description(""))
-        ->type_name(alternatives);
-}
-
-std::string bodyAlternatives() {
-    std::string names;
-    for (const std::string& name : builtInBodyNames()) names += name + "|";
-    return names + "FILE.json";
-}
-
-CLI::Option* addBodyOption(CLI::App* command, std::string& body, const std::string& help) {
-    return command->add_option("--body", body, help)->type_name(bodyAlternatives());
-}
-
-// The episode options every command that runs episodes takes, as given.
-struct EpisodeOptions {
-    std::string body, control, net, hidden, sense, fitness;
-    double seconds = 0;
-    CLI::Option* secondsOption = nullptr;
-
-    void add(CLI::App* command) {
-        addBodyOption(command, body,
-                      "The figure: sound, the evolution tool's own (default); lab, the lab's, "
-                      "unit masses and huge torques; or a body file (see docs/bodies.md)");
-        addChoice(command, "--control", control, kControls,
-                  "Drive every channel so: target, outputs are angles that motors track; "
-                  "torque, outputs are torques (default: as the body's channels say, target for "
-                  "sound and lab)");
-        addChoice(command, "--net", net, kNets,
-                  "lab: one hidden layer of 5, bipolar sigmoid (default); bench: five of 10, "
-                  "sine. Inputs and outputs are the body's senses and channels");
-        command
-            ->add_option("--hidden", hidden,
-                         "Hidden layer sizes instead of the --net kind's, e.g. 16,16")
-            ->type_name("N,N,...");
-        command
-            ->add_option("--sense", sense,
-                         "Which of the body's sense sets the network reads; sound and lab have "
-                         "balance (a gait clock, the torso's tilt and speed, which foot is "
-                         "lower) and posture (the hinge angles and head height) (default: the "
-                         "body's own, balance for sound and posture for lab)")
-            ->type_name("SET");
-        addChoice(command, "--fitness", fitness, kFitness,
-                  "walk: distance along +z while upright (default); stand: seconds upright");
-        secondsOption = command->add_option("--seconds", seconds, "Episode length (default 20)")
-                            ->check(CLI::Range(0.1, 3600.0));
-    }
-
-    // The options given, over `e`; throws std::invalid_argument for a body
-    // that cannot be had or cannot take the other options.
-    void applyTo(EpisodeSettings& e) const {
-        if (!body.empty()) {
-            e.body = chooseBody(body);
-            e.sense.clear();  // a body given brings its own senses
-        }
-        if (!sense.empty()) e.sense = sense;
-        if (!control.empty()) e.control = chosen(kControls, control);
-        if (!net.empty()) e.net = chosen(kNets, net);
-        if (!hidden.empty()) e.hidden = parseHiddenSizes(hidden);
-        if (!fitness.empty()) e.fitness = chosen(kFitness, fitness);
-        if (*secondsOption) e.seconds = seconds;
-        (void)episodeNetwork(e);
-    }
-};
-
-// Reads a network file of the evolved shape as an initial mean.
-std::vector<double> initialWeights(const std::string& path, const RunSettings& settings) {
-    File file = openRegularFile(path);
-    checkNetworkFitsBody(file.get(), path, evolvedNetwork(settings).shape,
-                         *episodeBody(settings.episode));
-    NetworkFileContents contents;
-    const NetworkFileStatus status =
-        readNetworkFile(file.get(), evolvedNetwork(settings).shape, &contents);
-    if (status != NetworkFileStatus::Ok) {
-        std::fprintf(stderr, "gaitevolve: %s:\n", path.c_str());
-        quitOnNetworkFileError(status);
-    }
-    return std::vector<double>(contents.weights.begin(), contents.weights.end());
-}
-
-// Why resuming `dir` would not continue it exactly, if it would not.
-std::string resumeMismatch(const RunDirectory& dir, const Checkpoint& checkpoint) {
-    // The version first: another version may write its settings otherwise.
-    if (dir.toolVersion() != kToolVersion) {
-        return "the run was made by " + dir.toolVersion() + ", this is " + kToolVersion;
-    }
-    if (fnv1a64(RunDirectory::settingsJson(dir.settings())) != checkpoint.settingsDigest) {
-        return "run.json's settings are not the ones the run was started with";
-    }
-    if (dir.odeConfiguration() != dGetConfiguration()) {
-        return "the run was made with ODE '" + dir.odeConfiguration() + "', this build has '" +
-               dGetConfiguration() + "'";
-    }
-    return "";
-}
-
-int defaultWorkers() {
-    const long cores = sysconf(_SC_NPROCESSORS_ONLN);
-    return cores > 0 ? static_cast<int>(cores) : 1;
-}
-
-constexpr int kMaxForkedWorkers = 1024;
-constexpr const char* kWorkersHelp =
-    "Forked worker processes (0 scores in this process), or mpi: score on the other ranks of "
-    "mpirun -n N, rank 0 running the algorithm";
-
-// --workers: a count of forked workers, or "mpi".
-struct WorkersOption {
-    bool mpi = false;
-    int forked = 0;
-
-    static std::optional<WorkersOption> parse(const std::string& text) {
-        if (text == "mpi") return WorkersOption{true, 0};
-        if (text.empty() || text.size() > 4 ||
-            text.find_first_not_of("0123456789") != std::string::npos) {
-            return std::nullopt;
-        }
-        const int count = std::stoi(text);
-        if (count > kMaxForkedWorkers) return std::nullopt;
-        return WorkersOption{false, count};
-    }
-};
-
-CLI::Option* addWorkersOption(CLI::App* command, std::string& text) {
-    return command->add_option("--workers", text, kWorkersHelp)
-        ->check(CLI::Validator(
-            [](std::string& value) -> std::string {
-                if (WorkersOption::parse(value)) return "";
-                return "'" + value + "' is neither a worker count from 0 to " +
-                       std::to_string(kMaxForkedWorkers) + " nor mpi";
-            },
-            ""))
-        ->type_name("N|mpi");
+// Every rank meets a mistake made before the ranks join, and rank 0 says
+// what it is. A quiet rank leaving with a failure status would make mpirun
+// end the job at once, sometimes before rank 0 has printed its line; leaving
+// with 0 lets rank 0's status and line be the job's.
+int unjoinedRankStatus(const MpiJob& mpi, int status) {
+    return mpi.quiet() && !mpi.session ? 0 : status;
 }
 
 }  // namespace
@@ -209,168 +65,30 @@ int main(int argc, char** argv) {
         "Exit status: 0 success, 1 damaged or mismatched network file, 2 bad usage or file, "
         "3 an MPI rank died (the run stands at its checkpoint), 130 interrupted (checkpoint "
         "written).");
+    RunCommand run(app);
+    ResumeCommand resume(app);
+    EvalCommand eval(app);
+    PlotCommand plot(app);
 
-    // run
-    RunSettings settings;
-    std::string outDir;
-    long long generations = 0;
-    double minutes = 0;
-    std::string workers = std::to_string(defaultWorkers());
-    CLI::App* run = app.add_subcommand("run", "Start a run in a new directory");
-    run->add_option("--out", outDir, "Run directory (created; must not hold a run)")->required();
-    run->add_option("--seed", settings.seed, "Run seed")->capture_default_str();
-    CLI::Option* runGenerations =
-        run->add_option("--generations", generations, "Generations to run (default 50)")
-            ->check(CLI::PositiveNumber);
-    run->add_option("--minutes", minutes, "Minutes to run")
-        ->check(CLI::PositiveNumber)
-        ->excludes(runGenerations);
-    std::string algorithm;
-    addChoice(run, "--algo", algorithm, kAlgorithms,
-              "cmaes: CMA-ES with IPOP restarts (default); ga: genetic algorithm on the "
-              "network's breed and offspring operators");
-    EpisodeOptions runEpisode;
-    runEpisode.add(run);
-    run->add_option("--starts", settings.starts, "Episodes per candidate (mean is its fitness)")
-        ->check(CLI::Range(1, 1000))
-        ->capture_default_str();
-    run->add_option("--popsize", settings.populationSize,
-                    "Population (default: CMA-ES 4 + floor(3 ln n), GA 32)")
-        ->check(CLI::Range(2, 1 << 20));
-    run->add_option("--sigma", settings.initialSigma, "CMA-ES initial step size")
-        ->check(CLI::Range(1e-6, 100.0))
-        ->capture_default_str();
-    run->add_option("--init", settings.initFile, "Start from this network file");
-    addWorkersOption(run, workers)->capture_default_str();
-
-    // resume
-    std::string resumeDir;
-    bool force = false;
-    CLI::App* resume = app.add_subcommand("resume", "Continue a run from its checkpoint");
-    resume->add_option("DIR", resumeDir, "Run directory")->required();
-    CLI::Option* resumeGenerations =
-        resume->add_option("--generations", generations, "More generations to run (default 50)")
-            ->check(CLI::PositiveNumber);
-    resume->add_option("--minutes", minutes, "More minutes to run")
-        ->check(CLI::PositiveNumber)
-        ->excludes(resumeGenerations);
-    addWorkersOption(resume, workers);
-    std::string resumeBody;
-    addBodyOption(resume, resumeBody,
-                  "Continue with this body, which must be the run's unless --force (default: "
-                  "the body the run recorded)");
-    resume->add_flag("--force", force,
-                     "Continue even when the settings, the body, ODE or the tool differ from the "
-                     "run's");
-
-    // eval
-    EvalRequest eval;
-    CLI::App* evalCommand = app.add_subcommand("eval", "Score a network file on held-out starts");
-    evalCommand->add_option("FILE", eval.networkPath, "Network file")->required();
-    evalCommand->add_option("--starts", eval.starts, "Held-out starts 0 .. K-1")
-        ->check(CLI::Range(1, 100000))
-        ->capture_default_str();
-    evalCommand->add_option("--start", eval.onlyStart, "Only this start")
-        ->check(CLI::NonNegativeNumber);
-    CLI::Option* evalSeed = evalCommand->add_option(
-        "--seed", eval.seed, "Run seed of the starts (default: the run's, else 1)");
-    EpisodeOptions evalEpisode;
-    evalEpisode.add(evalCommand);
-    evalCommand->add_option("--trace", eval.tracePath,
-                            "Write every step's segment poses and torques to this CSV");
-
-    // plot
-    std::string plotDir, plotOut;
-    CLI::App* plot = app.add_subcommand("plot", "Draw best, mean and median fitness to a PNG");
-    plot->add_option("DIR", plotDir, "Run directory")->required();
-    plot->add_option("--out", plotOut, "PNG file (default DIR/fitness.png)");
-
-    // Under mpirun every rank parses the same options; rank 0 alone speaks
-    // for them all.
-    const std::optional<MpiLaunch> launch = mpiLaunch();
-    const bool quiet = launch && launch->rank != 0;
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::Success& help) {
-        return quiet ? 0 : app.exit(help);
-    } catch (const CLI::ParseError& error) {
-        // Under mpirun only rank 0 speaks.
-        return quiet ? kUsageError : reportParseError("gaitevolve", error);
+    MpiJob mpi{mpiLaunch(), std::nullopt};
+    if (const std::optional<int> exit =
+            parseCommandLine(app, argc, argv, "gaitevolve", mpi.quiet())) {
+        return unjoinedRankStatus(mpi, *exit);
     }
-
-    const bool evolving = run->parsed() || resume->parsed();
-    const WorkersOption scoring = *WorkersOption::parse(workers);
-    if (evolving && !scoring.mpi && launch && launch->size > 1) {
-        if (!quiet) {
-            std::cerr << "gaitevolve: started by mpirun with " << launch->size
-                      << " ranks, each of which would make a run of its own; add --workers mpi\n";
-        }
-        return kUsageError;
-    }
-    // Joined before anything else is read or written: the other ranks only
-    // ever score jobs, and leave when rank 0 tells them to.
-    std::optional<MpiSession> mpi;
-    if (evolving && scoring.mpi) {
-        mpi.emplace();
-        if (mpi->rank() != 0) return serveJobs(*mpi, runEpisodeJob);
-    }
-    const Scorers scorers{scoring.forked, mpi ? &*mpi : nullptr};
-
     try {
         int status = 0;
-        Budget budget;
-        if (minutes > 0) budget.minutes = minutes;
-        if (generations > 0 || minutes <= 0)
-            budget.generations = generations > 0 ? generations : 50;
-        if (run->parsed()) {
-            if (!algorithm.empty()) settings.algorithm = chosen(kAlgorithms, algorithm);
-            runEpisode.applyTo(settings.episode);
-            if (!settings.initFile.empty()) {
-                settings.initialMean = initialWeights(settings.initFile, settings);
-            }
-            status = runEvolution(outDir, settings, false, budget, scorers);
-        } else if (resume->parsed()) {
-            RunDirectory dir = RunDirectory::open(resumeDir);
-            const std::string mismatch = resumeMismatch(dir, dir.readCheckpoint());
-            if (!mismatch.empty() && !force) {
-                throw UsageError{"will not resume " + resumeDir + ": " + mismatch +
-                                 " (--force continues anyway)"};
-            }
-            if (!resumeBody.empty()) {
-                const BodyChoice given = chooseBody(resumeBody);
-                const BodyChoice& recorded = dir.settings().episode.body;
-                if (given.definition->canonical != recorded.definition->canonical) {
-                    if (!force) {
-                        throw UsageError{"will not resume " + resumeDir + ": its body is '" +
-                                         recorded.name + "', not '" + resumeBody +
-                                         "' (--force continues with '" + resumeBody + "')"};
-                    }
-                    dir.replaceBody(given);
-                }
-            }
-            status = runEvolution(resumeDir, dir.settings(), true, budget, scorers);
-        } else if (evalCommand->parsed()) {
-            // The run's settings where the file lies in a run; options given win.
-            const RecordedEpisode run = recordedEpisodeFor(eval.networkPath);
-            eval.episode = run.episode;
-            evalEpisode.applyTo(eval.episode);
-            if (!*evalSeed) eval.seed = run.seed;
-            status = evaluateNetwork(eval);
-        } else if (plot->parsed()) {
-            status = plotRun(plotDir, plotOut);
+        if (run.chosen()) {
+            status = run.execute(mpi);
+        } else if (resume.chosen()) {
+            status = resume.execute(mpi);
+        } else if (eval.chosen()) {
+            status = eval.execute();
+        } else if (plot.chosen()) {
+            status = plot.execute();
         }
-        // The other ranks may still be running; only ending them all stops them.
-        if (status == kWorkersLostStatus && mpi) mpi->abandon(status);
         flushOutputStream(stdout, "standard output");
         return status;
-    } catch (const UsageError& error) {
-        std::cerr << "gaitevolve: " << error.message << '\n';
-    } catch (const FileError& error) {
-        std::cerr << "gaitevolve: " << error.what() << '\n';
-    } catch (const std::invalid_argument& error) {
-        std::cerr << "gaitevolve: " << error.what() << '\n';
-    } catch (const JobError& error) {
-        std::cerr << "gaitevolve: " << error.what() << '\n';
+    } catch (...) {
+        return unjoinedRankStatus(mpi, failureStatus(mpi.quiet()));
     }
-    return kUsageError;
 }

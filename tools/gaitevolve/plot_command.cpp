@@ -37,7 +37,13 @@ std::string quoted(const std::string& text) {
 
 }  // namespace
 
-int plotRun(const std::string& dir, const std::string& pngPath) {
+PlotCommand::PlotCommand(CLI::App& app)
+    : command(app.add_subcommand("plot", "Draw best, mean and median fitness to a PNG")) {
+    command->add_option("DIR", dir, "Run directory")->required();
+    command->add_option("--out", pngPath, "PNG file (default DIR/fitness.png)");
+}
+
+int PlotCommand::execute() const {
     const std::string csv = dir + "/generations.csv";
     std::ifstream in(csv);
     if (!in) throw fileError("cannot read", csv, errno);

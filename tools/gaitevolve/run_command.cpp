@@ -1,19 +1,25 @@
 #include "run_command.h"
 
+#include <ode/ode.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <memory>
+#include <optional>
 
-#include "optim/cmaes_state_file.h"
+#include "cli/body_options.h"
+#include "cli/command_line.h"
+#include "episode_options.h"
+#include "io/checksum.h"
 #include "evolve/episode_job.h"
-#include "runner/mpi/mpi_runner.h"
 #include "evolve/run_directory.h"
+#include "progress.h"
+#include "runner/mpi/mpi_runner.h"
+#include "runner/mpi/mpi_worker.h"
 #include "runner/serial_runner.h"
 #include "runner/worker_pool.h"
-#include "progress.h"
 
 namespace gaitlab {
 
@@ -24,6 +30,63 @@ volatile std::sig_atomic_t gTerminated = 0;   // set by the SIGTERM handler only
 
 void onInterrupt(int) { gInterrupted = 1; }
 void onTerminate(int) { gTerminated = 1; }
+
+// How long a run goes on: a number of generations or of minutes (the
+// generation running when the time is up is finished).
+struct Budget {
+    std::optional<long long> generations;
+    std::optional<double> minutes;
+};
+
+// Who scores the episodes: `forkedWorkers` forked workers (0: this
+// process), or, given an MPI session, the job's other ranks.
+struct Scorers {
+    int forkedWorkers = 0;
+    const MpiSession* mpi = nullptr;
+};
+
+int defaultWorkers() {
+    const long cores = sysconf(_SC_NPROCESSORS_ONLN);
+    return cores > 0 ? static_cast<int>(cores) : 1;
+}
+
+constexpr int kMaxForkedWorkers = 1024;
+constexpr const char* kWorkersHelp =
+    "Forked worker processes (0 scores in this process), or mpi: score on the other ranks of "
+    "mpirun -n N, rank 0 running the algorithm";
+
+// --workers: a count of forked workers, or "mpi".
+struct WorkersOption {
+    bool mpi = false;
+    int forked = 0;
+
+    static std::optional<WorkersOption> parse(const std::string& text) {
+        if (text == "mpi") return WorkersOption{true, 0};
+        if (text.empty() || text.size() > 4 ||
+            text.find_first_not_of("0123456789") != std::string::npos) {
+            return std::nullopt;
+        }
+        const int count = std::stoi(text);
+        if (count > kMaxForkedWorkers) return std::nullopt;
+        return WorkersOption{false, count};
+    }
+};
+
+// Why resuming `dir` would not continue it exactly, if it would not.
+std::string resumeMismatch(const RunDirectory& dir, const Checkpoint& checkpoint) {
+    // The version first: another version may write its settings otherwise.
+    if (dir.toolVersion() != kToolVersion) {
+        return "the run was made by " + dir.toolVersion() + ", this is " + kToolVersion;
+    }
+    if (fnv1a64(RunDirectory::settingsJson(dir.settings())) != checkpoint.settingsDigest) {
+        return "run.json's settings are not the ones the run was started with";
+    }
+    if (dir.odeConfiguration() != dGetConfiguration()) {
+        return "the run was made with ODE '" + dir.odeConfiguration() + "', this build has '" +
+               dGetConfiguration() + "'";
+    }
+    return "";
+}
 
 std::unique_ptr<JobRunner> makeRunner(const Scorers& scorers) {
     if (scorers.mpi) {
@@ -50,8 +113,6 @@ void printGeneration(const GenerationRecord& r, double secondsPerGeneration, dou
         secondsPerGeneration, formatDuration(secondsLeft).c_str());
     std::fflush(stdout);
 }
-
-}  // namespace
 
 int runEvolution(const std::string& path, const RunSettings& settings, bool resume, Budget budget,
                  const Scorers& scorers) {
@@ -120,6 +181,132 @@ int runEvolution(const std::string& path, const RunSettings& settings, bool resu
         return 130;
     }
     return 0;
+}
+
+}  // namespace
+
+void EvolveOptions::addBudget(CLI::App& command, bool resuming) {
+    CLI::Option* generationsOption =
+        command
+            .add_option("--generations", generations,
+                        resuming ? "More generations to run (default 50)"
+                                 : "Generations to run (default 50)")
+            ->check(CLI::PositiveNumber);
+    command.add_option("--minutes", minutes, resuming ? "More minutes to run" : "Minutes to run")
+        ->check(CLI::PositiveNumber)
+        ->excludes(generationsOption);
+}
+
+void EvolveOptions::addWorkers(CLI::App& command) {
+    workers = std::to_string(defaultWorkers());
+    command.add_option("--workers", workers, kWorkersHelp)
+        ->check(CLI::Validator(
+            [](std::string& value) -> std::string {
+                if (WorkersOption::parse(value)) return "";
+                return "'" + value + "' is neither a worker count from 0 to " +
+                       std::to_string(kMaxForkedWorkers) + " nor mpi";
+            },
+            ""))
+        ->type_name("N|mpi")
+        ->capture_default_str();
+}
+
+int EvolveOptions::evolve(MpiJob& mpi, const std::function<Run()>& settle) const {
+    const WorkersOption scoring = *WorkersOption::parse(workers);
+    if (!scoring.mpi && mpi.launch && mpi.launch->size > 1) {
+        throw UsageError("started by mpirun with " + std::to_string(mpi.launch->size) +
+                         " ranks, each of which would make a run of its own; add --workers mpi");
+    }
+    // Joined before anything else is read or written: the other ranks only
+    // ever score jobs, and leave when rank 0 tells them to.
+    if (scoring.mpi) {
+        mpi.session.emplace();
+        if (mpi.session->rank() != 0) return serveJobs(*mpi.session, runEpisodeJob);
+    }
+    const Run run = settle();
+    Budget budget;
+    if (minutes > 0) budget.minutes = minutes;
+    if (generations > 0 || minutes <= 0) budget.generations = generations > 0 ? generations : 50;
+    const int status = runEvolution(run.dir, run.settings, run.resume, budget,
+                                    Scorers{scoring.forked, mpi.session ? &*mpi.session : nullptr});
+    // The other ranks may still be running; only ending them all stops them.
+    if (status == kWorkersLostStatus && mpi.session) mpi.session->abandon(status);
+    return status;
+}
+
+RunCommand::RunCommand(CLI::App& app)
+    : command(app.add_subcommand("run", "Start a run in a new directory")) {
+    command->add_option("--out", outDir, "Run directory (created; must not hold a run)")
+        ->required();
+    command->add_option("--seed", settings.seed, "Run seed")->capture_default_str();
+    evolveOptions.addBudget(*command, false);
+    addChoice(*command, "--algo", settings.algorithm, kAlgorithmNames,
+              choiceHelp(kAlgorithmNames, settings.algorithm));
+    addEpisodeOptions(*command, episode);
+    command->add_option("--starts", settings.starts, "Episodes per candidate (mean is its fitness)")
+        ->check(CLI::Range(1, 1000))
+        ->capture_default_str();
+    command
+        ->add_option("--popsize", settings.populationSize,
+                     "Population (default: CMA-ES 4 + floor(3 ln n), GA 32)")
+        ->check(CLI::Range(2, 1 << 20));
+    command->add_option("--sigma", settings.initialSigma, "CMA-ES initial step size")
+        ->check(CLI::Range(1e-6, 100.0))
+        ->capture_default_str();
+    command->add_option("--init", settings.initFile, "Start from this network file");
+    evolveOptions.addWorkers(*command);
+}
+
+int RunCommand::execute(MpiJob& mpi) const {
+    return evolveOptions.evolve(mpi, [this] {
+        RunSettings run = settings;
+        run.episode = episode.over(run.episode);
+        // A body that cannot take the other choices is refused before anything is written.
+        const NetDefinition network = evolvedNetwork(run);
+        if (!run.initFile.empty()) {
+            const std::vector<float> weights =
+                readNetworkWeights(run.initFile, network.shape, *episodeBody(run.episode));
+            run.initialMean.assign(weights.begin(), weights.end());
+        }
+        return EvolveOptions::Run{outDir, run, false};
+    });
+}
+
+ResumeCommand::ResumeCommand(CLI::App& app)
+    : command(app.add_subcommand("resume", "Continue a run from its checkpoint")) {
+    command->add_option("DIR", dir, "Run directory")->required();
+    evolveOptions.addBudget(*command, true);
+    evolveOptions.addWorkers(*command);
+    addBodyOption(*command, body,
+                  "Continue with this body, which must be the run's unless --force (default: "
+                  "the body the run recorded)");
+    command->add_flag("--force", force,
+                      "Continue even when the settings, the body, ODE or the tool differ from "
+                      "the run's");
+}
+
+int ResumeCommand::execute(MpiJob& mpi) const {
+    return evolveOptions.evolve(mpi, [this] {
+        RunDirectory run = RunDirectory::open(dir);
+        const std::string mismatch = resumeMismatch(run, run.readCheckpoint());
+        if (!mismatch.empty() && !force) {
+            throw UsageError("will not resume " + dir + ": " + mismatch +
+                             " (--force continues anyway)");
+        }
+        if (body) {
+            const BodyChoice given = chooseBody(*body);
+            const BodyChoice& recorded = run.settings().episode.body;
+            if (given.definition->canonical != recorded.definition->canonical) {
+                if (!force) {
+                    throw UsageError("will not resume " + dir + ": its body is '" +
+                                     recorded.name + "', not '" + *body +
+                                     "' (--force continues with '" + *body + "')");
+                }
+                run.replaceBody(given);
+            }
+        }
+        return EvolveOptions::Run{dir, run.settings(), true};
+    });
 }
 
 }  // namespace gaitlab

@@ -1,36 +1,95 @@
 #pragma once
 
+#include <CLI/CLI.hpp>
+#include <functional>
 #include <optional>
 #include <string>
 
+#include "episode/run_file.h"
 #include "evolve/evolution.h"
+#include "runner/mpi/mpi_launch.h"
 #include "runner/mpi/mpi_session.h"
 
 namespace gaitlab {
 
-// How long a run goes on: a number of generations or of minutes (the
-// generation running when the time is up is finished).
-struct Budget {
-    std::optional<long long> generations;
-    std::optional<double> minutes;
-};
+// The MPI job this process may be part of. main keeps it, so that ranks a
+// command has joined leave only once rank 0 has reported how it ended.
+struct MpiJob {
+    std::optional<MpiLaunch> launch;    // where mpirun placed this process, if it did
+    std::optional<MpiSession> session;  // joined by a command run with --workers mpi
 
-// Who scores the episodes: `forkedWorkers` forked workers (0: this
-// process), or, given an MPI session, the job's other ranks.
-struct Scorers {
-    int forkedWorkers = 0;
-    const MpiSession* mpi = nullptr;
+    // Under mpirun every rank meets the same command line; rank 0 alone
+    // speaks for them all.
+    bool quiet() const { return launch && launch->rank != 0; }
 };
 
 // The exit status of a run whose workers were lost mid-generation.
 inline constexpr int kWorkersLostStatus = 3;
 
-// Starts a run in `dir`, or continues the one there. Returns the exit
-// status: 0; 130 when Ctrl-C (or, under mpirun, SIGUSR1 to mpirun) stopped
-// it after a finished generation and its checkpoint; kWorkersLostStatus when
-// an MPI rank died or mpirun ended the ranks, the run standing at its last
-// checkpoint.
-int runEvolution(const std::string& dir, const RunSettings& settings, bool resume, Budget budget,
-                 const Scorers& scorers);
+// What --generations, --minutes and --workers ask of a run or a resume.
+struct EvolveOptions {
+    long long generations = 0;  // 0: not given
+    double minutes = 0;         // 0: not given
+    std::string workers;        // a count of forked workers, or "mpi"
+
+    // --generations and --minutes; a resume's budget is more of them.
+    void addBudget(CLI::App& command, bool resuming);
+    // --workers, by default one for each core.
+    void addWorkers(CLI::App& command);
+    // The run to evolve: its directory, its settings, and whether it goes on
+    // from its checkpoint.
+    struct Run {
+        std::string dir;
+        RunSettings settings;
+        bool resume = false;
+    };
+    // Joins the MPI job first when --workers mpi says so; there, ranks other
+    // than 0 score jobs until rank 0 ends them and return their status. Rank
+    // 0, or a process without MPI, settles the run with `settle` and evolves
+    // it, returning 0; 130 when Ctrl-C (or, under mpirun, SIGUSR1 to mpirun)
+    // stopped it after a finished generation and its checkpoint; or
+    // kWorkersLostStatus when an MPI rank died or mpirun ended the ranks, the
+    // run standing at its last checkpoint.
+    int evolve(MpiJob& mpi, const std::function<Run()>& settle) const;
+};
+
+// gaitevolve run: starts a run in a new directory.
+class RunCommand {
+  public:
+    // Adds the subcommand and its options to `app`, which fills this object.
+    explicit RunCommand(CLI::App& app);
+    RunCommand(const RunCommand&) = delete;
+    RunCommand& operator=(const RunCommand&) = delete;
+
+    bool chosen() const { return command->parsed(); }
+    int execute(MpiJob& mpi) const;
+
+  private:
+    CLI::App* command;
+    std::string outDir;
+    RunSettings settings;
+    EpisodeChoices episode;
+    EvolveOptions evolveOptions;
+};
+
+// gaitevolve resume: continues a run from its checkpoint.
+class ResumeCommand {
+  public:
+    explicit ResumeCommand(CLI::App& app);
+    ResumeCommand(const ResumeCommand&) = delete;
+    ResumeCommand& operator=(const ResumeCommand&) = delete;
+
+    bool chosen() const { return command->parsed(); }
+    // Throws UsageError when the run would not continue exactly, unless
+    // --force.
+    int execute(MpiJob& mpi) const;
+
+  private:
+    CLI::App* command;
+    std::string dir;
+    std::optional<std::string> body;  // --body: continue with this body
+    bool force = false;
+    EvolveOptions evolveOptions;
+};
 
 }  // namespace gaitlab

@@ -4,8 +4,8 @@
 #include <optional>
 #include <sstream>
 
-#include "physics/frame_timer.h"
-#include "physics/high_res_timer.h"
+#include "app/clock/frame_timer.h"
+#include "app/clock/high_res_timer.h"
 
 namespace gaitlab {
 namespace {

@@ -1,4 +1,4 @@
-#include "physics/high_res_timer.h"
+#include "app/clock/high_res_timer.h"
 
 #include <time.h>
 

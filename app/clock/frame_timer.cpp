@@ -1,4 +1,4 @@
-#include "physics/frame_timer.h"
+#include "app/clock/frame_timer.h"
 
 #include <chrono>
 #include <ostream>

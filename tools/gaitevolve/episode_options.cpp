@@ -1,0 +1,32 @@
+#include "episode_options.h"
+
+#include "cli/body_options.h"
+#include "cli/command_line.h"
+
+namespace gaitlab {
+
+void addEpisodeOptions(CLI::App& command, EpisodeChoices& choices) {
+    const EpisodeSettings defaults;
+    addBodyOption(command, choices.body,
+                  "The figure: a built-in body (default " + defaults.body.name +
+                      ") or a body file (see docs/bodies.md)");
+    addChoice(command, "--control", choices.control, kControlNames,
+              "drive every channel so; " + choiceHelp(kControlNames) +
+                  " (default: as the body's channels say)");
+    addChoice(command, "--net", choices.net, kNetNames,
+              choiceHelp(kNetNames, defaults.net) +
+                  ". Inputs and outputs are the body's senses and channels");
+    addHiddenOption(command, choices.hidden,
+                    "Hidden layer sizes instead of the --net kind's, e.g. 16,16");
+    command
+        .add_option("--sense", choices.sense,
+                    "Which of the body's sense sets the network reads (default: the body's "
+                    "own; sound and lab have balance and posture)")
+        ->type_name("SET");
+    addChoice(command, "--fitness", choices.fitness, kFitnessNames,
+              choiceHelp(kFitnessNames, defaults.fitness));
+    command.add_option("--seconds", choices.seconds, "Episode length (default 20)")
+        ->check(CLI::Range(0.1, 3600.0));
+}
+
+}  // namespace gaitlab
