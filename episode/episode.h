@@ -19,7 +19,7 @@ inline constexpr auto kFitnessNames = nameTable<FitnessKind>(
 
 // Everything an episode needs besides its network and its start.
 struct EpisodeSettings {
-    BodyChoice body = chooseBody("sound");
+    BodyChoice body = chooseBody("walker");
     // Every channel driven this way; unset, as the body's channels say.
     std::optional<ControlMode> control;
     // Which of the body's sense sets the network reads; empty, the body's own.

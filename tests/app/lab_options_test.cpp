@@ -98,11 +98,14 @@ class LabSetupTest : public TempDirTest {
         return path;
     }
     std::string labNet(const std::string& name) { return networkFile(name, "9\n1 5 \n8\n", 85); }
+    std::string walkerNet(const std::string& name) {
+        return networkFile(name, "16\n1 5 \n10\n", 130);
+    }
 };
 
 TEST_F(LabSetupTest, WatchDefaultsAreGaitevolveEvalsOutsideARun) {
     LabOptions o;
-    o.watch = labNet("a.net");
+    o.watch = walkerNet("a.net");
     const WatchSettings w = watchSettingsFor(o);
     const EpisodeSettings defaults;
     EXPECT_EQ(w.episode.body.definition->canonical, defaults.body.definition->canonical);
@@ -113,7 +116,8 @@ TEST_F(LabSetupTest, WatchDefaultsAreGaitevolveEvalsOutsideARun) {
     EXPECT_EQ(w.key.runSeed, 1u);
     EXPECT_EQ(w.key.generation, -1);
     EXPECT_EQ(w.key.start, 0);
-    EXPECT_EQ(w.weights, std::vector<float>(85, 0.1f));
+    EXPECT_EQ(w.episode.body.name, "walker");
+    EXPECT_EQ(w.weights, std::vector<float>(130, 0.1f));
 }
 
 TEST_F(LabSetupTest, TheRunsSettingsFillInAndOptionsGivenWin) {
@@ -146,6 +150,7 @@ TEST_F(LabSetupTest, TheRunsSettingsFillInAndOptionsGivenWin) {
 
 TEST_F(LabSetupTest, SensesComeFromTheRunTheBodyOrTheOption) {
     RunSettings run;
+    run.episode.body = chooseBody("sound");
     run.episode.sense = "posture";  // not the sound body's own
     RunDirectory::create(dir + "/run", run);
     const struct {
@@ -171,6 +176,7 @@ TEST_F(LabSetupTest, SensesComeFromTheRunTheBodyOrTheOption) {
     // A run made before senses could be chosen read posture.
     std::filesystem::create_directory(dir + "/old");
     RunSettings old;
+    old.episode.body = chooseBody("sound");
     old.episode.body.recordedByName = true;  // as runs were before they held their body
     old.episode.control = ControlMode::Target;
     old.episode.sense = "balance";
@@ -211,6 +217,7 @@ TEST_F(LabSetupTest, AWrongShapeIsTheReadersErrorNamingTheFile) {
     mismatchIn([&o] { labFiguresFor(o); }, o.net);
     o = LabOptions{};
     o.watch = networkFile("bench2.net", "9\n5 10 10 10 10 10 \n8\n", 570);
+    o.episode.body = "sound";
     mismatchIn([&o] { watchSettingsFor(o); }, o.watch);
     o.net = "bench";  // the right kind for it
     EXPECT_EQ(watchSettingsFor(o).weights.size(), 570u);

@@ -28,10 +28,12 @@ std::vector<float> someWeights(int count) {
     return weights;
 }
 
-// Reading posture, under torque control this network falls within a third
-// of a second, an early end; under target control it plays longer.
+// The sound body reading posture: under torque control this network falls
+// within a third of a second, an early end; under target control it plays
+// longer.
 WatchSettings someEpisode(double seconds, ControlMode control = ControlMode::Target) {
     WatchSettings watch;
+    watch.episode.body = chooseBody("sound");
     watch.episode.seconds = seconds;
     watch.episode.control = control;
     watch.episode.sense = "posture";

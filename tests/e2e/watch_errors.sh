@@ -26,10 +26,14 @@ expect_refused 2 --watch "$E2E_DIR/good.net" --net "$E2E_DIR/good.net"
 expect_refused 2 --watch "$E2E_DIR/missing.net"
 expect_refused 2 --net "$E2E_DIR/missing.net"
 expect_refused 2 --start 3
-expect_refused 2 --watch "$E2E_DIR/good.net" --trace "$E2E_DIR/missing/t.csv"
+expect_refused 2 --watch "$E2E_DIR/good.net" --body sound --trace "$E2E_DIR/missing/t.csv"
+# With no body given a watched network is the walker's, which reads other senses.
+expect_refused 2 --watch "$E2E_DIR/good.net"
+grep -q "body 'walker' has 16 and 10" "$E2E_DIR/err.txt" ||
+    fail "a sound body's network was not refused as the walker's: $(cat "$E2E_DIR/err.txt")"
 
 reader='Error: Input neural net file has an unexpected number of neurons.  Quitting...'
-for args in "--net $E2E_DIR/bench.net" "--watch $E2E_DIR/bench.net"; do
+for args in "--net $E2E_DIR/bench.net" "--watch $E2E_DIR/bench.net --body sound"; do
     status=0
     # shellcheck disable=SC2086
     "$GAITLAB" $args >"$E2E_DIR/out.txt" 2>"$E2E_DIR/err.txt" || status=$?

@@ -8,7 +8,7 @@
 e2e_begin watch_keys
 x_start
 lab_net_file "$E2E_DIR/moving.net" moving
-app_start "$1" --watch "$E2E_DIR/moving.net" --seconds 6
+app_start "$1" --watch "$E2E_DIR/moving.net" --body sound --seconds 6
 find_window
 expect_window_geometry
 

@@ -8,7 +8,7 @@ e2e_begin watch_leak
 lab_net_file "$E2E_DIR/moving.net" moving
 x_start
 
-sanitized_app_start "$1" --watch "$E2E_DIR/moving.net" --seconds 3 --trace "$E2E_DIR/t.csv"
+sanitized_app_start "$1" --watch "$E2E_DIR/moving.net" --body sound --seconds 3 --trace "$E2E_DIR/t.csv"
 find_window
 overlay_drawn() {
     poll_shot overlay

@@ -18,7 +18,7 @@ probe() {
         -of default=noprint_wrappers=1 "$1"
 }
 
-app_start "$1" --watch "$E2E_DIR/silent.net" --seconds 2 --record "$video"
+app_start "$1" --watch "$E2E_DIR/silent.net" --body sound --seconds 2 --record "$video"
 find_window
 app_wait_exit 120
 [ "$APP_STATUS" -eq 0 ] || fail "the recording ended with status $APP_STATUS: $(cat "$E2E_DIR/stderr.txt")"
@@ -41,7 +41,7 @@ sum=$(md5sum <"$video")
 for args in "--record $video" "--record $E2E_DIR/missing/episode.mp4" "--record $E2E_DIR/episode.txt"; do
     # shellcheck disable=SC2086
     status=0
-    "$1" --watch "$E2E_DIR/silent.net" --seconds 2 $args >"$E2E_DIR/refused.out" 2>"$E2E_DIR/refused.err" || status=$?
+    "$1" --watch "$E2E_DIR/silent.net" --body sound --seconds 2 $args >"$E2E_DIR/refused.out" 2>"$E2E_DIR/refused.err" || status=$?
     [ "$status" -ne 0 ] || fail "gaitlab accepted $args"
     one_line "$E2E_DIR/refused.err" || fail "not one line for $args: $(cat "$E2E_DIR/refused.err")"
     grep -q '^gaitlab: ' "$E2E_DIR/refused.err" || fail "no gaitlab: line for $args"
@@ -49,7 +49,7 @@ done
 [ "$(md5sum <"$video")" = "$sum" ] || fail "the existing video was touched"
 [ -z "$(xdotool search --name '^Somaview$' 2>/dev/null || true)" ] || fail "a refused recording opened a window"
 
-app_start "$1" --watch "$E2E_DIR/silent.net" --seconds 1 --record "$video" --overwrite
+app_start "$1" --watch "$E2E_DIR/silent.net" --body sound --seconds 1 --record "$video" --overwrite
 app_wait_exit 120
 [ "$APP_STATUS" -eq 0 ] || fail "--overwrite ended with status $APP_STATUS"
 probe "$video" >"$E2E_DIR/probe-again.txt"

@@ -18,7 +18,7 @@ nice "$evolve" run --out "$run" --generations 2 --workers 0 --starts 1 --popsize
 cp "$run/champion.net" "$E2E_DIR/alone.net"
 "$evolve" eval "$E2E_DIR/alone.net" --start 1 --body lab --control torque --seconds 3 \
     --trace "$E2E_DIR/eval.csv" >"$E2E_DIR/eval.txt" || fail "gaitevolve eval failed"
-"$evolve" eval "$E2E_DIR/alone.net" --start 1 --seconds 3 \
+"$evolve" eval "$E2E_DIR/alone.net" --start 1 --body sound --seconds 3 \
     --trace "$E2E_DIR/eval-defaults.csv" >/dev/null || fail "gaitevolve eval failed"
 cmp -s "$E2E_DIR/eval.csv" "$E2E_DIR/eval-defaults.csv" &&
     fail "the run's settings make no difference to the trace; the check below could not fail"

@@ -26,11 +26,17 @@ std::vector<EpisodeResult> rigidStand(const char* body) {
     return results;
 }
 
-TEST(RigidStand, SoundBodyStandsTwentySecondsOnEveryPerturbedStart) {
-    const std::vector<EpisodeResult> results = rigidStand("sound");
-    for (int k = 0; k < kStarts; ++k) {
-        EXPECT_EQ(results[k].outcome, Outcome::Upright) << "start " << k;
-        EXPECT_DOUBLE_EQ(results[k].fitness, 20.0) << "start " << k;
+// The bodies made to stand: locked at their built pose, they stay up for the
+// whole episode on every perturbed start, so that what falls in a run is
+// the network's doing.
+TEST(RigidStand, BodiesMadeToStandStandTwentySecondsOnEveryPerturbedStart) {
+    for (const char* body : {"sound", "walker"}) {
+        SCOPED_TRACE(body);
+        const std::vector<EpisodeResult> results = rigidStand(body);
+        for (int k = 0; k < kStarts; ++k) {
+            EXPECT_EQ(results[k].outcome, Outcome::Upright) << "start " << k;
+            EXPECT_DOUBLE_EQ(results[k].fitness, 20.0) << "start " << k;
+        }
     }
 }
 
@@ -50,37 +56,52 @@ TEST(RigidStand, LabBodySlidesOrFallsWithinThreeSecondsOnEveryStart) {
     }
 }
 
-// Weights in [-1, 1] that make every output move.
-std::vector<float> someWeights(int count) {
-    std::vector<float> weights(count);
-    for (int i = 0; i < count; ++i) weights[i] = static_cast<float>(std::sin(1.7 * i + 0.3));
+// Weights in [-1, 1] that make every output move, as many as the settings'
+// network has.
+std::vector<float> someWeights(const EpisodeSettings& settings) {
+    std::vector<float> weights(episodeNetwork(settings).shape.weightCount());
+    for (std::size_t i = 0; i < weights.size(); ++i) {
+        weights[i] = static_cast<float>(std::sin(1.7 * static_cast<double>(i) + 0.3));
+    }
     return weights;
 }
 
+std::vector<float> silentWeights(const EpisodeSettings& settings) {
+    return std::vector<float>(episodeNetwork(settings).shape.weightCount(), 0.0f);
+}
+
+// The evolution tool's bodies that stand on their feet.
+constexpr const char* kStandingBodies[] = {"sound", "walker"};
+
 TEST(Episode, TheSameJobGivesTheSameResultBitForBit) {
-    for (ControlMode control : {ControlMode::Torque, ControlMode::Target}) {
-        EpisodeSettings settings;
-        settings.control = control;
-        settings.seconds = 5;
-        const std::vector<float> weights = someWeights(85);
-        const EpisodeResult a = runEpisode(settings, weights, StartKey{7, 3, 2});
-        // Another world in between, as a worker would run other jobs.
-        runEpisode(settings, weights, StartKey{7, 3, 4});
-        const EpisodeResult b = runEpisode(settings, weights, StartKey{7, 3, 2});
-        EXPECT_EQ(a.fitness, b.fitness);
-        EXPECT_EQ(a.seconds, b.seconds);
-        EXPECT_EQ(a.torqueCost, b.torqueCost);
-        EXPECT_EQ(a.outcome, b.outcome);
-        // Another start is another spot and another shake.
-        const EpisodeResult c = runEpisode(settings, weights, StartKey{7, 3, 3});
-        EXPECT_NE(a.fitness, c.fitness);
+    for (const char* body : kStandingBodies) {
+        for (ControlMode control : {ControlMode::Torque, ControlMode::Target}) {
+            SCOPED_TRACE(std::string(body) + " " + kControlNames.name(control));
+            EpisodeSettings settings;
+            settings.body = chooseBody(body);
+            settings.control = control;
+            settings.seconds = 5;
+            const std::vector<float> weights = someWeights(settings);
+            const EpisodeResult a = runEpisode(settings, weights, StartKey{7, 3, 2});
+            // Another world in between, as a worker would run other jobs.
+            runEpisode(settings, weights, StartKey{7, 3, 4});
+            const EpisodeResult b = runEpisode(settings, weights, StartKey{7, 3, 2});
+            EXPECT_EQ(a.fitness, b.fitness);
+            EXPECT_EQ(a.seconds, b.seconds);
+            EXPECT_EQ(a.torqueCost, b.torqueCost);
+            EXPECT_EQ(a.outcome, b.outcome);
+            // Another start is another spot and another shake.
+            const EpisodeResult c = runEpisode(settings, weights, StartKey{7, 3, 3});
+            EXPECT_NE(a.fitness, c.fitness);
+        }
     }
 }
 
 TEST(Episode, FitnessCountsUprightSecondsAndCreditNoDive) {
     EpisodeSettings settings;
+    settings.body = chooseBody("sound");
     settings.control = ControlMode::Torque;
-    const std::vector<float> weights = someWeights(85);
+    const std::vector<float> weights = someWeights(settings);
     settings.fitness = FitnessKind::Stand;
     const EpisodeResult stand = runEpisode(settings, weights, StartKey{1, 0, 0});
     settings.fitness = FitnessKind::Walk;
@@ -114,35 +135,39 @@ struct StepCounter : EpisodeObserver {
 TEST(SteppedEpisode, StepByStepIsTheScoredEpisode) {
     // A silent network that stands to the end under target control, and one
     // that falls early under torque control.
-    for (ControlMode control : {ControlMode::Target, ControlMode::Torque}) {
-        SCOPED_TRACE(kControlNames.name(control));
-        EpisodeSettings settings;
-        settings.control = control;
-        settings.seconds = 3;
-        const std::vector<float> weights =
-            control == ControlMode::Target ? std::vector<float>(85, 0.0f) : someWeights(85);
-        StepCounter scored;
-        const EpisodeResult expected = runEpisode(settings, weights, StartKey{7, -1, 1}, &scored);
-        EXPECT_EQ(expected.outcome == Outcome::Upright, control == ControlMode::Target);
+    for (const char* body : kStandingBodies) {
+        for (ControlMode control : {ControlMode::Target, ControlMode::Torque}) {
+            SCOPED_TRACE(std::string(body) + " " + kControlNames.name(control));
+            EpisodeSettings settings;
+            settings.body = chooseBody(body);
+            settings.control = control;
+            settings.seconds = 3;
+            const std::vector<float> weights =
+                control == ControlMode::Target ? silentWeights(settings) : someWeights(settings);
+            StepCounter scored;
+            const EpisodeResult expected =
+                runEpisode(settings, weights, StartKey{7, -1, 1}, &scored);
+            EXPECT_EQ(expected.outcome == Outcome::Upright, control == ControlMode::Target);
 
-        Episode episode(settings, weights, StartKey{7, -1, 1});
-        EXPECT_EQ(episode.stepsInFull(), 180);
-        StepCounter stepped;
-        while (!episode.done()) {
-            EXPECT_TRUE(episode.upright());
+            Episode episode(settings, weights, StartKey{7, -1, 1});
+            EXPECT_EQ(episode.stepsInFull(), 180);
+            StepCounter stepped;
+            while (!episode.done()) {
+                EXPECT_TRUE(episode.upright());
+                episode.step(&stepped);
+                EXPECT_EQ(episode.time(), stepped.lastTime);
+            }
+            EXPECT_EQ(stepped.steps, scored.steps);
+            EXPECT_EQ(stepped.torsoZ, scored.torsoZ);
+            const EpisodeResult result = episode.result();
+            EXPECT_EQ(result.fitness, expected.fitness);
+            EXPECT_EQ(result.outcome, expected.outcome);
+            EXPECT_EQ(result.torqueCost, expected.torqueCost);
+            EXPECT_EQ(episode.fitnessSoFar(), expected.fitness);
+            // An ended episode stays where it ended.
             episode.step(&stepped);
-            EXPECT_EQ(episode.time(), stepped.lastTime);
+            EXPECT_EQ(stepped.steps, scored.steps);
         }
-        EXPECT_EQ(stepped.steps, scored.steps);
-        EXPECT_EQ(stepped.torsoZ, scored.torsoZ);
-        const EpisodeResult result = episode.result();
-        EXPECT_EQ(result.fitness, expected.fitness);
-        EXPECT_EQ(result.outcome, expected.outcome);
-        EXPECT_EQ(result.torqueCost, expected.torqueCost);
-        EXPECT_EQ(episode.fitnessSoFar(), expected.fitness);
-        // An ended episode stays where it ended.
-        episode.step(&stepped);
-        EXPECT_EQ(stepped.steps, scored.steps);
     }
 }
 
@@ -153,22 +178,25 @@ TEST(Episode, AFootGlidingAlongTheGroundEndsTheEpisodeAsSkating) {
         double speed;  // units per second
         Outcome outcome;
     } cases[] = {{0.05, Outcome::Upright}, {0.4, Outcome::Skated}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.speed);
-        EpisodeSettings settings;
-        settings.seconds = 4;
-        Episode episode(settings, std::vector<float>(85, 0.0f), StartKey{3, 0, 0});
-        while (!episode.done()) {
-            const Vec3d at = episode.figure().getPosition();
-            episode.figure().setPosition({at.x, at.y, at.z + c.speed * kStepSeconds});
-            episode.step();
-        }
-        EXPECT_EQ(episode.currentOutcome(), c.outcome)
-            << kOutcomeNames.name(episode.currentOutcome());
-        if (c.outcome == Outcome::Skated) {
-            EXPECT_GT(episode.time(), 1.0);  // a whole second on the ground first
-            EXPECT_LT(episode.time(), 2.0);
-            EXPECT_EQ(episode.result().footLifts, 0);
+    for (const char* body : kStandingBodies) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(body) + " " + std::to_string(c.speed));
+            EpisodeSettings settings;
+            settings.body = chooseBody(body);
+            settings.seconds = 4;
+            Episode episode(settings, silentWeights(settings), StartKey{3, 0, 0});
+            while (!episode.done()) {
+                const Vec3d at = episode.figure().getPosition();
+                episode.figure().setPosition({at.x, at.y, at.z + c.speed * kStepSeconds});
+                episode.step();
+            }
+            EXPECT_EQ(episode.currentOutcome(), c.outcome)
+                << kOutcomeNames.name(episode.currentOutcome());
+            if (c.outcome == Outcome::Skated) {
+                EXPECT_GT(episode.time(), 1.0);  // a whole second on the ground first
+                EXPECT_LT(episode.time(), 2.0);
+                EXPECT_EQ(episode.result().footLifts, 0);
+            }
         }
     }
 }

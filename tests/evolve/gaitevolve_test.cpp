@@ -41,7 +41,10 @@ using namespace gaitevolve_files;
 const char kMismatchLine[] =
     "Error: Input neural net file has an unexpected number of neurons.  Quitting...\n";
 
-const Args kTiny = {"--seconds", "0.5", "--starts", "1", "--popsize", "4"};
+// Tiny runs, of any body; kTiny's are of the sound body, whose 85-weight
+// networks the files here are written for.
+const Args kTinyOfAnyBody = {"--seconds", "0.5", "--starts", "1", "--popsize", "4"};
+const Args kTiny = Args{"--body", "sound"} + kTinyOfAnyBody;
 
 // One column of a csv by its header name, as numbers.
 std::vector<double> columnOf(const std::string& csv, const std::string& name) {
@@ -364,7 +367,7 @@ TEST_F(Gaitevolve, BadInputIsRefusedWithOneLine) {
     EXPECT_FALSE(std::filesystem::exists(path("empty/run.json")));
 
     // The reader's own exit, with the file named first on standard error.
-    for (const Args& args : {Args{"eval", "nets/bench.net"},
+    for (const Args& args : {Args{"eval", "nets/bench.net", "--body", "sound"},
                              Args{"run", "--out", "r", "--init", "nets/bench.net"} + kTiny}) {
         const std::string line = process::commandLine(args);
         const process::Result mismatch = run(args, 10);
@@ -377,7 +380,7 @@ TEST_F(Gaitevolve, BadInputIsRefusedWithOneLine) {
 
 // Options the command line itself refuses.
 const std::vector<Args> kBadOptions = {
-    Args{"run", "--out", "r", "--body", "odd"} + kTiny,
+    Args{"run", "--out", "r", "--body", "odd"} + kTinyOfAnyBody,
     Args{"run", "--out", "r", "--control", "soft"} + kTiny,
     Args{"run", "--out", "r", "--algo", "pso"} + kTiny,
     Args{"run", "--out", "r"} + kTiny + Args{"--seconds", "0"},
@@ -419,7 +422,8 @@ TEST_F(Gaitevolve, EvalScoresEveryStartAndTracesOneExactly) {
     std::filesystem::create_directory(path("nets"));
     std::filesystem::create_directory(path("nets"));
     writeFile(path("nets/zero.net"), networkText({5}, 0.0));
-    const Args episode = {"--control", "target", "--fitness", "stand", "--seconds", "1"};
+    const Args episode = {"--body",    "sound", "--control", "target",
+                          "--fitness", "stand", "--seconds", "1"};
 
     const process::Result scored = run(Args{"eval", "nets/zero.net", "--starts", "3"} + episode);
     ASSERT_EQ(scored.status, 0) << scored.err;
@@ -475,7 +479,7 @@ std::string soundWith(const std::function<void(nlohmann::json&)>& change) {
 
 TEST_F(Gaitevolve, ARunOfABodyFileKeepsItsBodyWhateverBecomesOfTheFile) {
     writeFile(path("my.json"), soundWith([](nlohmann::json& b) { b["limits"]["speed"] = 150; }));
-    succeed(Args{"run", "--out", "r", "--generations", "2", "--body", "my.json"} + kTiny);
+    succeed(Args{"run", "--out", "r", "--generations", "2", "--body", "my.json"} + kTinyOfAnyBody);
     const std::string runJson = readFile(path("r/run.json"));
     EXPECT_NE(runJson.find("\"body_definition\""), std::string::npos);
     EXPECT_NE(runJson.find("\"speed\": 150"), std::string::npos);
@@ -509,9 +513,10 @@ TEST_F(Gaitevolve, ABadBodyFileIsOneLineBeforeAnythingIsMade) {
               }));
     std::filesystem::create_directory(path("nets"));
     writeFile(path("nets/zero.net"), networkText({5}, 0.0));
-    for (const Args& args : {Args{"run", "--out", "r", "--body", "bad.json"} + kTiny,
-                             Args{"eval", "nets/zero.net", "--body", "bad.json"},
-                             Args{"run", "--out", "r", "--body", "missing.json"} + kTiny}) {
+    for (const Args& args :
+         {Args{"run", "--out", "r", "--body", "bad.json"} + kTinyOfAnyBody,
+          Args{"eval", "nets/zero.net", "--body", "bad.json"},
+          Args{"run", "--out", "r", "--body", "missing.json"} + kTinyOfAnyBody}) {
         SCOPED_TRACE(process::commandLine(args));
         const process::Result result = run(args);
         EXPECT_EQ(result.status, 2);

@@ -24,15 +24,31 @@ json soundJson() {
 }
 
 TEST(BodyFile, TheBuiltInBodiesRead) {
-    for (const std::string& name : builtInBodyNames()) {
-        SCOPED_TRACE(name);
-        const std::shared_ptr<const BodyDefinition> body = builtInBody(name);
-        EXPECT_EQ(body->name, name);
-        EXPECT_EQ(body->segments.size(), 10u);
-        EXPECT_EQ(body->joints.size(), 9u);
-        EXPECT_EQ(body->inputCount(), 9);
-        EXPECT_EQ(body->outputCount(), 8);
+    const struct {
+        const char* name;
+        std::size_t segments, joints;
+        int inputs, outputs;
+    } bodies[] = {
+        {"lab", 10, 9, 9, 8},
+        {"bench", 10, 9, 9, 8},
+        {"sound", 10, 9, 9, 8},
+        // Arms held, hips and ankles turning both ways, feet: a gait clock,
+        // tilt and its rate, the centre of mass's speed and its offset from
+        // the stance foot, two foot contacts and four hip angles.
+        {"walker", 10, 9, 16, 10},
+    };
+    std::vector<std::string> named;
+    for (const auto& b : bodies) {
+        SCOPED_TRACE(b.name);
+        named.emplace_back(b.name);
+        const std::shared_ptr<const BodyDefinition> body = builtInBody(b.name);
+        EXPECT_EQ(body->name, b.name);
+        EXPECT_EQ(body->segments.size(), b.segments);
+        EXPECT_EQ(body->joints.size(), b.joints);
+        EXPECT_EQ(body->inputCount(), b.inputs);
+        EXPECT_EQ(body->outputCount(), b.outputs);
     }
+    EXPECT_EQ(builtInBodyNames(), named);
 }
 
 TEST(BodyFile, LengthsAndPlacesAreSinglePrecisionAsWritten) {
