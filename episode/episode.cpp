@@ -97,6 +97,74 @@ class Foot {
     bool grounded = true;  // starts standing
 };
 
+// The body's world under a perturbation: other friction, and gravity
+// turned so that the flat ground is a slope along z. Left alone when there is
+// nothing to change, so an unperturbed world is built exactly as ever.
+WorldSettings perturbedWorld(WorldSettings world, const Perturbation& p) {
+    if (p.friction != 1) world.contact.friction *= p.friction;
+    return world;
+}
+
+void tiltGravity(SimWorld& world, double gravity, double slopeDegrees) {
+    if (slopeDegrees == 0) return;
+    const double angle = slopeDegrees * M_PI / 180.0;
+    // Uphill along +z: gravity pulls back towards -z as well as down.
+    dWorldSetGravity(world.getWorld(), 0, gravity * std::cos(angle), gravity * std::sin(angle));
+}
+
+void scaleMasses(Humanoid& figure, double scale) {
+    if (scale == 1) return;
+    for (SceneObject* segment : figure.segments()) {
+        dMass m;
+        dBodyGetMass(segment->getBody(), &m);
+        dMassAdjust(&m, m.mass * scale);
+        dBodySetMass(segment->getBody(), &m);
+    }
+}
+
+double totalMass(const Humanoid& figure) {
+    double mass = 0;
+    for (const SceneObject* segment : figure.segments()) {
+        dMass m;
+        dBodyGetMass(segment->getBody(), &m);
+        mass += m.mass;
+    }
+    return mass;
+}
+
+// Normal noise from a stream of its own, so that noise changes no other draw
+// of the start.
+class OutputNoise {
+  public:
+    OutputNoise(const StartKey& key, double deviation)
+        : stream(StartKey{key.runSeed ^ 0x6f75747075742d6eull, key.generation, key.start}),
+          deviation(deviation) {}
+
+    void operator()(float* outputs, int count) {
+        for (int i = 0; i < count; ++i) outputs[i] += static_cast<float>(deviation * normal());
+    }
+
+  private:
+    // Box-Muller, both halves used.
+    double normal() {
+        if (spare) {
+            spare = false;
+            return second;
+        }
+        const double u = stream.uniform(0, 1);
+        const double v = stream.uniform(0, 1);
+        const double radius = std::sqrt(-2.0 * std::log(1.0 - u));
+        second = radius * std::sin(2 * M_PI * v);
+        spare = true;
+        return radius * std::cos(2 * M_PI * v);
+    }
+
+    StartStream stream;
+    double deviation;
+    double second = 0;
+    bool spare = false;
+};
+
 void shake(Humanoid& figure, StartStream& stream) {
     for (SceneObject* segment : figure.segments()) {
         dBodyID body = segment->getBody();
@@ -135,8 +203,11 @@ struct Episode::State {
           int fullSteps)
         : body(episodeBody(settings)),
           network(evolvedNetworkFor(*body, settings.net, settings.hidden), weights, unused),
-          world(episodeWorld(*body)),
+          world(perturbedWorld(episodeWorld(*body), settings.perturbation)),
           torsoZ(fullSteps + 1) {
+        const Perturbation& perturbation = settings.perturbation;
+        tiltGravity(world, static_cast<double>(episodeWorld(*body).gravity),
+                    perturbation.slopeDegrees);
         dCreatePlane(world.getSpace(), 0, 1, 0, kGroundHeight);  // the space owns it
         StartStream stream(key);
         standing = body->torsoAboveGround();
@@ -146,6 +217,11 @@ struct Episode::State {
         figure =
             std::make_unique<Humanoid>(world, body, placement, settings.rigid ? nullptr : &network);
         if (settings.rigid) figure->lockJoints();
+        scaleMasses(*figure, perturbation.mass);
+        mass = totalMass(*figure);
+        if (perturbation.outputNoise != 0) {
+            figure->setOutputFilter(OutputNoise(key, perturbation.outputNoise));
+        }
         shake(*figure, stream);
         torsoZ[0] = dBodyGetPosition(figure->getBody())[2];
         feet.reserve(body->feet.size());
@@ -157,6 +233,7 @@ struct Episode::State {
     NeuralNet network;
     SimWorld world;
     double standing = 0;
+    double mass = 0;  // the whole figure's
     std::unique_ptr<Humanoid> figure;
     std::vector<double> torsoZ;  // the torso's z after each step, from the start
     std::vector<Foot> feet;      // in the body's order
@@ -165,8 +242,14 @@ struct Episode::State {
 Episode::Episode(const EpisodeSettings& settings, const std::vector<float>& weights,
                  const StartKey& key)
     : settings(settings),
-      fullSteps(static_cast<int>(std::lround(settings.seconds * kStepsPerSecond))) {
+      fullSteps(static_cast<int>(std::lround(settings.seconds * kStepsPerSecond))),
+      pushes(settings.perturbation.pushes) {
     state = std::make_unique<State>(settings, weights, key, fullSteps);
+}
+
+void Episode::push(double sideways, double forward) {
+    pushes.push_back(Push{.at = time(), .sideways = sideways, .forward = forward});
+    pushedByHand = true;
 }
 
 Episode::~Episode() = default;
@@ -184,6 +267,15 @@ void Episode::step(EpisodeObserver* observer) {
     State& s = *state;
     Humanoid& figure = *s.figure;
     figure.controlStep();
+    for (const Push& p : pushes) {
+        const long first = std::lround(p.at * kStepsPerSecond);
+        const long count = std::max(1L, std::lround(p.duration * kStepsPerSecond));
+        if (steps < first || steps >= first + count) continue;
+        // Held for `count` steps, the force gives the whole figure the push's
+        // change of velocity.
+        const double perSecond = s.mass / (static_cast<double>(count) * kStepSeconds);
+        dBodyAddForce(figure.getBody(), p.sideways * perSecond, 0, p.forward * perSecond);
+    }
     s.world.stepBy(kStepSeconds);
     ++steps;
     if (observer) observer->afterStep(time(), figure);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "episode/bodies.h"
+#include "episode/perturbation.h"
 #include "humanoid/humanoid.h"
 #include "physics/sim_world.h"
 
@@ -31,6 +32,7 @@ struct EpisodeSettings {
     // Every joint locked at its built angle and no network: whether the body
     // can stand at all.
     bool rigid = false;
+    Perturbation perturbation;
 };
 
 // Which start of which generation of which run: the figure's spot and its
@@ -114,6 +116,12 @@ class Episode {
     double fitnessSoFar() const;
     EpisodeResult result() const;
 
+    // Pushes the torso from this step on as a Push of this size would; the
+    // episode goes on, marked as perturbed.
+    void push(double sideways, double forward);
+    // Pushed by hand, or run under a perturbation.
+    bool perturbed() const { return pushedByHand || settings.perturbation.any(); }
+
     const SimWorld& world() const;
     const Humanoid& figure() const;
     // For drawing, which refreshes the segments' cached poses; stepping the
@@ -129,6 +137,8 @@ class Episode {
     Outcome outcome = Outcome::Upright;
     double torqueCost = 0;
     int footLifts = 0;
+    std::vector<Push> pushes;
+    bool pushedByHand = false;
 };
 
 // Runs an episode to its end. The same arguments give the same result bit

@@ -11,7 +11,7 @@ namespace gaitlab {
 namespace {
 
 // Formats before these were texts of hexadecimal floats ("episode-job-2").
-constexpr RecordKind kJobRecord{"episode-job", 4};
+constexpr RecordKind kJobRecord{"episode-job", 5};
 constexpr RecordKind kResultRecord{"episode-result", 2};
 
 // Far beyond any body file or sense set's name; longer is damage.
@@ -31,6 +31,26 @@ BodyChoice bodyOfJob(const std::string& text) {
 
 }  // namespace
 
+// More pushes than an episode of any length could feel is damage.
+constexpr std::uint64_t kMaxPushes = 1 << 16;
+
+template <class Archive>
+void fields(Archive& a, Push& p) {
+    a.field("at", p.at, Finite{});
+    a.field("sideways", p.sideways, Finite{});
+    a.field("forward", p.forward, Finite{});
+    a.field("duration", p.duration, Finite{});
+}
+
+template <class Archive>
+void fields(Archive& a, Perturbation& p) {
+    a.sequence("pushes", p.pushes, atMost(kMaxPushes), [&](auto& push) { a.field("push", push); });
+    a.field("slope", p.slopeDegrees, Finite{});
+    a.field("friction", p.friction, Finite{});
+    a.field("mass", p.mass, Finite{});
+    a.field("output-noise", p.outputNoise, Finite{});
+}
+
 template <class Archive>
 void fields(Archive& a, EpisodeSettings& s) {
     // The body travels whole, as run.json records it: a worker reads no file.
@@ -47,9 +67,11 @@ void fields(Archive& a, EpisodeSettings& s) {
     a.choice("fitness", s.fitness, FitnessKind::Stand);
     a.field("seconds", s.seconds, Finite{});
     a.field("rigid", s.rigid);
+    a.field("perturbation", s.perturbation);
     if constexpr (Archive::kReading) {
         for (const int size : s.hidden) {
-            if (size < 1 || size > kMaxLayerSize) a.fail("hidden", "a layer of an implausible size");
+            if (size < 1 || size > kMaxLayerSize)
+                a.fail("hidden", "a layer of an implausible size");
         }
         s.control = controlled ? std::optional(control) : std::nullopt;
         // A sense set or a control the body lacks is damage too.

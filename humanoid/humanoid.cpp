@@ -463,6 +463,7 @@ void Humanoid::controlStep() {
     float* outputs = inputs + inputCount;
     senseInto(inputs);
     network->evaluate(inputs, outputs);
+    if (outputFilter) outputFilter(outputs, static_cast<int>(def->channels.size()));
     ++controlSteps;
     if (anyTorqueChannel) discardTorqueWhileResting();
     const std::size_t channels = def->channels.size();

@@ -2,6 +2,7 @@
 
 #include <ode/ode.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -49,6 +50,11 @@ class Humanoid : public SceneObject {
     // the next world step; then the held axes' motors. Without a network it
     // does nothing.
     void controlStep();
+
+    // Something that changes the network's outputs before they drive the
+    // figure (an episode's output noise); none by default.
+    using OutputFilter = std::function<void(float* outputs, int count)>;
+    void setOutputFilter(OutputFilter filter) { outputFilter = std::move(filter); }
 
     // Borrows `net`, which must read the body's inputs, drive its outputs and
     // outlive this figure's last controlStep.
@@ -155,6 +161,7 @@ class Humanoid : public SceneObject {
     int inputCount = 0;
     // The network's inputs, then its outputs: one allocation per figure.
     std::vector<float> signals;
+    OutputFilter outputFilter;
     // Each channel's effort: set when applied under torque control, read
     // from the engine on asking under target control.
     mutable std::vector<double> efforts;

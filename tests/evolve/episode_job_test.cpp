@@ -50,6 +50,16 @@ const std::vector<float> kAwkwardWeights = {
     std::numeric_limits<float>::infinity(),
 };
 
+// Every perturbation at once, in numbers a decimal would not bring back.
+const Perturbation kAwkwardPerturbation{
+    .pushes = {{.at = 1.0 / 3.0, .sideways = -2.0, .forward = 0.1, .duration = 0.1},
+               {.at = 14.9, .sideways = 0.0, .forward = -4.0, .duration = 1.0 / 60.0}},
+    .slopeDegrees = -6.0 / 7.0,
+    .friction = 0.5,
+    .mass = 1.2,
+    .outputNoise = 0.1,
+};
+
 TEST(EpisodeJob, EveryJobReadsBackExactly) {
     const StartKey keys[] = {
         {0, 0, 0},
@@ -81,6 +91,8 @@ TEST(EpisodeJob, EveryJobReadsBackExactly) {
                             .fitness = fitness,
                             .seconds = seconds[variant % 4],
                             .rigid = rigid,
+                            .perturbation =
+                                variant % 2 == 0 ? Perturbation{} : kAwkwardPerturbation,
                         };
                         job.key = keys[variant % 3];
                         if (variant % 5 != 0) job.weights = kAwkwardWeights;
@@ -95,6 +107,19 @@ TEST(EpisodeJob, EveryJobReadsBackExactly) {
                         EXPECT_EQ(back.settings.hidden, hidden);
                         EXPECT_EQ(back.settings.fitness, fitness);
                         EXPECT_EQ(back.settings.rigid, rigid);
+                        const Perturbation& p = back.settings.perturbation;
+                        const Perturbation& q = job.settings.perturbation;
+                        ASSERT_EQ(p.pushes.size(), q.pushes.size());
+                        for (std::size_t i = 0; i < q.pushes.size(); ++i) {
+                            EXPECT_EQ(bitsOf(p.pushes[i].at), bitsOf(q.pushes[i].at));
+                            EXPECT_EQ(bitsOf(p.pushes[i].sideways), bitsOf(q.pushes[i].sideways));
+                            EXPECT_EQ(bitsOf(p.pushes[i].forward), bitsOf(q.pushes[i].forward));
+                            EXPECT_EQ(bitsOf(p.pushes[i].duration), bitsOf(q.pushes[i].duration));
+                        }
+                        EXPECT_EQ(bitsOf(p.slopeDegrees), bitsOf(q.slopeDegrees));
+                        EXPECT_EQ(bitsOf(p.friction), bitsOf(q.friction));
+                        EXPECT_EQ(bitsOf(p.mass), bitsOf(q.mass));
+                        EXPECT_EQ(bitsOf(p.outputNoise), bitsOf(q.outputNoise));
                         EXPECT_EQ(bitsOf(back.settings.seconds), bitsOf(job.settings.seconds));
                         EXPECT_EQ(back.key.runSeed, job.key.runSeed);
                         EXPECT_EQ(back.key.generation, job.key.generation);
@@ -145,9 +170,10 @@ void expectRefused(const std::function<void()>& decode, const std::string& needl
 // Where a job's fields lie in its record's body: the body file's text (a
 // count and its bytes), whether a control is given (1 byte) and which (4),
 // the sense set's name (a count and its bytes), net (4), the hidden layers
-// (a count and 4 bytes each), fitness (4), seconds (8), rigid (1), the start
-// key's seed, generation and start (8 each), the weights' count (8) and the
-// weights (4 each).
+// (a count and 4 bytes each), fitness (4), seconds (8), rigid (1), the
+// perturbation (a count of pushes and 32 bytes each; slope, friction, mass and
+// noise, 8 each), the start key's seed, generation and start (8 each), the
+// weights' count (8) and the weights (4 each).
 struct JobLayout {
     explicit JobLayout(const EpisodeSettings& s)
         : control(reference::kBodyAt + 8 + s.body.definition->canonical.size() + 1),
@@ -157,16 +183,18 @@ struct JobLayout {
           fitness(hidden + 8 + 4 * s.hidden.size()),
           seconds(fitness + 4),
           rigid(seconds + 8),
-          start(rigid + 1 + 16),
+          slope(rigid + 1 + 8 + 32 * s.perturbation.pushes.size()),
+          start(slope + 32 + 16),
           weightCount(start + 8) {}
-    std::size_t control, sense, net, hidden, fitness, seconds, rigid, start, weightCount;
+    std::size_t control, sense, net, hidden, fitness, seconds, rigid, slope, start, weightCount;
 };
 
 TEST(EpisodeJob, DamagedJobIsRefused) {
     const EpisodeJob job{EpisodeSettings{.body = chooseBody("sound"),
                                          .control = ControlMode::Target,
                                          .sense = "balance",
-                                         .hidden = {16}},
+                                         .hidden = {16},
+                                         .perturbation = {.pushes = {{.at = 5, .sideways = 1}}}},
                          StartKey{7, 3, 2},
                          {0.5f, -1.0f}};
     const std::string sound = encodeJob(job);
@@ -219,6 +247,11 @@ TEST(EpisodeJob, DamagedJobIsRefused) {
          reference::patched(sound, at.seconds, std::numeric_limits<double>::infinity()),
          "seconds: not finite"},
         {"NaN seconds", reference::patched(sound, at.seconds, std::nan("")), "seconds: not finite"},
+        {"an infinite slope",
+         reference::patched(sound, at.slope, std::numeric_limits<double>::infinity()),
+         "slope: not finite"},
+        {"a push's NaN time", reference::patched(sound, at.slope - 32, std::nan("")),
+         "at: not finite"},
         {"rigid 2", reference::patched(sound, at.rigid, std::uint8_t{2}),
          "rigid: 2 is neither 0 nor 1"},
         {"no start", reference::withBodyCut(sound, at.start - reference::kBodyAt),
