@@ -62,14 +62,42 @@ Sole soleOf(const BoxBody& box) {
     return Sole{lowestCorner(box), p[0] - r[1] * halfHeight, p[2] - r[9] * halfHeight};
 }
 
+// A box's corner, by the signs of its half sizes (bit k set: +, along axis k).
+std::array<double, 3> cornerPoint(const BoxBody& box, int corner) {
+    const double h[3] = {box.getLengthX() / 2.0, box.getLengthY() / 2.0, box.getLengthZ() / 2.0};
+    dVector3 at;
+    dBodyGetRelPointPos(box.getBody(), corner & 1 ? h[0] : -h[0], corner & 2 ? h[1] : -h[1],
+                        corner & 4 ? h[2] : -h[2], at);
+    return {at[0], at[1], at[2]};
+}
+
+int lowestCornerOf(const BoxBody& box) {
+    int lowest = 0;
+    double y = cornerPoint(box, 0)[1];
+    for (int corner = 1; corner < 8; ++corner) {
+        const double cornerY = cornerPoint(box, corner)[1];
+        if (cornerY < y) {
+            y = cornerY;
+            lowest = corner;
+        }
+    }
+    return lowest;
+}
+
 class Foot {
   public:
-    explicit Foot(const BoxBody& foot) : foot(foot) {
+    Foot(const BoxBody& foot, SkatingMeasure measure) : foot(foot), measure(measure) {
         const Sole sole = soleOf(foot);
-        trail.fill({sole.x, sole.z});
+        if (measure == SkatingMeasure::SoleCentre) {
+            trail.fill({sole.x, sole.z});
+        } else {
+            trail.fill({0, 0});
+            corner = lowestCornerOf(foot);
+            cornerWas = cornerPoint(foot, corner);
+        }
     }
 
-    // How far the sole has moved over the last second if it touched the
+    // How far the foot has slid over the last second if it touched the
     // ground all that second, else 0. Net travel, not path length: an
     // engine's jitter of a resting foot goes nowhere.
     double update(int& lifts) {
@@ -82,16 +110,32 @@ class Foot {
             grounded = true;
         }
         touchingSteps = touching ? touchingSteps + 1 : 0;
+        std::pair<double, double> now{sole.x, sole.z};
+        if (measure == SkatingMeasure::ContactPoint) {
+            // Where the foot would be had it only ever slid, never rolled: how
+            // far the material point at its lowest corner went in each step.
+            const std::array<double, 3> at = cornerPoint(foot, corner);
+            slid.first += at[0] - cornerWas[0];
+            slid.second += at[2] - cornerWas[2];
+            corner = lowestCornerOf(foot);
+            cornerWas = cornerPoint(foot, corner);
+            now = slid;
+        }
         const auto [fromX, fromZ] = trail[next];
-        trail[next] = {sole.x, sole.z};
+        trail[next] = now;
         next = (next + 1) % kStepsPerSecond;
-        return touchingSteps > kStepsPerSecond ? std::hypot(sole.x - fromX, sole.z - fromZ) : 0;
+        return touchingSteps > kStepsPerSecond ? std::hypot(now.first - fromX, now.second - fromZ)
+                                               : 0;
     }
 
   private:
     const BoxBody& foot;
-    // The sole's centre over the last second, oldest at `next`.
+    SkatingMeasure measure;
+    // What is measured over the last second, oldest at `next`.
     std::array<std::pair<double, double>, kStepsPerSecond> trail{};
+    std::pair<double, double> slid{0, 0};
+    int corner = 0;  // the lowest corner at the last step, and where it was
+    std::array<double, 3> cornerWas{};
     int next = 0;
     int touchingSteps = 0;
     bool grounded = true;  // starts standing
@@ -225,7 +269,7 @@ struct Episode::State {
         shake(*figure, stream);
         torsoZ[0] = dBodyGetPosition(figure->getBody())[2];
         feet.reserve(body->feet.size());
-        for (int foot : body->feet) feet.emplace_back(figure->box(foot));
+        for (int foot : body->feet) feet.emplace_back(figure->box(foot), body->skating);
     }
 
     const std::shared_ptr<const BodyDefinition> body;
@@ -297,6 +341,13 @@ void Episode::step(EpisodeObserver* observer) {
         outcome = Outcome::Flew;
     } else if (height < kLowestUpright * s.standing || rotation[5] < kCosMaxTilt) {
         outcome = Outcome::Fell;
+        // The torso's up axis: its x and z parts say which way it leans most.
+        const double left = rotation[1], forward = rotation[9];
+        if (std::fabs(left) > std::fabs(forward)) {
+            fall = left > 0 ? FallDirection::Left : FallDirection::Right;
+        } else {
+            fall = forward > 0 ? FallDirection::Forward : FallDirection::Back;
+        }
     }
     for (Foot& foot : s.feet) {
         if (foot.update(footLifts) > kSkateLimitPerSecond && outcome == Outcome::Upright) {
@@ -311,6 +362,7 @@ EpisodeResult Episode::result() const {
     result.seconds = time();
     result.torqueCost = torqueCost;
     result.footLifts = footLifts;
+    result.fall = fall;
     if (outcome == Outcome::Invalid) {
         result.fitness = kInvalidFitness;
         return result;

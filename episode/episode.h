@@ -61,6 +61,16 @@ inline constexpr auto kOutcomeNames =
                                    {Outcome::Skated, "skated"},
                                    {Outcome::Invalid, "invalid"}});
 
+// Which way a fallen figure went over: where its torso's up axis leaned
+// furthest when it left the upright band. Left is +x, the figure's left.
+enum class FallDirection { None, Forward, Back, Left, Right };
+inline constexpr auto kFallDirectionNames =
+    nameTable<FallDirection>("fall", {{FallDirection::None, "none"},
+                                      {FallDirection::Forward, "forward"},
+                                      {FallDirection::Back, "back"},
+                                      {FallDirection::Left, "left"},
+                                      {FallDirection::Right, "right"}});
+
 struct EpisodeResult {
     double fitness = 0;
     Outcome outcome = Outcome::Upright;
@@ -68,6 +78,7 @@ struct EpisodeResult {
     double displacement = 0;  // credited torso travel along +z
     double torqueCost = 0;    // integral of the squared efforts, each over its limit
     int footLifts = 0;        // times a foot left the ground
+    FallDirection fall = FallDirection::None;  // for a fall
 };
 
 // The body as the episode drives it, and the network that drives it. Throw
@@ -137,6 +148,7 @@ class Episode {
     Outcome outcome = Outcome::Upright;
     double torqueCost = 0;
     int footLifts = 0;
+    FallDirection fall = FallDirection::None;
     std::vector<Push> pushes;
     bool pushedByHand = false;
 };

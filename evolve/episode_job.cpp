@@ -12,7 +12,7 @@ namespace {
 
 // Formats before these were texts of hexadecimal floats ("episode-job-2").
 constexpr RecordKind kJobRecord{"episode-job", 5};
-constexpr RecordKind kResultRecord{"episode-result", 2};
+constexpr RecordKind kResultRecord{"episode-result", 3};
 
 // Far beyond any body file or sense set's name; longer is damage.
 constexpr std::uint64_t kMaxBodyText = std::uint64_t{1} << 24;
@@ -107,6 +107,7 @@ void fields(Archive& a, EpisodeResult& r) {
     a.field("displacement", r.displacement);
     a.field("torque-cost", r.torqueCost);
     a.field("foot-lifts", r.footLifts, atLeast(0));
+    a.choice("fall", r.fall, FallDirection::Right);
 }
 
 std::string encodeJob(const EpisodeJob& job) { return framedRecord(kJobRecord, job); }

@@ -167,6 +167,19 @@ inline int valueCount(SenseKind kind) {
     }
 }
 
+// How an episode tells a foot sliding along the ground from one that stands.
+enum class SkatingMeasure {
+    // The centre of the foot's sole: right for pegs (a shin's end), which
+    // barely roll.
+    SoleCentre,
+    // The foot's material point at its lowest corner, which stays put while a
+    // foot rolls from heel to toe or over an edge and moves only as it slides.
+    ContactPoint,
+};
+inline constexpr auto kSkatingNames = nameTable<SkatingMeasure>(
+    "skating",
+    {{SkatingMeasure::SoleCentre, "soleCentre"}, {SkatingMeasure::ContactPoint, "contactPoint"}});
+
 // When an episode stops believing the engine.
 struct BodyLimits {
     double anchorDrift = 0;  // largest distance between the two ends of a joint's anchor
@@ -185,6 +198,7 @@ struct BodyDefinition {
     std::map<std::string, std::vector<SenseDefinition>> senseSets;
     int torso = 0;
     std::vector<int> feet;
+    SkatingMeasure skating = SkatingMeasure::SoleCentre;
     BodyLimits limits;
     // Every held axis, gathered on reading for the control step.
     struct Held {

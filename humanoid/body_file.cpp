@@ -191,7 +191,7 @@ class Reader {
     BodyDefinition read(const json& document) {
         const Node root(document, "", file);
         root.only({"name", "world", "ground", "segments", "joints", "channels", "senses",
-                   "senseSets", "torso", "feet", "limits"});
+                   "senseSets", "torso", "feet", "limits", "skating"});
         body.name = root.at("name").text();
         if (body.name.empty()) root.at("name").fail("must not be empty");
         readWorld(root.at("world"));
@@ -231,6 +231,7 @@ class Reader {
         } else {
             body.senses = readSenses(senses);
         }
+        if (root.has("skating")) body.skating = root.at("skating").choice(kSkatingNames);
         const Node limits = root.at("limits");
         limits.only({"anchorDrift", "speed"});
         body.limits.anchorDrift = limits.at("anchorDrift").positive();

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -198,6 +199,83 @@ TEST(Episode, AFootGlidingAlongTheGroundEndsTheEpisodeAsSkating) {
                 EXPECT_EQ(episode.result().footLifts, 0);
             }
         }
+    }
+}
+
+// The torso's place after every step.
+struct TorsoPath : EpisodeObserver {
+    std::vector<std::array<double, 3>> places;
+    void afterStep(double, const Humanoid& figure) override {
+        const dReal* p = dBodyGetPosition(figure.getBody());
+        places.push_back({p[0], p[1], p[2]});
+    }
+};
+
+// A push is felt from its step on, never before, and a hard one throws the
+// rigid walker over the way it pushes, which the result names.
+TEST(Perturbation, APushActsFromItsStepAndTheFallGoesItsWay) {
+    EpisodeSettings settings;
+    settings.body = chooseBody("walker");
+    settings.rigid = true;
+    settings.seconds = 4;
+    const std::vector<float> weights = silentWeights(settings);
+    const StartKey key{3, kHeldOutGeneration, 1};
+    TorsoPath still;
+    ASSERT_EQ(runEpisode(settings, weights, key, &still).outcome, Outcome::Upright);
+    const struct {
+        double sideways, forward;
+        FallDirection fall;
+    } cases[] = {
+        {4, 0, FallDirection::Left},
+        {-4, 0, FallDirection::Right},
+        {0, 4, FallDirection::Forward},
+        {0, -4, FallDirection::Back},
+        {0.5, 0, FallDirection::None},  // a nudge it stands through
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.sideways) + "," + std::to_string(c.forward));
+        EpisodeSettings pushed = settings;
+        pushed.perturbation.pushes = {{.at = 1.0, .sideways = c.sideways, .forward = c.forward}};
+        TorsoPath path;
+        const EpisodeResult result = runEpisode(pushed, weights, key, &path);
+        EXPECT_EQ(result.fall, c.fall) << kFallDirectionNames.name(result.fall) << " "
+                                       << kOutcomeNames.name(result.outcome);
+        EXPECT_EQ(result.outcome == Outcome::Upright, c.fall == FallDirection::None);
+        // Step 60 begins at 1 s: the 60 steps before it are the unpushed ones.
+        ASSERT_GT(path.places.size(), 61u);
+        for (std::size_t i = 0; i < 60; ++i) ASSERT_EQ(path.places[i], still.places[i]) << i;
+        EXPECT_NE(path.places[60], still.places[60]);
+    }
+}
+
+// Each kind of perturbation changes the episode, and the same perturbation
+// on the same start gives the same episode.
+TEST(Perturbation, EveryKindChangesTheEpisodeAndRepeatsExactly) {
+    EpisodeSettings settings;
+    settings.body = chooseBody("walker");
+    settings.seconds = 3;
+    const std::vector<float> weights = someWeights(settings);
+    const StartKey key{5, kHeldOutGeneration, 2};
+    TorsoPath plain;
+    runEpisode(settings, weights, key, &plain);
+    const struct {
+        const char* what;
+        Perturbation perturbation;
+    } cases[] = {
+        {"slope", {.pushes = {}, .slopeDegrees = 6}},
+        {"friction", {.pushes = {}, .friction = 0.5}},
+        {"mass", {.pushes = {}, .mass = 1.2}},
+        {"noise", {.pushes = {}, .outputNoise = 0.1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EpisodeSettings perturbed = settings;
+        perturbed.perturbation = c.perturbation;
+        TorsoPath a, b;
+        runEpisode(perturbed, weights, key, &a);
+        runEpisode(perturbed, weights, key, &b);
+        EXPECT_EQ(a.places, b.places);
+        EXPECT_NE(a.places, plain.places);
     }
 }
 

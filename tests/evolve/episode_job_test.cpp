@@ -141,6 +141,7 @@ TEST(EpisodeJob, EveryResultReadsBackExactly) {
         {-2.0 - 1e-17, Outcome::Fell, 1.0 / 60.0, -0.0, 12.345678901234567, 7},
         {std::nextafter(1.0, 2.0), Outcome::Flew, 0.5, 5e-324, 1e300, INT_MAX},
         {-0.0, Outcome::Skated, 3.0, -1e-300, 2.0 / 3.0, 1},
+        {-20.5, Outcome::Fell, 4.0, 1.5, 2.0, 3, FallDirection::Left},
         {kInvalidFitness, Outcome::Invalid, 7.0 / 60.0, 0.0, 0.0, 0},
     };
     for (const EpisodeResult& r : results) {
@@ -152,6 +153,7 @@ TEST(EpisodeJob, EveryResultReadsBackExactly) {
         EXPECT_EQ(bitsOf(back.displacement), bitsOf(r.displacement));
         EXPECT_EQ(bitsOf(back.torqueCost), bitsOf(r.torqueCost));
         EXPECT_EQ(back.footLifts, r.footLifts);
+        EXPECT_EQ(back.fall, r.fall);
     }
 }
 
@@ -291,6 +293,8 @@ TEST(EpisodeJob, DamagedResultIsRefused) {
          "outcome: -1 is not one"},
         {"negative foot lifts", reference::patched(sound, kFootLiftsAt, std::int32_t{-1}),
          "foot-lifts: -1 is not from 0"},
+        {"fall 5", reference::patched(sound, kFootLiftsAt + 4, std::int32_t{5}),
+         "fall: 5 is not one of the 5 choices"},
         {"fitness with a tail", reference::withBodyBytes(sound, "x"),
          "1 bytes after the last field"},
         {"no foot lifts", reference::withBodyCut(sound, 36), "foot-lifts: the record ends early"},

@@ -196,6 +196,8 @@ const DamagedRow kDamaged[] = {
      "segments[0].color: no such field"},
     {"a limit of zero", [](json& j) { j["limits"]["speed"] = 0; },
      "limits.speed: must be greater than 0"},
+    {"an unknown skating measure", [](json& j) { j["skating"] = "heel"; },
+     "skating: unknown 'heel' (one of soleCentre, contactPoint)"},
 };
 // clang-format on
 
