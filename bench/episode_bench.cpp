@@ -16,9 +16,9 @@
 namespace gaitlab {
 namespace {
 
-// A silent network under target control holds the sound body standing, so
-// every episode runs its full length and the cost is the physics of a figure
-// on its feet.
+// A silent network under target control holds the sound body and the walker
+// standing, so every episode runs its full length and the cost is the physics
+// of a figure on its feet.
 EpisodeSettings standingEpisode(ControlMode control, const char* body) {
     EpisodeSettings settings;
     settings.body = chooseBody(body);
@@ -44,17 +44,21 @@ void runEpisodes(benchmark::State& state, const EpisodeSettings& settings,
 }
 
 // The bodies by the numbers the benchmarks' names carry.
-constexpr const char* kBodies[] = {"sound", "lab"};
+constexpr const char* kBodies[] = {"sound", "lab", "walker"};
 
 void BM_Episode(benchmark::State& state) {
-    runEpisodes(state,
-                standingEpisode(static_cast<ControlMode>(state.range(0)), kBodies[state.range(1)]),
-                std::vector<float>(85, 0.0f));
+    const EpisodeSettings settings =
+        standingEpisode(static_cast<ControlMode>(state.range(0)), kBodies[state.range(1)]);
+    runEpisodes(state, settings,
+                std::vector<float>(episodeNetwork(settings).shape.weightCount(), 0.0f));
 }
-// Target control standing (sound body), and the rigid sound body.
+// Target control standing and the rigid body: the sound body, and the walker
+// with its feet and ankles.
 BENCHMARK(BM_Episode)
     ->Args({static_cast<int>(ControlMode::Target), 0})
     ->Args({static_cast<int>(ControlMode::Torque), 0})
+    ->Args({static_cast<int>(ControlMode::Target), 2})
+    ->Args({static_cast<int>(ControlMode::Torque), 2})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
@@ -62,7 +66,11 @@ BENCHMARK(BM_Episode)
 // fewer contacts than a standing one: the champion of the README's 30-minute
 // walk run, in the defaults it was evolved in. Episodes that fall end early;
 // the rate counts only the seconds simulated.
-void BM_WalkingEpisode(benchmark::State& state) { runEpisodes(state, EpisodeSettings{}, kWalker); }
+void BM_WalkingEpisode(benchmark::State& state) {
+    EpisodeSettings settings;
+    settings.body = chooseBody("sound");
+    runEpisodes(state, settings, kWalker);
+}
 BENCHMARK(BM_WalkingEpisode)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // One generation's worth of full episodes (17 candidates x 2 starts) through
@@ -71,9 +79,10 @@ void BM_PoolGeneration(benchmark::State& state) {
     const int workers = static_cast<int>(state.range(0));
     WorkerPool pool(workers, runEpisodeJob);
     const EpisodeSettings settings = standingEpisode(ControlMode::Target, "sound");
+    const std::vector<float> silent(episodeNetwork(settings).shape.weightCount(), 0.0f);
     std::vector<std::string> jobs;
     for (int k = 0; k < 34; ++k) {
-        jobs.push_back(encodeJob(EpisodeJob{settings, StartKey{1, 0, k}, std::vector<float>(85)}));
+        jobs.push_back(encodeJob(EpisodeJob{settings, StartKey{1, 0, k}, silent}));
     }
     for (auto _ : state) benchmark::DoNotOptimize(pool.run(jobs).size());
     state.counters["episodes_per_s"] = benchmark::Counter(

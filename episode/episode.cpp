@@ -62,42 +62,18 @@ Sole soleOf(const BoxBody& box) {
     return Sole{lowestCorner(box), p[0] - r[1] * halfHeight, p[2] - r[9] * halfHeight};
 }
 
-// A box's corner, by the signs of its half sizes (bit k set: +, along axis k).
-std::array<double, 3> cornerPoint(const BoxBody& box, int corner) {
-    const double h[3] = {box.getLengthX() / 2.0, box.getLengthY() / 2.0, box.getLengthZ() / 2.0};
-    dVector3 at;
-    dBodyGetRelPointPos(box.getBody(), corner & 1 ? h[0] : -h[0], corner & 2 ? h[1] : -h[1],
-                        corner & 4 ? h[2] : -h[2], at);
-    return {at[0], at[1], at[2]};
-}
-
-int lowestCornerOf(const BoxBody& box) {
-    int lowest = 0;
-    double y = cornerPoint(box, 0)[1];
-    for (int corner = 1; corner < 8; ++corner) {
-        const double cornerY = cornerPoint(box, corner)[1];
-        if (cornerY < y) {
-            y = cornerY;
-            lowest = corner;
-        }
-    }
-    return lowest;
-}
+// A sole tilted further than this is rolling over an edge or from heel to
+// toe, not standing: its centre moves without sliding.
+const double kCosFlatSole = std::cos(10.0 * M_PI / 180.0);
 
 class Foot {
   public:
     Foot(const BoxBody& foot, SkatingMeasure measure) : foot(foot), measure(measure) {
         const Sole sole = soleOf(foot);
-        if (measure == SkatingMeasure::SoleCentre) {
-            trail.fill({sole.x, sole.z});
-        } else {
-            trail.fill({0, 0});
-            corner = lowestCornerOf(foot);
-            cornerWas = cornerPoint(foot, corner);
-        }
+        trail.fill({sole.x, sole.z});
     }
 
-    // How far the foot has slid over the last second if it touched the
+    // How far the sole has moved over the last second if it stood on the
     // ground all that second, else 0. Net travel, not path length: an
     // engine's jitter of a resting foot goes nowhere.
     double update(int& lifts) {
@@ -109,35 +85,23 @@ class Foot {
         } else if (touching) {
             grounded = true;
         }
-        touchingSteps = touching ? touchingSteps + 1 : 0;
-        std::pair<double, double> now{sole.x, sole.z};
-        if (measure == SkatingMeasure::ContactPoint) {
-            // Where the foot would be had it only ever slid, never rolled: how
-            // far the material point at its lowest corner went in each step.
-            const std::array<double, 3> at = cornerPoint(foot, corner);
-            slid.first += at[0] - cornerWas[0];
-            slid.second += at[2] - cornerWas[2];
-            corner = lowestCornerOf(foot);
-            cornerWas = cornerPoint(foot, corner);
-            now = slid;
-        }
+        const bool standing =
+            touching && (measure == SkatingMeasure::SoleCentre ||
+                         dBodyGetRotation(foot.getBody())[5] > kCosFlatSole);
+        standingSteps = standing ? standingSteps + 1 : 0;
         const auto [fromX, fromZ] = trail[next];
-        trail[next] = now;
+        trail[next] = {sole.x, sole.z};
         next = (next + 1) % kStepsPerSecond;
-        return touchingSteps > kStepsPerSecond ? std::hypot(now.first - fromX, now.second - fromZ)
-                                               : 0;
+        return standingSteps > kStepsPerSecond ? std::hypot(sole.x - fromX, sole.z - fromZ) : 0;
     }
 
   private:
     const BoxBody& foot;
     SkatingMeasure measure;
-    // What is measured over the last second, oldest at `next`.
+    // The sole's centre over the last second, oldest at `next`.
     std::array<std::pair<double, double>, kStepsPerSecond> trail{};
-    std::pair<double, double> slid{0, 0};
-    int corner = 0;  // the lowest corner at the last step, and where it was
-    std::array<double, 3> cornerWas{};
     int next = 0;
-    int touchingSteps = 0;
+    int standingSteps = 0;
     bool grounded = true;  // starts standing
 };
 

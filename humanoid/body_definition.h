@@ -172,13 +172,13 @@ enum class SkatingMeasure {
     // The centre of the foot's sole: right for pegs (a shin's end), which
     // barely roll.
     SoleCentre,
-    // The foot's material point at its lowest corner, which stays put while a
-    // foot rolls from heel to toe or over an edge and moves only as it slides.
-    ContactPoint,
+    // The same, counted only while the sole lies flat: a box foot rolling
+    // from heel to toe or over an edge moves its sole's centre without
+    // sliding.
+    FlatSole,
 };
 inline constexpr auto kSkatingNames = nameTable<SkatingMeasure>(
-    "skating",
-    {{SkatingMeasure::SoleCentre, "soleCentre"}, {SkatingMeasure::ContactPoint, "contactPoint"}});
+    "skating", {{SkatingMeasure::SoleCentre, "soleCentre"}, {SkatingMeasure::FlatSole, "flatSole"}});
 
 // When an episode stops believing the engine.
 struct BodyLimits {

@@ -197,7 +197,7 @@ const DamagedRow kDamaged[] = {
     {"a limit of zero", [](json& j) { j["limits"]["speed"] = 0; },
      "limits.speed: must be greater than 0"},
     {"an unknown skating measure", [](json& j) { j["skating"] = "heel"; },
-     "skating: unknown 'heel' (one of soleCentre, contactPoint)"},
+     "skating: unknown 'heel' (one of soleCentre, flatSole)"},
 };
 // clang-format on
 

@@ -1,26 +1,46 @@
 #include "eval_command.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
+#include "cli/command_line.h"
 #include "episode/trace_writer.h"
 #include "episode_options.h"
+#include "evolve/episode_job.h"
 #include "io/atomic_write.h"
+#include "runner/serial_runner.h"
+#include "runner/worker_pool.h"
 
 namespace gaitlab {
 
 EvalCommand::EvalCommand(CLI::App& app)
     : command(app.add_subcommand("eval", "Score a network file on held-out starts")) {
     command->add_option("FILE", networkPath, "Network file")->required();
-    command->add_option("--starts", starts, "Held-out starts 0 .. K-1")
-        ->check(CLI::Range(1, 100000))
-        ->capture_default_str();
+    startsOption =
+        command->add_option("--starts", starts, "Held-out starts 0 .. K-1 (the suite: 50)")
+            ->check(CLI::Range(1, 100000))
+            ->capture_default_str();
     command->add_option("--start", onlyStart, "Only this start")->check(CLI::NonNegativeNumber);
     command->add_option("--seed", choices.seed,
                         "Run seed of the starts (default: the run's, else 1)");
     addEpisodeOptions(*command, choices);
     command->add_option("--trace", tracePath,
                         "Write every step's segment poses and torques to this CSV");
+    addChoice(*command, "--suite", suite, kSuitePartNames,
+              "The robustness suite, or one part of it: " + choiceHelp(kSuitePartNames))
+        ->expected(0, 1)
+        ->default_str("all")
+        ->excludes("--trace")
+        ->excludes("--start");
+    command->add_option("--csv", csvPath, "With --suite: the csv (default suite.csv beside FILE)");
+    const long cores = sysconf(_SC_NPROCESSORS_ONLN);
+    workers = cores > 0 ? static_cast<int>(cores) : 1;
+    command->add_option("--workers", workers, "With --suite: forked workers (0: this process)")
+        ->check(CLI::Range(0, 1024))
+        ->capture_default_str();
 }
 
 int EvalCommand::execute() const {
@@ -29,6 +49,8 @@ int EvalCommand::execute() const {
     const std::shared_ptr<const BodyDefinition> body = episodeBody(episode);
     const std::vector<float> weights =
         readNetworkWeights(networkPath, episodeNetwork(episode).shape, *body);
+
+    if (suite) return executeSuite(chosen, weights);
 
     std::unique_ptr<PendingFile> trace;
     std::unique_ptr<TraceWriter> writer;
@@ -61,6 +83,71 @@ int EvalCommand::execute() const {
         "%.3f; mean foot lifts %.1f\n",
         sum / n, minimum, upright, n, distance / n, lifts / n);
     if (trace) trace->commit();
+    return 0;
+}
+
+int EvalCommand::executeSuite(const RecordedEpisode& chosen,
+                              const std::vector<float>& weights) const {
+    const long long count = *startsOption ? starts : 50;
+    const std::string csv = !csvPath.empty() ? csvPath
+                            : networkPath.find('/') == std::string::npos
+                                ? std::string("suite.csv")
+                                : networkPath.substr(0, networkPath.rfind('/') + 1) + "suite.csv";
+    // Refused before any episode runs if it cannot be written.
+    PendingFile file(csv);
+
+    const std::vector<SuiteTest> tests = suiteTests(*suite);
+    std::unique_ptr<JobRunner> runner;
+    if (workers == 0) {
+        runner = std::make_unique<SerialRunner>(runEpisodeJob);
+    } else {
+        runner = std::make_unique<WorkerPool>(workers, runEpisodeJob);
+    }
+    const std::vector<SuiteRow> rows =
+        runSuite(tests, chosen.episode, weights, chosen.seed, count, *runner);
+
+    std::fputs(suiteCsvHeader().c_str(), file.stream());
+    for (const SuiteRow& row : rows) std::fputs(suiteCsvLine(row).c_str(), file.stream());
+    file.commit();
+
+    std::printf(
+        "test      variant  size  upright      displacement  foot-lifts  falls side/fwd/back  "
+        "other\n");
+    // The largest push each way survived on kWithstoodSurvival of the starts.
+    struct Withstood {
+        std::string direction;
+        double size = 0;
+    };
+    std::vector<Withstood> withstood;
+    for (const SuiteTest& test : tests) {
+        const SuiteSummary s = summarise(rows, test);
+        char size[16] = "-";
+        if (test.size > 0) std::snprintf(size, sizeof size, "%g", test.size);
+        std::printf("%-9s %-7s %5s  %3d of %-3d %13.2f %11.1f  %6d/%d/%d %12d\n", test.name.c_str(),
+                    test.variant.empty() ? "-" : test.variant.c_str(), size, s.upright, s.starts,
+                    s.meanDisplacement, s.meanFootLifts, s.fallsSideways, s.fallsForward,
+                    s.fallsBack, s.other);
+        if (test.size > 0) {
+            auto found = std::find_if(withstood.begin(), withstood.end(), [&](const Withstood& w) {
+                return w.direction == test.variant;
+            });
+            if (found == withstood.end()) {
+                withstood.push_back({test.variant, 0});
+                found = withstood.end() - 1;
+            }
+            if (s.survival() >= kWithstoodSurvival) found->size = std::max(found->size, test.size);
+        }
+    }
+    if (!withstood.empty()) {
+        std::printf("largest push withstood on %.0f%% of starts (units/s):",
+                    kWithstoodSurvival * 100);
+        for (const Withstood& w : withstood) {
+            std::printf(" %s %g", w.direction.c_str(), w.size);
+        }
+        std::printf("\n");
+    }
+    std::printf("suite of %zu episodes on held-out starts 0..%lld of seed %llu, written to %s\n",
+                rows.size(), count - 1, static_cast<unsigned long long>(chosen.seed), csv.c_str());
     return 0;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "episode/run_file.h"
+#include "evolve/robustness_suite.h"
 
 namespace gaitlab {
 
@@ -22,12 +23,20 @@ class EvalCommand {
     int execute() const;
 
   private:
+    // --suite: the robustness suite's table and suite.csv instead of one
+    // line a start.
+    int executeSuite(const RecordedEpisode& chosen, const std::vector<float>& weights) const;
+
     CLI::App* command;
     std::string networkPath;
     int starts = 20;
     std::optional<int> onlyStart;  // one start instead of 0 .. starts - 1
     EpisodeChoices choices;        // the run's settings where the file lies in a run
     std::string tracePath;         // empty: no trace
+    std::optional<SuitePart> suite;
+    std::string csvPath;  // the suite's csv; empty: suite.csv beside the network
+    int workers = 0;
+    CLI::Option* startsOption = nullptr;
 };
 
 }  // namespace gaitlab

@@ -1,0 +1,150 @@
+#include "evolve/robustness_suite.h"
+
+#include <cstdio>
+
+#include "episode/start_hash.h"
+#include "evolve/episode_job.h"
+#include "io/checksum.h"
+
+namespace gaitlab {
+
+namespace {
+
+SuiteTest pushTest(const char* direction, double sideways, double forward, double size) {
+    return SuiteTest{.name = "push",
+                     .variant = direction,
+                     .size = size,
+                     .perturbation = {},
+                     .pushSideways = sideways,
+                     .pushForward = forward};
+}
+
+SuiteTest plainTest(const char* name, const char* variant, Perturbation perturbation) {
+    return SuiteTest{.name = name, .variant = variant, .perturbation = std::move(perturbation)};
+}
+
+Perturbation slope(double degrees) {
+    Perturbation p;
+    p.slopeDegrees = degrees;
+    return p;
+}
+
+}  // namespace
+
+std::vector<SuiteTest> suiteTests(SuitePart part) {
+    std::vector<SuiteTest> tests;
+    const bool all = part == SuitePart::All;
+    if (all || part == SuitePart::Plain) tests.push_back(plainTest("plain", "", {}));
+    if (all || part == SuitePart::Pushes) {
+        const struct {
+            const char* name;
+            double sideways, forward;
+        } directions[] = {{"left", 1, 0}, {"right", -1, 0}, {"forward", 0, 1}, {"back", 0, -1}};
+        for (const auto& d : directions) {
+            for (double size : kSuitePushSizes) {
+                tests.push_back(pushTest(d.name, d.sideways, d.forward, size));
+            }
+        }
+    }
+    if (all || part == SuitePart::Ground) {
+        for (double degrees : {3.0, -3.0, 6.0, -6.0}) {
+            char variant[16];
+            std::snprintf(variant, sizeof variant, "%+g", degrees);
+            tests.push_back(plainTest("slope", variant, slope(degrees)));
+        }
+        Perturbation slippery;
+        slippery.friction = 0.5;
+        tests.push_back(plainTest("friction", "x0.5", slippery));
+    }
+    if (all || part == SuitePart::Body) {
+        for (double scale : {0.8, 1.2}) {
+            Perturbation heavier;
+            heavier.mass = scale;
+            tests.push_back(plainTest("mass", scale < 1 ? "x0.8" : "x1.2", heavier));
+        }
+        Perturbation noisy;
+        noisy.outputNoise = 0.1;
+        tests.push_back(plainTest("noise", "0.1", noisy));
+    }
+    return tests;
+}
+
+Perturbation suitePerturbation(const SuiteTest& test, std::uint64_t seed, long long start,
+                               double seconds) {
+    Perturbation p = test.perturbation;
+    if (test.size > 0) {
+        // Each test's times are its own draws, the same in any process.
+        const std::string name = test.name + "/" + test.variant;
+        StartStream stream(StartKey{seed ^ fnv1a64(name), kHeldOutGeneration, start});
+        p.pushes.push_back(Push{.at = stream.uniform(0.25 * seconds, 0.75 * seconds),
+                                .sideways = test.pushSideways * test.size,
+                                .forward = test.pushForward * test.size});
+    }
+    return p;
+}
+
+std::vector<SuiteRow> runSuite(const std::vector<SuiteTest>& tests, const EpisodeSettings& episode,
+                               const std::vector<float>& weights, std::uint64_t seed,
+                               long long starts, JobRunner& runner) {
+    std::vector<std::string> jobs;
+    std::vector<SuiteRow> rows;
+    for (const SuiteTest& test : tests) {
+        for (long long k = 0; k < starts; ++k) {
+            EpisodeJob job{episode, StartKey{seed, kHeldOutGeneration, k}, weights};
+            job.settings.perturbation = suitePerturbation(test, seed, k, episode.seconds);
+            jobs.push_back(encodeJob(job));
+            rows.push_back(SuiteRow{.test = &test, .start = k, .result = {}});
+        }
+    }
+    const std::vector<std::string> results = runner.run(jobs);
+    for (std::size_t i = 0; i < rows.size(); ++i) rows[i].result = decodeResult(results[i]);
+    return rows;
+}
+
+SuiteSummary summarise(const std::vector<SuiteRow>& rows, const SuiteTest& test) {
+    SuiteSummary s;
+    for (const SuiteRow& row : rows) {
+        if (row.test != &test) continue;
+        const EpisodeResult& r = row.result;
+        ++s.starts;
+        s.upright += r.outcome == Outcome::Upright;
+        s.meanDisplacement += r.displacement;
+        s.meanFootLifts += r.footLifts;
+        switch (r.fall) {
+            case FallDirection::Left:
+            case FallDirection::Right:
+                ++s.fallsSideways;
+                break;
+            case FallDirection::Forward:
+                ++s.fallsForward;
+                break;
+            case FallDirection::Back:
+                ++s.fallsBack;
+                break;
+            case FallDirection::None:
+                s.other += r.outcome != Outcome::Upright;
+                break;
+        }
+    }
+    if (s.starts > 0) {
+        s.meanDisplacement /= s.starts;
+        s.meanFootLifts /= s.starts;
+    }
+    return s;
+}
+
+std::string suiteCsvHeader() {
+    return "test,variant,size,start,outcome,fall,seconds,displacement,foot_lifts,fitness\n";
+}
+
+std::string suiteCsvLine(const SuiteRow& row) {
+    const EpisodeResult& r = row.result;
+    char line[256];
+    std::snprintf(line, sizeof line, "%s,%s,%g,%lld,%s,%s,%.4f,%.6f,%d,%.6f\n",
+                  row.test->name.c_str(), row.test->variant.c_str(), row.test->size, row.start,
+                  kOutcomeNames.name(r.outcome), kFallDirectionNames.name(r.fall), r.seconds,
+                  r.displacement, r.footLifts, r.fitness);
+    return line;
+}
+
+}  // namespace gaitlab

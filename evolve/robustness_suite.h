@@ -1,0 +1,77 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "episode/episode.h"
+#include "names/name_table.h"
+#include "runner/job_runner.h"
+
+namespace gaitlab {
+
+// The parts of the robustness suite, each of which can be run alone.
+enum class SuitePart { All, Plain, Pushes, Ground, Body };
+inline constexpr auto kSuitePartNames = nameTable<SuitePart>(
+    "suite",
+    {{SuitePart::All, "all", "every part below"},
+     {SuitePart::Plain, "plain", "the starts as they are"},
+     {SuitePart::Pushes, "pushes", "0.1 s pushes on the torso of 0.5 to 4 units/s, four ways"},
+     {SuitePart::Ground, "ground", "slopes of +-3 and +-6 degrees, half the friction"},
+     {SuitePart::Body, "body", "every mass x0.8 and x1.2, noise on the outputs"}});
+
+// One test of the suite: a name for the table and the csv, and what it does
+// to every start. A push's time is drawn per start from its hash, so only
+// its size and direction are the test's.
+struct SuiteTest {
+    std::string name;     // "push", "slope", ...
+    std::string variant;  // "left", "+3", "x0.8", or "" for plain
+    double size = 0;      // a push's change of velocity, units/s; else 0
+    Perturbation perturbation;
+    double pushSideways = 0, pushForward = 0;  // the push's direction, unit length
+};
+
+// The tests of a part, in the order the table lists them.
+std::vector<SuiteTest> suiteTests(SuitePart part);
+
+// The sizes of the pushes, in units/s (a unit is a quarter metre).
+inline constexpr double kSuitePushSizes[] = {0.5, 1, 2, 3, 4};
+
+// The perturbation a test makes on one start: its own, with a push at a time
+// drawn from (seed, start, test) between a quarter and three quarters of the
+// episode (5 to 15 s of 20).
+Perturbation suitePerturbation(const SuiteTest& test, std::uint64_t seed, long long start,
+                               double seconds);
+
+struct SuiteRow {
+    const SuiteTest* test = nullptr;
+    long long start = 0;
+    EpisodeResult result;
+};
+
+// Every test of `part` on held-out starts 0 .. starts - 1 of `seed`, through
+// `runner`. Rows come test by test, start by start.
+std::vector<SuiteRow> runSuite(const std::vector<SuiteTest>& tests, const EpisodeSettings& episode,
+                               const std::vector<float>& weights, std::uint64_t seed,
+                               long long starts, JobRunner& runner);
+
+// What the table says of one test.
+struct SuiteSummary {
+    int upright = 0;
+    int starts = 0;
+    double meanDisplacement = 0;
+    double meanFootLifts = 0;
+    int fallsSideways = 0, fallsForward = 0, fallsBack = 0;
+    int other = 0;  // ended otherwise: skated, flew, invalid
+    double survival() const { return starts ? static_cast<double>(upright) / starts : 0; }
+};
+SuiteSummary summarise(const std::vector<SuiteRow>& rows, const SuiteTest& test);
+
+// A survival rate a push size counts as withstood at.
+inline constexpr double kWithstoodSurvival = 0.8;
+
+// The csv: one line per episode.
+std::string suiteCsvHeader();
+std::string suiteCsvLine(const SuiteRow& row);
+
+}  // namespace gaitlab
