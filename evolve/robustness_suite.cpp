@@ -63,8 +63,8 @@ std::vector<SuiteTest> suiteTests(SuitePart part) {
             tests.push_back(plainTest("mass", scale < 1 ? "x0.8" : "x1.2", heavier));
         }
         Perturbation noisy;
-        noisy.outputNoise = 0.1;
-        tests.push_back(plainTest("noise", "0.1", noisy));
+        noisy.outputNoise = 0.05;
+        tests.push_back(plainTest("noise", "0.05", noisy));
     }
     return tests;
 }
@@ -73,7 +73,9 @@ Perturbation suitePerturbation(const SuiteTest& test, std::uint64_t seed, long l
                                double seconds) {
     Perturbation p = test.perturbation;
     if (test.size > 0) {
-        // Each test's times are its own draws, the same in any process.
+        // Each direction's times are its own draws, the same in any process;
+        // its sizes share them, so that along a survival curve only the size
+        // changes.
         const std::string name = test.name + "/" + test.variant;
         StartStream stream(StartKey{seed ^ fnv1a64(name), kHeldOutGeneration, start});
         p.pushes.push_back(Push{.at = stream.uniform(0.25 * seconds, 0.75 * seconds),

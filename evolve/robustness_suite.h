@@ -18,7 +18,7 @@ inline constexpr auto kSuitePartNames = nameTable<SuitePart>(
      {SuitePart::Plain, "plain", "the starts as they are"},
      {SuitePart::Pushes, "pushes", "0.1 s pushes on the torso of 0.5 to 4 units/s, four ways"},
      {SuitePart::Ground, "ground", "slopes of +-3 and +-6 degrees, half the friction"},
-     {SuitePart::Body, "body", "every mass x0.8 and x1.2, noise on the outputs"}});
+     {SuitePart::Body, "body", "every mass x0.8 and x1.2, noise of 0.05 on the outputs"}});
 
 // One test of the suite: a name for the table and the csv, and what it does
 // to every start. A push's time is drawn per start from its hash, so only

@@ -416,6 +416,46 @@ TEST_F(Gaitevolve, BadOptionsTakeOneLine) {
     }
 }
 
+// The suite as a user runs it: one part, a table line a test, the csv beside
+// the network, the same rows from one process as from two, and the plot of
+// survival against push size; mistakes are one line before any episode.
+TEST_F(Gaitevolve, TheSuiteWritesItsTableAndCsvAndPlotsSurvival) {
+    std::filesystem::create_directory(path("nets"));
+    writeFile(path("nets/zero.net"), networkText({5}, 0.0));
+    const Args suite = {"eval", "nets/zero.net", "--body", "sound", "--seconds",
+                        "1",    "--starts",      "2"};
+
+    const process::Result ground = run(suite + Args{"--suite", "ground", "--workers", "2"});
+    ASSERT_EQ(ground.status, 0) << ground.err;
+    for (const char* row : {"slope     +3", "slope     -6", "friction  x0.5"}) {
+        EXPECT_NE(ground.out.find(row), std::string::npos) << row << "\n" << ground.out;
+    }
+    const std::string csv = readFile(path("nets/suite.csv"));
+    EXPECT_EQ(linesOf(csv).size(), 1u + 5u * 2u) << csv;
+    EXPECT_EQ(csv.rfind("test,variant,size,start,outcome,fall,", 0), 0u) << csv;
+    succeed(suite + Args{"--suite", "ground", "--workers", "0", "--csv", "alone.csv"});
+    EXPECT_EQ(readFile(path("alone.csv")), csv);
+
+    const process::Result pushes = run(
+        {"eval", "nets/zero.net", "--body", "sound", "--seconds", "1", "--suite", "pushes"});
+    ASSERT_EQ(pushes.status, 0) << pushes.err;
+    EXPECT_NE(pushes.out.find("largest push withstood on 80% of starts"), std::string::npos)
+        << pushes.out;
+    succeed({"plot", "nets/suite.csv"});
+    EXPECT_GT(std::filesystem::file_size(path("nets/suite.png")), 0u);
+
+    for (const Args& args :
+         {suite + Args{"--suite", "giant"}, suite + Args{"--suite", "--trace", "t.csv"},
+          suite + Args{"--suite", "--start", "1"},
+          suite + Args{"--suite", "--csv", "missing/s.csv"}}) {
+        const std::string line = process::commandLine(args);
+        const process::Result refused = run(args, 10);
+        EXPECT_EQ(refused.status, 2) << line;
+        EXPECT_EQ(lineCount(refused.err), 1) << line << "\n" << refused.err;
+        EXPECT_EQ(refused.out, "") << line;
+    }
+}
+
 TEST_F(Gaitevolve, EvalScoresEveryStartAndTracesOneExactly) {
     // All-zero weights under target control hold the built pose: the figure
     // stands to the end.

@@ -7,8 +7,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <stdexcept>
+#include <vector>
 
 #include "evolve/run_directory.h"
 #include "io/atomic_write.h"
@@ -35,15 +37,125 @@ std::string quoted(const std::string& text) {
     return out + "'";
 }
 
+// Runs gnuplot on `script` and writes the picture it draws to `png`, once
+// whole.
+void drawWithGnuplot(const std::string& script, const std::string& png) {
+    // gnuplot reads the script on its standard input and writes the picture
+    // to its standard output, which goes to the file only once it is whole.
+    int scriptPipe[2], imagePipe[2];
+    if (pipe(scriptPipe) != 0 || pipe(imagePipe) != 0) {
+        throw fileError("cannot run", "gnuplot", errno);
+    }
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child < 0) throw fileError("cannot run", "gnuplot", errno);
+    if (child == 0) {
+        dup2(scriptPipe[0], STDIN_FILENO);
+        dup2(imagePipe[1], STDOUT_FILENO);
+        for (int fd : {scriptPipe[0], scriptPipe[1], imagePipe[0], imagePipe[1]}) close(fd);
+        execlp("gnuplot", "gnuplot", static_cast<char*>(nullptr));
+        std::fprintf(stderr, "gaitevolve: cannot run gnuplot (install gnuplot-nox)\n");
+        _exit(127);
+    }
+    close(scriptPipe[0]);
+    close(imagePipe[1]);
+    // The script is far smaller than a pipe's buffer, so it is written whole
+    // before the picture is read.
+    const std::string& text = script;
+    const bool sent =
+        write(scriptPipe[1], text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    close(scriptPipe[1]);
+    std::string image;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = read(imagePipe[0], buffer, sizeof buffer);
+        if (n > 0) {
+            image.append(buffer, static_cast<std::size_t>(n));
+        } else if (n == 0 || errno != EINTR) {
+            break;
+        }
+    }
+    close(imagePipe[0]);
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!sent || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || image.empty()) {
+        throw std::invalid_argument("gnuplot failed to draw " + png);
+    }
+    PendingFile output(png);
+    std::fwrite(image.data(), 1, image.size(), output.stream());
+    output.commit();
+    std::printf("%s\n", png.c_str());
+}
+
+// Survival against push size, one line a direction, from a suite's csv.
+void plotSuite(const std::string& csv, const std::string& png) {
+    std::ifstream in(csv);
+    if (!in) throw fileError("cannot read", csv, errno);
+    std::string header;
+    std::getline(in, header);
+    if (header.rfind("test,variant,size,start,outcome", 0) != 0) {
+        throw std::invalid_argument(csv + " is not a robustness suite's csv");
+    }
+    // direction -> size -> (upright, starts), in the order the csv lists them.
+    std::vector<std::string> directions;
+    std::map<std::string, std::map<double, std::pair<int, int>>> counts;
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream fields(line);
+        std::string test, variant, size, start, outcome;
+        std::getline(fields, test, ',');
+        std::getline(fields, variant, ',');
+        std::getline(fields, size, ',');
+        std::getline(fields, start, ',');
+        std::getline(fields, outcome, ',');
+        if (test != "push") continue;
+        if (!counts.count(variant)) directions.push_back(variant);
+        auto& cell = counts[variant][std::strtod(size.c_str(), nullptr)];
+        cell.first += outcome == "upright";
+        ++cell.second;
+    }
+    if (directions.empty()) throw std::invalid_argument(csv + " holds no pushes to plot");
+    std::ostringstream script;
+    script << "set terminal pngcairo size 900,540 noenhanced\n"
+           << "set key bottom left\n"
+           << "set grid\n"
+           << "set yrange [0:1.05]\n"
+           << "set xlabel 'push: change of the whole figure''s velocity (units/s, 0.1 s on the "
+              "torso)'\n"
+           << "set ylabel 'upright to the end (share of starts)'\n"
+           << "set title " << quoted("gaitevolve: " + csv) << "\n";
+    for (std::size_t d = 0; d < directions.size(); ++d) {
+        script << "$d" << d << " << EOD\n";
+        for (const auto& [size, cell] : counts[directions[d]]) {
+            script << size << " " << static_cast<double>(cell.first) / cell.second << "\n";
+        }
+        script << "EOD\n";
+    }
+    script << "plot ";
+    for (std::size_t d = 0; d < directions.size(); ++d) {
+        script << "$d" << d << " using 1:2 with linespoints lw 2 title " << quoted(directions[d])
+               << ", ";
+    }
+    script << "0.8 with lines dashtype 2 lc rgb 'grey' title '80 %'\n";
+    drawWithGnuplot(script.str(), png);
+}
+
 }  // namespace
 
 PlotCommand::PlotCommand(CLI::App& app)
-    : command(app.add_subcommand("plot", "Draw best, mean and median fitness to a PNG")) {
-    command->add_option("DIR", dir, "Run directory")->required();
-    command->add_option("--out", pngPath, "PNG file (default DIR/fitness.png)");
+    : command(app.add_subcommand(
+          "plot", "Draw best, mean and median fitness, or a suite's survival against push size")) {
+    command->add_option("DIR", dir, "Run directory, or a suite's csv")->required();
+    command->add_option("--out", pngPath,
+                        "PNG file (default DIR/fitness.png, and DIR/suite.png for a suite.csv "
+                        "there; a csv's next to it)");
 }
 
 int PlotCommand::execute() const {
+    if (dir.size() > 4 && dir.compare(dir.size() - 4, 4, ".csv") == 0) {
+        plotSuite(dir, pngPath.empty() ? dir.substr(0, dir.size() - 4) + ".png" : pngPath);
+        return 0;
+    }
     const std::string csv = dir + "/generations.csv";
     std::ifstream in(csv);
     if (!in) throw fileError("cannot read", csv, errno);
@@ -79,52 +191,10 @@ int PlotCommand::execute() const {
            << " with lines title 'mean', '' skip 1 using " << generation << ":" << median
            << " with lines title 'median'\n";
 
-    // gnuplot reads the script on its standard input and writes the picture
-    // to its standard output, which goes to the file only once it is whole.
-    int scriptPipe[2], imagePipe[2];
-    if (pipe(scriptPipe) != 0 || pipe(imagePipe) != 0) {
-        throw fileError("cannot run", "gnuplot", errno);
-    }
-    std::fflush(nullptr);
-    const pid_t child = fork();
-    if (child < 0) throw fileError("cannot run", "gnuplot", errno);
-    if (child == 0) {
-        dup2(scriptPipe[0], STDIN_FILENO);
-        dup2(imagePipe[1], STDOUT_FILENO);
-        for (int fd : {scriptPipe[0], scriptPipe[1], imagePipe[0], imagePipe[1]}) close(fd);
-        execlp("gnuplot", "gnuplot", static_cast<char*>(nullptr));
-        std::fprintf(stderr, "gaitevolve: cannot run gnuplot (install gnuplot-nox)\n");
-        _exit(127);
-    }
-    close(scriptPipe[0]);
-    close(imagePipe[1]);
-    // The script is far smaller than a pipe's buffer, so it is written whole
-    // before the picture is read.
-    const std::string text = script.str();
-    const bool sent =
-        write(scriptPipe[1], text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    close(scriptPipe[1]);
-    std::string image;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = read(imagePipe[0], buffer, sizeof buffer);
-        if (n > 0) {
-            image.append(buffer, static_cast<std::size_t>(n));
-        } else if (n == 0 || errno != EINTR) {
-            break;
-        }
-    }
-    close(imagePipe[0]);
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (!sent || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || image.empty()) {
-        throw std::invalid_argument("gnuplot failed to draw " + png);
-    }
-    PendingFile output(png);
-    std::fwrite(image.data(), 1, image.size(), output.stream());
-    output.commit();
-    std::printf("%s\n", png.c_str());
+    drawWithGnuplot(script.str(), png);
+    // A suite scored beside the run's champion is drawn with it.
+    const std::string suite = dir + "/suite.csv";
+    if (::access(suite.c_str(), R_OK) == 0) plotSuite(suite, dir + "/suite.png");
     return 0;
 }
 

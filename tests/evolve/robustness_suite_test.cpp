@@ -1,0 +1,96 @@
+// The robustness suite: its tests, the pushes it draws per start, and the
+// table's sums, on the forked pool as the tool runs it.
+#include "evolve/robustness_suite.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "evolve/episode_job.h"
+#include "runner/serial_runner.h"
+#include "runner/worker_pool.h"
+
+namespace gaitlab {
+namespace {
+
+TEST(RobustnessSuite, EveryPartHasItsTestsAndAllHasThemAll) {
+    const struct {
+        SuitePart part;
+        std::size_t tests;
+    } parts[] = {
+        {SuitePart::Plain, 1},
+        {SuitePart::Pushes, 4 * std::size(kSuitePushSizes)},
+        {SuitePart::Ground, 5},
+        {SuitePart::Body, 3},
+    };
+    std::size_t sum = 0;
+    std::set<std::string> names;
+    for (const auto& p : parts) {
+        SCOPED_TRACE(kSuitePartNames.name(p.part));
+        const std::vector<SuiteTest> tests = suiteTests(p.part);
+        EXPECT_EQ(tests.size(), p.tests);
+        sum += tests.size();
+        for (const SuiteTest& t : tests) {
+            EXPECT_TRUE(
+                names.insert(t.name + "/" + t.variant + "/" + std::to_string(t.size)).second)
+                << "twice: " << t.name << " " << t.variant;
+        }
+    }
+    EXPECT_EQ(suiteTests(SuitePart::All).size(), sum);
+}
+
+// A start's push time is a hash of (seed, start, test): the same wherever it
+// is drawn, between a quarter and three quarters of the episode, and another
+// for another start, direction or seed. The sizes of one direction share it,
+// so that along a survival curve only the size changes.
+TEST(RobustnessSuite, PushTimesAreHashedFromSeedStartAndTest) {
+    const std::vector<SuiteTest> pushes = suiteTests(SuitePart::Pushes);
+    std::set<double> times;
+    for (const SuiteTest& test : pushes) {
+        for (long long start = 0; start < 20; ++start) {
+            const Perturbation p = suitePerturbation(test, 7, start, 20);
+            ASSERT_EQ(p.pushes.size(), 1u);
+            const Push& push = p.pushes[0];
+            EXPECT_GE(push.at, 5.0);
+            EXPECT_LT(push.at, 15.0);
+            EXPECT_EQ(push.at, suitePerturbation(test, 7, start, 20).pushes[0].at);
+            EXPECT_DOUBLE_EQ(std::hypot(push.sideways, push.forward), test.size);
+            EXPECT_DOUBLE_EQ(push.duration, 0.1);
+            times.insert(push.at);
+            EXPECT_NE(push.at, suitePerturbation(test, 8, start, 20).pushes[0].at);
+        }
+    }
+    EXPECT_EQ(times.size(), 4u * 20u);
+    // Tests without a push leave the start alone but for their own change.
+    for (const SuiteTest& test : suiteTests(SuitePart::Ground)) {
+        EXPECT_TRUE(suitePerturbation(test, 7, 0, 20).pushes.empty());
+        EXPECT_TRUE(suitePerturbation(test, 7, 0, 20).any());
+    }
+}
+
+// The pool gives the rows one process gives, and the summary counts them.
+TEST(RobustnessSuite, ThePoolGivesTheRowsOneProcessGivesAndTheTableSumsThem) {
+    EpisodeSettings episode;
+    episode.seconds = 2;
+    const std::vector<float> silent(episodeNetwork(episode).shape.weightCount(), 0.0f);
+    const std::vector<SuiteTest> tests = suiteTests(SuitePart::Ground);
+    SerialRunner serial(runEpisodeJob);
+    WorkerPool pool(2, runEpisodeJob);
+    const std::vector<SuiteRow> here = runSuite(tests, episode, silent, 3, 4, serial);
+    const std::vector<SuiteRow> there = runSuite(tests, episode, silent, 3, 4, pool);
+    ASSERT_EQ(here.size(), tests.size() * 4);
+    ASSERT_EQ(there.size(), here.size());
+    for (std::size_t i = 0; i < here.size(); ++i) {
+        EXPECT_EQ(suiteCsvLine(here[i]), suiteCsvLine(there[i])) << i;
+    }
+    for (const SuiteTest& test : tests) {
+        const SuiteSummary s = summarise(here, test);
+        EXPECT_EQ(s.starts, 4);
+        EXPECT_EQ(s.upright + s.fallsSideways + s.fallsForward + s.fallsBack + s.other, 4);
+    }
+}
+
+}  // namespace
+}  // namespace gaitlab
