@@ -49,7 +49,8 @@ void fields(Archive& a, EpisodeSettings& s) {
     a.field("rigid", s.rigid);
     if constexpr (Archive::kReading) {
         for (const int size : s.hidden) {
-            if (size < 1 || size > kMaxLayerSize) a.fail("hidden", "a layer of an implausible size");
+            if (size < 1 || size > kMaxLayerSize)
+                a.fail("hidden", "a layer of an implausible size");
         }
         s.control = controlled ? std::optional(control) : std::nullopt;
         // A sense set or a control the body lacks is damage too.

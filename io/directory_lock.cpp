@@ -35,13 +35,7 @@ DirectoryLock::DirectoryLock(const std::string& dir, const std::string& name)
     // A holder that lets go between the refusal and the question is asked
     // about again, a few times.
     for (int attempt = 0; attempt < 5; ++attempt) {
-        if (tryLock(fd, holder)) {
-            const std::string pid = std::to_string(getpid()) + "\n";
-            if (ftruncate(fd, 0) != 0 || pwrite(fd, pid.data(), pid.size(), 0) < 0) {
-                // The pid is for people; the lock is held either way.
-            }
-            return;
-        }
+        if (tryLock(fd, holder)) return;
         if (errno != EAGAIN) break;
         if (holder != 0) {
             close(fd);

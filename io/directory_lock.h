@@ -22,14 +22,14 @@ class LockHeld : public FileError {
 // object lives: one writer per directory. The lock belongs to this process
 // alone: children it forks do not inherit it, and it goes with the process
 // however the process ends, SIGKILL included, so a lock never outlives its
-// holder and there is nothing stale to clear. The file holds the holder's pid
-// as text, for a person looking; the lock itself is the kernel's.
+// holder and there is nothing stale to clear. The file stays empty: the
+// kernel says who holds it, and taking it changes nothing on disk.
 class DirectoryLock {
   public:
     // Creates `dir/name` if need be and locks it without waiting. Throws
     // LockHeld ("DIR is in use: process PID holds DIR/NAME") or FileError.
     DirectoryLock(const std::string& dir, const std::string& name);
-    // Unlocks; the file stays, empty of meaning until the next holder.
+    // Unlocks; the file stays for the next holder.
     ~DirectoryLock();
     DirectoryLock(const DirectoryLock&) = delete;
     DirectoryLock& operator=(const DirectoryLock&) = delete;

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <set>
 #include <string>
 
 #include "support/temp_dir.h"
@@ -53,15 +54,16 @@ TEST_F(DirectoryLockTest, ASecondHolderIsToldTheFirstOnesPid) {
         EXPECT_EQ(std::string(held.what()), dir + " is in use: process " + std::to_string(holder) +
                                                 " holds " + dir + "/lock");
     }
-    EXPECT_EQ(readFile(path("lock")), std::to_string(holder) + "\n");
     end(holder);
 }
 
 // SIGKILL leaves nothing to clear by hand.
 TEST_F(DirectoryLockTest, AKilledHoldersLockIsFreeAtOnce) {
     end(holdInChild());
-    DirectoryLock lock(dir, "lock");
-    EXPECT_EQ(readFile(path("lock")), std::to_string(getpid()) + "\n");
+    EXPECT_NO_THROW(DirectoryLock(dir, "lock"));
+    // Taking the lock leaves the directory as it was.
+    EXPECT_EQ(entries(), std::set<std::string>{"lock"});
+    EXPECT_EQ(readFile(path("lock")), "");
 }
 
 // Forked workers must not keep a run locked after their parent is gone.

@@ -11,10 +11,11 @@
 
 #include "cli/body_options.h"
 #include "cli/command_line.h"
+#include "cli/numbers.h"
 #include "episode_options.h"
-#include "io/checksum.h"
 #include "evolve/episode_job.h"
 #include "evolve/run_directory.h"
+#include "io/checksum.h"
 #include "progress.h"
 #include "runner/mpi/mpi_runner.h"
 #include "runner/mpi/mpi_worker.h"
@@ -114,14 +115,15 @@ void printGeneration(const GenerationRecord& r, double secondsPerGeneration, dou
     std::fflush(stdout);
 }
 
-int runEvolution(const std::string& path, const RunSettings& settings, bool resume, Budget budget,
-                 const Scorers& scorers) {
-    RunDirectory dir = resume ? RunDirectory::open(path) : RunDirectory::create(path, settings);
-    Checkpoint start = resume ? dir.readCheckpoint() : Checkpoint{};
-    if (!resume) start.settingsDigest = fnv1a64(RunDirectory::settingsJson(settings));
+int runEvolution(RunDirectory& dir, bool resume, Budget budget, const Scorers& scorers) {
+    const std::string& path = dir.path();
+    dir.onNotice(
+        [](const std::string& line) { std::fprintf(stderr, "gaitevolve: %s\n", line.c_str()); });
+    Checkpoint start = dir.readCheckpoint();
     Evolution evolution(dir.settings(), start);
-    if (!resume) dir.writeCheckpoint(evolution.checkpoint());
-    dir.openGenerations(start.generation);
+    if (resume) dir.openGenerations(start);
+    // A run that died before its first checkpoint starts here too.
+    if (!dir.hasCheckpoint()) dir.writeFirstCheckpoint(evolution.checkpoint());
 
     // Workers are forked before the handler is installed; they ignore SIGINT
     // themselves, so Ctrl-C reaches only this process's generation loop.
@@ -191,9 +193,9 @@ void EvolveOptions::addBudget(CLI::App& command, bool resuming) {
             .add_option("--generations", generations,
                         resuming ? "More generations to run (default 50)"
                                  : "Generations to run (default 50)")
-            ->check(CLI::PositiveNumber);
+            ->check(wholeWithin(1, kMostGenerations));
     command.add_option("--minutes", minutes, resuming ? "More minutes to run" : "Minutes to run")
-        ->check(CLI::PositiveNumber)
+        ->check(realWithin(kFewestMinutes, kMostMinutes))
         ->excludes(generationsOption);
 }
 
@@ -223,11 +225,11 @@ int EvolveOptions::evolve(MpiJob& mpi, const std::function<Run()>& settle) const
         mpi.session.emplace();
         if (mpi.session->rank() != 0) return serveJobs(*mpi.session, runEpisodeJob);
     }
-    const Run run = settle();
+    Run run = settle();
     Budget budget;
     if (minutes > 0) budget.minutes = minutes;
     if (generations > 0 || minutes <= 0) budget.generations = generations > 0 ? generations : 50;
-    const int status = runEvolution(run.dir, run.settings, run.resume, budget,
+    const int status = runEvolution(run.directory, run.resume, budget,
                                     Scorers{scoring.forked, mpi.session ? &*mpi.session : nullptr});
     // The other ranks may still be running; only ending them all stops them.
     if (status == kWorkersLostStatus && mpi.session) mpi.session->abandon(status);
@@ -238,20 +240,22 @@ RunCommand::RunCommand(CLI::App& app)
     : command(app.add_subcommand("run", "Start a run in a new directory")) {
     command->add_option("--out", outDir, "Run directory (created; must not hold a run)")
         ->required();
-    command->add_option("--seed", settings.seed, "Run seed")->capture_default_str();
+    command->add_option("--seed", settings.seed, "Run seed")
+        ->check(seedDigits())
+        ->capture_default_str();
     evolveOptions.addBudget(*command, false);
     addChoice(*command, "--algo", settings.algorithm, kAlgorithmNames,
               choiceHelp(kAlgorithmNames, settings.algorithm));
     addEpisodeOptions(*command, episode);
     command->add_option("--starts", settings.starts, "Episodes per candidate (mean is its fitness)")
-        ->check(CLI::Range(1, 1000))
+        ->check(wholeWithin(1, kMostStarts))
         ->capture_default_str();
     command
         ->add_option("--popsize", settings.populationSize,
                      "Population (default: CMA-ES 4 + floor(3 ln n), GA 32)")
-        ->check(CLI::Range(2, 1 << 20));
+        ->check(wholeWithin(kSmallestPopulation, kLargestPopulation));
     command->add_option("--sigma", settings.initialSigma, "CMA-ES initial step size")
-        ->check(CLI::Range(1e-6, 100.0))
+        ->check(realWithin(kSmallestSigma, kLargestSigma))
         ->capture_default_str();
     command->add_option("--init", settings.initFile, "Start from this network file");
     evolveOptions.addWorkers(*command);
@@ -268,7 +272,7 @@ int RunCommand::execute(MpiJob& mpi) const {
                 readNetworkWeights(run.initFile, network.shape, *episodeBody(run.episode));
             run.initialMean.assign(weights.begin(), weights.end());
         }
-        return EvolveOptions::Run{outDir, run, false};
+        return EvolveOptions::Run{RunDirectory::create(outDir, run), false};
     });
 }
 
@@ -293,19 +297,24 @@ int ResumeCommand::execute(MpiJob& mpi) const {
             throw UsageError("will not resume " + dir + ": " + mismatch +
                              " (--force continues anyway)");
         }
+        std::optional<BodyChoice> replacement;
         if (body) {
             const BodyChoice given = chooseBody(*body);
             const BodyChoice& recorded = run.settings().episode.body;
             if (given.definition->canonical != recorded.definition->canonical) {
                 if (!force) {
-                    throw UsageError("will not resume " + dir + ": its body is '" +
-                                     recorded.name + "', not '" + *body +
-                                     "' (--force continues with '" + *body + "')");
+                    throw UsageError("will not resume " + dir + ": its body is '" + recorded.name +
+                                     "', not '" + *body + "' (--force continues with '" + *body +
+                                     "')");
                 }
-                run.replaceBody(given);
+                replacement = given;
             }
         }
-        return EvolveOptions::Run{dir, run.settings(), true};
+        // Everything was checked without touching the directory; from here
+        // this process is its one writer.
+        run.lockForWriting();
+        if (replacement) run.replaceBody(*replacement);
+        return EvolveOptions::Run{std::move(run), true};
     });
 }
 

@@ -7,6 +7,7 @@
 
 #include "episode/run_file.h"
 #include "evolve/evolution.h"
+#include "evolve/run_directory.h"
 #include "runner/mpi/mpi_launch.h"
 #include "runner/mpi/mpi_session.h"
 
@@ -36,11 +37,10 @@ struct EvolveOptions {
     void addBudget(CLI::App& command, bool resuming);
     // --workers, by default one for each core.
     void addWorkers(CLI::App& command);
-    // The run to evolve: its directory, its settings, and whether it goes on
-    // from its checkpoint.
+    // The run to evolve: its directory, locked for writing, and whether it
+    // goes on from its checkpoint.
     struct Run {
-        std::string dir;
-        RunSettings settings;
+        RunDirectory directory;
         bool resume = false;
     };
     // Joins the MPI job first when --workers mpi says so; there, ranks other
