@@ -6,13 +6,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <stdexcept>
 
 #include "evolve/run_directory.h"
 #include "io/atomic_write.h"
 #include "io/file_error.h"
+#include "io/regular_file.h"
 
 namespace gaitlab {
 
@@ -45,8 +45,9 @@ PlotCommand::PlotCommand(CLI::App& app)
 
 int PlotCommand::execute() const {
     const std::string csv = dir + "/generations.csv";
-    std::ifstream in(csv);
-    if (!in) throw fileError("cannot read", csv, errno);
+    // A million generations' rows; gnuplot reads the file after this check.
+    constexpr std::size_t kMaxCsvBytes = std::size_t{256} << 20;
+    std::istringstream in(readRegularFile(csv, kMaxCsvBytes));
     std::string header;
     std::getline(in, header);
     int rows = 0;
