@@ -270,6 +270,7 @@ RunDirectory RunDirectory::create(const std::string& path, const RunSettings& se
     RunDirectory dir(path);
     // Refused before anything is touched, and again under the lock, which
     // another writer may have held meanwhile.
+    DirectoryLock::refuseIfHeld(path, kLockFile);
     dir.refuseAnotherRun();
     makeDirectory(path);
     dir.takeLock();
@@ -311,6 +312,7 @@ void RunDirectory::replaceBody(const BodyChoice& body) {
 
 RunDirectory RunDirectory::open(const std::string& path) {
     RunDirectory dir(path);
+    DirectoryLock::refuseIfHeld(path, kLockFile);
     const std::string runJson = dir.file("run.json");
     dir.runJsonText = readRunJson(runJson);
     try {

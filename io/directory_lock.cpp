@@ -48,6 +48,22 @@ DirectoryLock::DirectoryLock(const std::string& dir, const std::string& name)
     throw fileError("cannot lock", file, error);
 }
 
+void DirectoryLock::refuseIfHeld(const std::string& dir, const std::string& name) {
+    const std::string file = dir + "/" + name;
+    const int fd = open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return;  // nobody has locked it yet, or it cannot be locked at all
+    struct flock probe {};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    const bool held = fcntl(fd, F_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
+    close(fd);
+    if (held) {
+        throw LockHeld(
+            dir + " is in use: process " + std::to_string(probe.l_pid) + " holds " + file,
+            probe.l_pid);
+    }
+}
+
 DirectoryLock::~DirectoryLock() {
     // Closing the descriptor releases the lock.
     close(fd);

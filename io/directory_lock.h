@@ -36,6 +36,10 @@ class DirectoryLock {
 
     const std::string& path() const { return file; }
 
+    // Throws LockHeld if another process holds `dir/name`, touching
+    // nothing: for refusing a second writer before anything is read.
+    static void refuseIfHeld(const std::string& dir, const std::string& name);
+
   private:
     std::string file;
     int fd = -1;
