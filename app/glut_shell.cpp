@@ -15,6 +15,7 @@
 #include "app/instanced_renderer.h"
 #include "app/png_file.h"
 #include "io/file_error.h"
+#include "physics/engine_errors.h"
 
 namespace gaitlab {
 
@@ -58,6 +59,27 @@ void saveScreenshot(const ShellContext& c) {
     c.renderer.reset();
     c.frames.reset();
     std::exit(status);
+}
+
+// The engine gave up inside a step although every figure about to break it
+// was taken out first: the world cannot be stepped or torn down again, so
+// the program ends in one line with the scene kept as it is.
+[[noreturn]] void engineFailed(ShellContext& c, const EngineError& error) {
+    std::fprintf(stderr, "%s: the physics engine failed (%s); the world cannot go on\n",
+                 c.options.programName.c_str(), error.what());
+    keepBroken(std::move(c.scene));
+    c.renderer.reset();
+    c.frames.reset();
+    std::exit(1);
+}
+
+// One idle cycle's step, or the end of the program if the engine fails in it.
+bool stepScene(ShellContext& c) {
+    try {
+        return c.scene->stepByClock();
+    } catch (const EngineError& error) {
+        engineFailed(c, error);
+    }
 }
 
 void drawScene(ShellContext& c) {
@@ -142,7 +164,7 @@ void onIdle() {
             glutPostRedisplay();
             return;
         }
-        const bool stepped = c.scene->stepByClock();
+        const bool stepped = stepScene(c);
         if (glutGetWindow() != c.windowId) glutSetWindow(c.windowId);
         recordCycle(c, stepped);
         return;
@@ -152,7 +174,7 @@ void onIdle() {
         std::this_thread::sleep_for(c.pacer->waitBefore(FramePacer::Clock::now()));
         c.pacer->frameStarted(FramePacer::Clock::now());
     }
-    c.scene->stepByClock();
+    stepScene(c);
     if (glutGetWindow() != c.windowId) glutSetWindow(c.windowId);
     glutPostRedisplay();
 }

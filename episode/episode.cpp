@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "episode/start_hash.h"
+#include "physics/engine_errors.h"
 #include "physics/sim_world.h"
 
 namespace gaitlab {
@@ -169,7 +170,10 @@ Episode::Episode(const EpisodeSettings& settings, const std::vector<float>& weig
     state = std::make_unique<State>(settings, weights, key, fullSteps);
 }
 
-Episode::~Episode() = default;
+Episode::~Episode() {
+    // Its world and figure hold engine state the engine failed on.
+    if (state->world.broken()) keepBroken(std::move(state));
+}
 
 bool Episode::done() const { return steps >= fullSteps || outcome != Outcome::Upright; }
 
@@ -184,7 +188,20 @@ void Episode::step(EpisodeObserver* observer) {
     State& s = *state;
     Humanoid& figure = *s.figure;
     figure.controlStep();
-    s.world.stepBy(kStepSeconds);
+    // What the engine cannot step makes the episode invalid before the step,
+    // or, should the engine give up inside it, there; either way the process
+    // goes on to its next episode.
+    if (!figure.outputsFinite()) {
+        outcome = Outcome::Invalid;
+        return;
+    }
+    try {
+        s.world.stepBy(kStepSeconds);
+    } catch (const EngineError&) {
+        ++steps;
+        outcome = Outcome::Invalid;
+        return;
+    }
     ++steps;
     if (observer) observer->afterStep(time(), figure);
 

@@ -49,6 +49,10 @@ class Humanoid : public SceneObject {
     // the next world step; then the held axes' motors. Without a network it
     // does nothing.
     void controlStep();
+    // Whether the network's outputs of the last control step were all
+    // finite. A NaN output becomes a NaN torque or motor speed, which the
+    // engine cannot step (it stops inside the step's checks).
+    bool outputsFinite() const;
 
     // Borrows `net`, which must read the body's inputs, drive its outputs and
     // outlive this figure's last controlStep.
