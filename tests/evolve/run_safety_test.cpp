@@ -14,6 +14,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -378,6 +379,106 @@ TEST_F(RunSafety, NumbersOutOfRangeAreRefusedReadably) {
     for (const char* start : {"-1", "2147483648", "1.5"}) {
         expectOneLine(run({"eval", "big/champion.net", "--start", start}), 2, "--start: ", start);
     }
+}
+
+// Waits for a signalled tool; its status, or -1 after ten seconds (then it
+// is killed).
+int statusAfter(pid_t tool, double* seconds = nullptr) {
+    const auto started = std::chrono::steady_clock::now();
+    const std::optional<int> status = process::waitFor(tool, std::chrono::seconds(10));
+    if (seconds) {
+        *seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    }
+    if (!status) {
+        ::kill(tool, SIGKILL);
+        process::waitFor(tool, std::chrono::seconds(10));
+        return -1;
+    }
+    return WIFEXITED(*status) ? WEXITSTATUS(*status) : 128 + WTERMSIG(*status);
+}
+
+// A worker stopped mid-episode stalls nothing for longer than the job time
+// limit: it is killed and replaced, its episode runs again, one line says
+// so, and the run is the one that never had a stopped worker.
+TEST_F(RunSafety, AStoppedWorkerIsReplacedAndTheRunIsUnchanged) {
+    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    const Args run = Args{"--seed", "3", "--workers", "2"} + kTiny;
+    succeed(Args{"run", "--out", "whole", "--generations", "12"} + run);
+    const pid_t tool =
+        process::start(GAITEVOLVE_PATH,
+                       Args{"run", "--out", "r", "--generations", "12", "--job-timeout", "1"} + run,
+                       dir, path("out.txt"), path("err.txt"), 120);
+    while (lineCount(readFile(path("r/generations.csv"))) < 3 &&
+           process::waitFor(tool, std::chrono::seconds(0)) == std::nullopt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    const std::vector<pid_t> workers = childrenOf(tool);
+    ASSERT_FALSE(workers.empty());
+    ASSERT_EQ(::kill(workers[0], SIGSTOP), 0);
+    const int status = statusAfter(tool);
+    ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+    ::kill(workers[0], SIGKILL);
+    ::waitpid(workers[0], nullptr, 0);
+    EXPECT_EQ(status, 0) << readFile(path("err.txt"));
+    const std::string err = readFile(path("err.txt"));
+    EXPECT_EQ(lineCount(err), 1) << err;
+    EXPECT_NE(err.find("made no progress for 1."), std::string::npos) << err;
+    EXPECT_NE(err.find("(pid " + std::to_string(workers[0]) + ") was killed and replaced"),
+              std::string::npos)
+        << err;
+    expectSameRun("r", "whole");
+}
+
+// SIGINT, SIGTERM and SIGHUP end a run of forked workers within a second,
+// even with a worker that will never answer: one line, the status a shell
+// gives that signal, and a checkpoint that resumes into the run that was
+// never stopped.
+TEST_F(RunSafety, StopSignalsEndARunWithinASecondAtItsCheckpoint) {
+    succeed(Args{"run", "--out", "whole", "--generations", "40"} + options);
+    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    const struct {
+        int signal;
+        int status;
+        const char* name;
+    } cases[] = {{SIGINT, 130, "SIGINT"}, {SIGTERM, 143, "SIGTERM"}, {SIGHUP, 129, "SIGHUP"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string out = std::string("r-") + c.name;
+        const pid_t tool = process::start(
+            GAITEVOLVE_PATH,
+            Args{"run", "--out", out, "--generations", "100000", "--seed", "3", "--workers", "2"} +
+                kTiny,
+            dir, path(out + ".out"), path(out + ".err"), 120);
+        while (lineCount(readFile(path(out + "/generations.csv"))) < 4 &&
+               process::waitFor(tool, std::chrono::seconds(0)) == std::nullopt) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        const std::vector<pid_t> workers = childrenOf(tool);
+        ASSERT_FALSE(workers.empty());
+        ::kill(workers[0], SIGSTOP);
+        ASSERT_EQ(::kill(tool, c.signal), 0);
+        double seconds = 0;
+        EXPECT_EQ(statusAfter(tool, &seconds), c.status);
+        EXPECT_LT(seconds, 1.0);
+        for (pid_t worker : workers) {
+            // None outlives the tool, running, stopped or unreaped.
+            EXPECT_NE(::waitpid(worker, nullptr, WNOHANG), 0) << "worker " << worker;
+            ::kill(worker, SIGKILL);
+            ::waitpid(worker, nullptr, 0);
+        }
+        const std::string err = readFile(path(out + ".err"));
+        EXPECT_EQ(lineCount(err), 1) << err;
+        EXPECT_EQ(err.rfind(std::string("gaitevolve: ") + c.name, 0), 0u) << err;
+        EXPECT_NE(err.find("gaitevolve resume " + out), std::string::npos) << err;
+
+        const Checkpoint checkpoint = parseCheckpoint(readFile(path(out + "/checkpoint")));
+        ASSERT_LE(checkpoint.generation, 40);
+        succeed({"resume", out, "--generations", std::to_string(40 - checkpoint.generation),
+                 "--workers", "1"});
+        expectSameRun(out, "whole");
+    }
+    ::prctl(PR_SET_CHILD_SUBREAPER, 0);
 }
 
 }  // namespace
