@@ -3,6 +3,7 @@
 #include <GL/freeglut.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -39,6 +40,14 @@ struct ShellContext {
 
 ShellContext& context() { return *static_cast<ShellContext*>(glutGetWindowData()); }
 
+// While a recording goes on, SIGINT, SIGTERM and SIGHUP abandon it from the
+// next idle cycle, so that ffmpeg is waited for and its temporary removed
+// before the program ends as that signal would end it.
+volatile std::sig_atomic_t gRecordingStopped = 0;
+void onRecordingSignal(int signal) {
+    if (gRecordingStopped == 0) gRecordingStopped = signal;
+}
+
 void saveScreenshot(const ShellContext& c) {
     const RgbImage image = readFramebuffer(c.view.windowWidth, c.view.windowHeight);
     try {
@@ -58,6 +67,8 @@ void saveScreenshot(const ShellContext& c) {
     c.scene.reset();
     c.renderer.reset();
     c.frames.reset();
+    // freeglut closes its windows at exit, which is no closing by hand.
+    glutCloseFunc(nullptr);
     std::exit(status);
 }
 
@@ -111,10 +122,21 @@ void onReshape(int width, int height) {
     reshapeView(c.settings, c.view, width, height);
 }
 
+// An abandoned recording leaves OUT as it was; its exit status is 1, or the
+// one a shell gives the signal that abandoned it (130, 143, 129).
+[[noreturn]] void abandonRecording(ShellContext& c) {
+    quit(c, gRecordingStopped != 0 ? 128 + gRecordingStopped : 1);
+}
+
 [[noreturn]] void finishRecording(ShellContext& c) {
+    // ffmpeg shares the terminal's signals: one that ended it is ours too.
+    if (gRecordingStopped != 0) abandonRecording(c);
     const int status = c.frames->finish();
     quit(c, status);
 }
+
+// The window closed by its title bar's button while recording.
+void onCloseWhileRecording() { abandonRecording(context()); }
 
 // A recorded cycle: the frame of the step just taken, drawn, read back and
 // shown.
@@ -143,7 +165,10 @@ void onKeyboard(unsigned char key, int, int) {
     ShellContext& c = context();
     switch (c.scene->key(key)) {
         case KeyResult::Quit:
-            quit(c, 0);  // the scene tears down its objects, then its world
+            // The scene tears down its objects, then its world; a recording
+            // not yet complete is abandoned.
+            if (c.frames) abandonRecording(c);
+            quit(c, 0);
         case KeyResult::Screenshot:
             c.screenshotPending = true;
             glutPostRedisplay();
@@ -159,6 +184,7 @@ void onIdle() {
     if (glutGetWindow() == 0) return;
     ShellContext& c = context();
     if (c.frames) {
+        if (gRecordingStopped != 0) abandonRecording(c);
         // Nothing is stepped before the window has shown a frame at its size.
         if (!c.shown) {
             glutPostRedisplay();
@@ -204,6 +230,13 @@ void runGlutShell(int& argc, char** argv, const ViewSettings& view, std::unique_
     glutMotionFunc(onMotion);
     glutKeyboardFunc(onKeyboard);
     glutIdleFunc(onIdle);
+    if (shell.frames) {
+        glutCloseFunc(onCloseWhileRecording);
+        struct sigaction action {};
+        action.sa_handler = onRecordingSignal;
+        action.sa_flags = SA_RESTART;  // the frame being written to ffmpeg is finished
+        for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+    }
     initGL(view);
     if (options.draw == DrawMode::Instanced) {
         try {
