@@ -64,17 +64,16 @@ std::optional<std::string> runawayReason(dBodyID body, const RunawayBounds& boun
         }
     }
     if (!std::isfinite(dBodyGetQuaternion(body)[3])) return std::string("is not finite");
-    const auto length = [](const dReal* v) {
-        return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-    };
-    if (const double r = length(dBodyGetPosition(body)); r > bounds.reach) {
-        return "is " + written(r) + " units from the origin";
+    // Squares compared, so that a body in bounds costs no square root.
+    const auto square = [](const dReal* v) { return v[0] * v[0] + v[1] * v[1] + v[2] * v[2]; };
+    if (const double r = square(dBodyGetPosition(body)); r > bounds.reach * bounds.reach) {
+        return "is " + written(std::sqrt(r)) + " units from the origin";
     }
-    if (const double v = length(dBodyGetLinearVel(body)); v > bounds.speed) {
-        return "is moving at " + written(v) + " units/s";
+    if (const double v = square(dBodyGetLinearVel(body)); v > bounds.speed * bounds.speed) {
+        return "is moving at " + written(std::sqrt(v)) + " units/s";
     }
-    if (const double w = length(dBodyGetAngularVel(body)); w > bounds.spin) {
-        return "is spinning at " + written(w) + " rad/s";
+    if (const double w = square(dBodyGetAngularVel(body)); w > bounds.spin * bounds.spin) {
+        return "is spinning at " + written(std::sqrt(w)) + " rad/s";
     }
     return std::nullopt;
 }

@@ -23,6 +23,7 @@
 #include "evolve/evolution.h"
 #include "evolve/run_directory.h"
 #include "gaitevolve_fixture.h"
+#include "support/record_bytes.h"
 
 namespace gaitlab {
 namespace {
@@ -251,6 +252,27 @@ TEST_F(RunSafety, ACsvRemovedMidRunIsWrittenAgain) {
     EXPECT_EQ(generationsIn(readFile(path("r/generations.csv"))), countingFrom0(4));
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_NE(notices[0].find("removed or replaced during the run"), std::string::npos);
+}
+
+// A checkpoint of the format before this one (gaitevolve 1.2's) is refused
+// in one line naming the release that wrote it, forced or not.
+TEST_F(RunSafety, ACheckpointOfTheFormatBeforeIsRefusedByName) {
+    runWhole("r", 1);
+    std::string checkpoint = readFile(path("r/checkpoint"));
+    checkpoint = reference::patched(checkpoint, reference::kVersionAt, std::uint32_t{2});
+    writeFile(path("r/checkpoint"), checkpoint);
+    std::string runJson = readFile(path("r/run.json"));
+    runJson.replace(runJson.find(kToolVersion), std::string(kToolVersion).size(), "gaitevolve 1.2");
+    writeFile(path("r/run.json"), runJson);
+    const auto before = treeOf(path("r"));
+    for (const Args& args : {Args{"resume", "r"}, Args{"resume", "r", "--force"}}) {
+        const process::Result result = run(args);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.err,
+                  "gaitevolve: r/checkpoint: written by gaitevolve 1.2 (checkpoint format 2; this "
+                  "one reads format 3); resume it with that version\n");
+    }
+    EXPECT_EQ(treeOf(path("r")), before);
 }
 
 // Every field of run.json is checked for its type and range, by resume and
