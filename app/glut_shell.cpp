@@ -3,6 +3,7 @@
 #include <GL/freeglut.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -15,6 +16,7 @@
 #include "app/instanced_renderer.h"
 #include "app/png_file.h"
 #include "io/file_error.h"
+#include "physics/engine_errors.h"
 
 namespace gaitlab {
 
@@ -38,6 +40,14 @@ struct ShellContext {
 
 ShellContext& context() { return *static_cast<ShellContext*>(glutGetWindowData()); }
 
+// While a recording goes on, SIGINT, SIGTERM and SIGHUP abandon it from the
+// next idle cycle, so that ffmpeg is waited for and its temporary removed
+// before the program ends as that signal would end it.
+volatile std::sig_atomic_t gRecordingStopped = 0;
+void onRecordingSignal(int signal) {
+    if (gRecordingStopped == 0) gRecordingStopped = signal;
+}
+
 void saveScreenshot(const ShellContext& c) {
     const RgbImage image = readFramebuffer(c.view.windowWidth, c.view.windowHeight);
     try {
@@ -57,7 +67,30 @@ void saveScreenshot(const ShellContext& c) {
     c.scene.reset();
     c.renderer.reset();
     c.frames.reset();
+    // freeglut closes its windows at exit, which is no closing by hand.
+    glutCloseFunc(nullptr);
     std::exit(status);
+}
+
+// The engine gave up inside a step although every figure about to break it
+// was taken out first: the world cannot be stepped or torn down again, so
+// the program ends in one line with the scene kept as it is.
+[[noreturn]] void engineFailed(ShellContext& c, const EngineError& error) {
+    std::fprintf(stderr, "%s: the physics engine failed (%s); the world cannot go on\n",
+                 c.options.programName.c_str(), error.what());
+    keepBroken(std::move(c.scene));
+    c.renderer.reset();
+    c.frames.reset();
+    std::exit(1);
+}
+
+// One idle cycle's step, or the end of the program if the engine fails in it.
+bool stepScene(ShellContext& c) {
+    try {
+        return c.scene->stepByClock();
+    } catch (const EngineError& error) {
+        engineFailed(c, error);
+    }
 }
 
 void drawScene(ShellContext& c) {
@@ -89,10 +122,21 @@ void onReshape(int width, int height) {
     reshapeView(c.settings, c.view, width, height);
 }
 
+// An abandoned recording leaves OUT as it was; its exit status is 1, or the
+// one a shell gives the signal that abandoned it (130, 143, 129).
+[[noreturn]] void abandonRecording(ShellContext& c) {
+    quit(c, gRecordingStopped != 0 ? 128 + gRecordingStopped : 1);
+}
+
 [[noreturn]] void finishRecording(ShellContext& c) {
+    // ffmpeg shares the terminal's signals: one that ended it is ours too.
+    if (gRecordingStopped != 0) abandonRecording(c);
     const int status = c.frames->finish();
     quit(c, status);
 }
+
+// The window closed by its title bar's button while recording.
+void onCloseWhileRecording() { abandonRecording(context()); }
 
 // A recorded cycle: the frame of the step just taken, drawn, read back and
 // shown.
@@ -121,7 +165,10 @@ void onKeyboard(unsigned char key, int, int) {
     ShellContext& c = context();
     switch (c.scene->key(key)) {
         case KeyResult::Quit:
-            quit(c, 0);  // the scene tears down its objects, then its world
+            // The scene tears down its objects, then its world; a recording
+            // not yet complete is abandoned.
+            if (c.frames) abandonRecording(c);
+            quit(c, 0);
         case KeyResult::Screenshot:
             c.screenshotPending = true;
             glutPostRedisplay();
@@ -137,12 +184,13 @@ void onIdle() {
     if (glutGetWindow() == 0) return;
     ShellContext& c = context();
     if (c.frames) {
+        if (gRecordingStopped != 0) abandonRecording(c);
         // Nothing is stepped before the window has shown a frame at its size.
         if (!c.shown) {
             glutPostRedisplay();
             return;
         }
-        const bool stepped = c.scene->stepByClock();
+        const bool stepped = stepScene(c);
         if (glutGetWindow() != c.windowId) glutSetWindow(c.windowId);
         recordCycle(c, stepped);
         return;
@@ -152,7 +200,7 @@ void onIdle() {
         std::this_thread::sleep_for(c.pacer->waitBefore(FramePacer::Clock::now()));
         c.pacer->frameStarted(FramePacer::Clock::now());
     }
-    c.scene->stepByClock();
+    stepScene(c);
     if (glutGetWindow() != c.windowId) glutSetWindow(c.windowId);
     glutPostRedisplay();
 }
@@ -182,6 +230,13 @@ void runGlutShell(int& argc, char** argv, const ViewSettings& view, std::unique_
     glutMotionFunc(onMotion);
     glutKeyboardFunc(onKeyboard);
     glutIdleFunc(onIdle);
+    if (shell.frames) {
+        glutCloseFunc(onCloseWhileRecording);
+        struct sigaction action {};
+        action.sa_handler = onRecordingSignal;
+        action.sa_flags = SA_RESTART;  // the frame being written to ffmpeg is finished
+        for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+    }
     initGL(view);
     if (options.draw == DrawMode::Instanced) {
         try {

@@ -19,7 +19,11 @@ namespace gaitlab {
 // With a frame sink every cycle that stepped draws its frame at once and
 // hands it to the sink, so that frames and steps pair one to one; the window
 // keeps the first frame's size; once the scene has finished the sink
-// completes its output and the process ends with the sink's status.
+// completes its output and the process ends with the sink's status. A sink
+// not yet complete is abandoned (destroyed unfinished) by a key the scene
+// answers with Quit and by closing the window, which end the process with
+// status 1, and by SIGINT, SIGTERM or SIGHUP, which end it with 130, 143 or
+// 129.
 [[noreturn]] void runGlutShell(int& argc, char** argv, const ViewSettings& view,
                                std::unique_ptr<Scene> scene, const ShellOptions& options = {},
                                std::unique_ptr<FrameSink> frames = nullptr);

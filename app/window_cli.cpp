@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "cli/numbers.h"
+
 namespace gaitlab {
 
 void addWindowOptions(CLI::App& app, ShellOptions& shell, bool& hud) {
@@ -11,7 +13,7 @@ void addWindowOptions(CLI::App& app, ShellOptions& shell, bool& hud) {
     // A frame takes at least a millisecond to draw anyway.
     app.add_option("--fps", shell.maxFramesPerSecond,
                    "Draw at most N frames a second and sleep in between (default: no limit)")
-        ->check(CLI::Range(1, 1000))
+        ->check(wholeWithin(1, 1000))
         ->option_text("N");
     app.add_flag("--hud", hud,
                  "Show figures, simulated time, steps and frames per second; keys p pause, "

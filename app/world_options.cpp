@@ -3,6 +3,7 @@
 #include <string>
 
 #include "cli/command_line.h"
+#include "cli/numbers.h"
 
 namespace gaitlab {
 
@@ -17,7 +18,7 @@ void addWorldOptions(CLI::App& app, WorldOptions& options) {
                        std::to_string(kMaxStepThreads) +
                        ", default 1); collision stays on one thread. With more than one, "
                        "runs are not repeatable step for step.")
-        ->check(CLI::Range(1, kMaxStepThreads))
+        ->check(wholeWithin(1, kMaxStepThreads))
         ->option_text("N");
     addChoice(
         app, "--step", options.pacing, kStepPacingNames,

@@ -136,7 +136,7 @@ void masterGeneration(benchmark::State& state) {
         gaitlab::Checkpoint start;
         start.settingsDigest = gaitlab::fnv1a64(gaitlab::RunDirectory::settingsJson(settings));
         gaitlab::Evolution evolution(settings, start);
-        dir.openGenerations(0);
+        dir.writeFirstCheckpoint(evolution.checkpoint());
         InstantRunner runner;
         double evolving = 0, writing = 0;
         for (auto _ : state) {

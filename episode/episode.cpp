@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "episode/start_hash.h"
+#include "physics/engine_errors.h"
 #include "physics/sim_world.h"
 
 namespace gaitlab {
@@ -85,9 +86,8 @@ class Foot {
         } else if (touching) {
             grounded = true;
         }
-        const bool standing =
-            touching && (measure == SkatingMeasure::SoleCentre ||
-                         dBodyGetRotation(foot.getBody())[5] > kCosFlatSole);
+        const bool standing = touching && (measure == SkatingMeasure::SoleCentre ||
+                                           dBodyGetRotation(foot.getBody())[5] > kCosFlatSole);
         standingSteps = standing ? standingSteps + 1 : 0;
         const auto [fromX, fromZ] = trail[next];
         trail[next] = {sole.x, sole.z};
@@ -260,7 +260,10 @@ void Episode::push(double sideways, double forward) {
     pushedByHand = true;
 }
 
-Episode::~Episode() = default;
+Episode::~Episode() {
+    // Its world and figure hold engine state the engine failed on.
+    if (state->world.broken()) keepBroken(std::move(state));
+}
 
 bool Episode::done() const { return steps >= fullSteps || outcome != Outcome::Upright; }
 
@@ -275,6 +278,13 @@ void Episode::step(EpisodeObserver* observer) {
     State& s = *state;
     Humanoid& figure = *s.figure;
     figure.controlStep();
+    // What the engine cannot step makes the episode invalid before the step,
+    // or, should the engine give up inside it, there; either way the process
+    // goes on to its next episode.
+    if (!figure.outputsFinite()) {
+        outcome = Outcome::Invalid;
+        return;
+    }
     for (const Push& p : pushes) {
         const long first = std::lround(p.at * kStepsPerSecond);
         const long count = std::max(1L, std::lround(p.duration * kStepsPerSecond));
@@ -284,7 +294,13 @@ void Episode::step(EpisodeObserver* observer) {
         const double perSecond = s.mass / (static_cast<double>(count) * kStepSeconds);
         dBodyAddForce(figure.getBody(), p.sideways * perSecond, 0, p.forward * perSecond);
     }
-    s.world.stepBy(kStepSeconds);
+    try {
+        s.world.stepBy(kStepSeconds);
+    } catch (const EngineError&) {
+        ++steps;
+        outcome = Outcome::Invalid;
+        return;
+    }
     ++steps;
     if (observer) observer->afterStep(time(), figure);
 

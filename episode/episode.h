@@ -18,6 +18,10 @@ inline constexpr auto kFitnessNames = nameTable<FitnessKind>(
     "fitness", {{FitnessKind::Walk, "walk", "distance along +z while upright"},
                 {FitnessKind::Stand, "stand", "seconds upright"}});
 
+// How long an episode may be, in seconds, as options and run.json give it.
+inline constexpr double kShortestEpisode = 0.1;
+inline constexpr double kLongestEpisode = 3600;
+
 // Everything an episode needs besides its network and its start.
 struct EpisodeSettings {
     BodyChoice body = chooseBody("walker");
@@ -28,7 +32,7 @@ struct EpisodeSettings {
     NetKind net = NetKind::Lab;
     std::vector<int> hidden;  // hidden layer sizes; empty, the net kind's
     FitnessKind fitness = FitnessKind::Walk;
-    double seconds = 20;
+    double seconds = 20;  // from kShortestEpisode to kLongestEpisode
     // Every joint locked at its built angle and no network: whether the body
     // can stand at all.
     bool rigid = false;
@@ -46,6 +50,8 @@ struct StartKey {
 
 // Held-out starts: generation -1, which no run scores on.
 inline constexpr std::int64_t kHeldOutGeneration = -1;
+// The held-out starts a command line may name: 0 to this.
+inline constexpr std::int64_t kLastStart = 2147483647;
 
 enum class Outcome {
     Upright,  // upright to the end

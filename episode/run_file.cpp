@@ -1,12 +1,9 @@
 #include "episode/run_file.h"
 
-#include <unistd.h>
+#include <sys/stat.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 #include "brain/network_file.h"
@@ -21,15 +18,16 @@ namespace {
 
 using nlohmann::json;
 
-std::string readWhole(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw fileError("cannot read", path, errno);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 }  // namespace
+
+std::string readRunJson(const std::string& path) { return readRegularFile(path, kMaxRunJsonBytes); }
+
+json parseRunJson(const std::string& text) {
+    json all = json::parse(text, nullptr, false);
+    if (all.is_discarded()) throw RunFileError("not JSON");
+    if (!all.is_object()) throw RunFileError("not a JSON object");
+    return all;
+}
 
 void writeEpisodeFields(json& settings, const EpisodeSettings& e) {
     settings["body"] = e.body.name;
@@ -61,54 +59,51 @@ void writeEpisodeFields(json& settings, const EpisodeSettings& e) {
     if (!e.hidden.empty()) settings["hidden"] = e.hidden;
 }
 
-EpisodeSettings readEpisodeFields(const json& j) {
-    // Each table names its choice as run.json's key does.
-    const auto pick = [&j](const auto& names) {
-        return names.parse(j.at(names.what).template get<std::string>());
-    };
+EpisodeSettings readEpisodeFields(const RunField& j) {
     EpisodeSettings e;
-    const std::string body = j.at("body").get<std::string>();
-    if (j.contains("body_definition")) {
-        e.body = BodyChoice{body, bodyFromText(j.at("body_definition").dump(), "body_definition"),
-                            false};
-        if (j.contains(kControlNames.what)) e.control = pick(kControlNames);
-        if (j.contains("sense")) e.sense = j.at("sense").get<std::string>();
-        if (j.contains("hidden")) e.hidden = j.at("hidden").get<std::vector<int>>();
+    const std::string body = j.at("body").text();
+    if (j.has("body_definition")) {
+        const RunField definition = j.at("body_definition");
+        if (!definition.json().is_object()) definition.fail("expected a body's object");
+        e.body = BodyChoice{body, bodyFromText(definition.json().dump(), "body_definition"), false};
+        if (j.has(kControlNames.what)) e.control = j.at(kControlNames.what).choice(kControlNames);
+        if (j.has("sense")) e.sense = j.at("sense").text();
+        if (j.has("hidden")) e.hidden = j.at("hidden").wholes(kMaxHiddenLayers, 1, kMaxLayerSize);
     } else {
         // Runs from before run.json held the body: a built-in body's name,
         // with the control and senses always written out.
-        if (body != "sound" && body != "lab") {
-            throw std::invalid_argument("unknown body '" + body + "'");
-        }
+        if (body != "sound" && body != "lab") j.at("body").fail("unknown body '" + body + "'");
         e.body = BodyChoice{body, builtInBody(body), true};
-        e.control = pick(kControlNames);
+        e.control = j.at(kControlNames.what).choice(kControlNames);
         // Runs from before the body had a choice of senses all read posture.
-        e.sense = j.contains("sense") ? j.at("sense").get<std::string>() : std::string("posture");
+        e.sense = j.has("sense") ? j.at("sense").text() : std::string("posture");
         if (e.sense != "posture" && e.sense != "balance") {
-            throw std::invalid_argument("unknown sense '" + e.sense + "'");
+            j.at("sense").fail("unknown sense '" + e.sense + "'");
         }
     }
-    e.net = pick(kNetNames);
-    e.fitness = pick(kFitnessNames);
-    e.seconds = j.at("seconds").get<double>();
+    e.net = j.at(kNetNames.what).choice(kNetNames);
+    e.fitness = j.at(kFitnessNames.what).choice(kFitnessNames);
+    e.seconds = j.at("seconds").real(kShortestEpisode, kLongestEpisode);
     // Settings the body cannot take are refused here rather than in an episode.
-    if (!isPlausibleShape(episodeNetwork(e).shape)) {
-        throw std::invalid_argument("implausible hidden layer sizes");
+    try {
+        if (!isPlausibleShape(episodeNetwork(e).shape)) {
+            j.fail("implausible hidden layer sizes");
+        }
+    } catch (const RunFileError&) {
+        throw;
+    } catch (const std::invalid_argument& error) {
+        j.fail(error.what());
     }
     return e;
 }
 
 RecordedEpisode parseRecordedEpisode(const std::string& text) {
-    try {
-        const json all = json::parse(text);
-        const json& j = all.at("settings");
-        RecordedEpisode recorded;
-        recorded.episode = readEpisodeFields(j);
-        recorded.seed = j.at("seed").get<std::uint64_t>();
-        return recorded;
-    } catch (const json::exception& error) {
-        throw std::invalid_argument(std::string("not a run's settings: ") + error.what());
-    }
+    const json all = parseRunJson(text);
+    const RunField j = RunField(all, "").at("settings");
+    RecordedEpisode recorded;
+    recorded.episode = readEpisodeFields(j);
+    recorded.seed = j.at("seed").seed();
+    return recorded;
 }
 
 RecordedEpisode recordedEpisodeFor(const std::string& networkPath) {
@@ -117,9 +112,12 @@ RecordedEpisode recordedEpisodeFor(const std::string& networkPath) {
                                    : networkPath.substr(0, networkPath.rfind('/'));
     for (const std::string& dir : {parent, parent + "/.."}) {
         const std::string path = dir + "/run.json";
-        if (::access(path.c_str(), R_OK) != 0) continue;
+        // A run.json of any kind is the run's, and is refused if it cannot be
+        // read; only a missing one means the file lies in no run.
+        struct stat status;
+        if (::lstat(path.c_str(), &status) != 0) continue;
         try {
-            return parseRecordedEpisode(readWhole(path));
+            return parseRecordedEpisode(readRunJson(path));
         } catch (const std::invalid_argument& error) {
             throw std::invalid_argument(path + ": " + error.what());
         }

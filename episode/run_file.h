@@ -8,6 +8,7 @@
 
 #include "brain/network_shape.h"
 #include "episode/episode.h"
+#include "episode/run_fields.h"
 
 namespace gaitlab {
 
@@ -20,11 +21,21 @@ struct RecordedEpisode {
     std::uint64_t seed = 1;
 };
 
+// Far beyond any run's settings (a body file and an initial network of a
+// million weights); a larger run.json is not one.
+inline constexpr std::size_t kMaxRunJsonBytes = std::size_t{64} << 20;
+
+// A run.json's bytes, read as every file of a run directory is read (a
+// regular file, without blocking, at most kMaxRunJsonBytes). Throws FileError.
+std::string readRunJson(const std::string& path);
+// Its text as a JSON object; throws RunFileError.
+nlohmann::json parseRunJson(const std::string& text);
+
 // The episode's fields of run.json's "settings" object.
 void writeEpisodeFields(nlohmann::json& settings, const EpisodeSettings& episode);
-// Throws nlohmann::json::exception for a missing or mistyped field and
-// std::invalid_argument for an unknown name.
-EpisodeSettings readEpisodeFields(const nlohmann::json& settings);
+// Every field checked for its type and range; throws RunFileError naming the
+// field, or std::invalid_argument for a body definition that is not a body.
+EpisodeSettings readEpisodeFields(const RunField& settings);
 
 // The episode and seed from a run.json text; throws std::invalid_argument
 // with one line.

@@ -14,8 +14,9 @@ namespace gaitlab {
 
 namespace {
 
-// Format 1 was a text that held the optimiser's own checksummed text.
-constexpr RecordKind kCheckpointRecord{"checkpoint", 2, "gaitevolve-checkpoint"};
+// Format 1 was a text that held the optimiser's own checksummed text; 2 did
+// not say how much of generations.csv it vouched for.
+constexpr RecordKind kCheckpointRecord{"checkpoint", kCheckpointVersion, "gaitevolve-checkpoint"};
 
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
@@ -40,28 +41,60 @@ OptimizerSettings optimizerSettings(const RunSettings& settings) {
     return o;
 }
 
+// A checkpoint with the network length its run allows.
+struct BoundedCheckpoint {
+    Checkpoint& checkpoint;
+    std::uint64_t weights;
+    bool exact;  // the best network has these weights or none
+};
+
 template <class Archive>
-void fields(Archive& a, Checkpoint& c) {
+void fields(Archive& a, BoundedCheckpoint& bounded) {
+    Checkpoint& c = bounded.checkpoint;
     a.field("settings-digest", c.settingsDigest);
     a.field("generation", c.generation, atLeast(0));
     a.field("evaluations", c.evaluations, atLeast(0));
-    a.field("wall-seconds", c.wallSeconds);
+    a.field("wall-seconds", c.wallSeconds, Finite{});
     a.field("best-ever", c.bestEver);
-    a.sequence("best-ever-weights", c.bestEverWeights, atMost(kMaxWeights), Finite{});
+    a.sequence("best-ever-weights", c.bestEverWeights, atMost(bounded.weights), Finite{});
+    if constexpr (Archive::kReading) {
+        if (bounded.exact && !c.bestEverWeights.empty() &&
+            c.bestEverWeights.size() != bounded.weights) {
+            a.fail("best-ever-weights", std::to_string(c.bestEverWeights.size()) +
+                                            " weights; the run's networks have " +
+                                            std::to_string(bounded.weights));
+        }
+    }
     // A run before its first checkpoint has no optimiser state yet.
     bool held = !c.optimizerState.empty();
     a.field("optimizer-state-held", held);
     if (held) a.record("optimizer-state", c.optimizerState);
+    a.field("generations-bytes", c.generationsBytes);
+    a.field("generations-checksum", c.generationsChecksum);
 }
 
 std::string checkpointRecord(const Checkpoint& checkpoint) {
-    return framedRecord(kCheckpointRecord, checkpoint);
+    BoundedCheckpoint bounded{const_cast<Checkpoint&>(checkpoint), kMaxWeights, false};
+    return framedRecord(kCheckpointRecord, bounded);
 }
 
-Checkpoint parseCheckpoint(std::string_view bytes, std::string_view what) {
+Checkpoint parseCheckpoint(std::string_view bytes, std::string_view what,
+                           std::optional<long long> weights) {
     Checkpoint checkpoint;
-    readFramedRecord(bytes, kCheckpointRecord, what, checkpoint);
+    BoundedCheckpoint bounded{checkpoint, static_cast<std::uint64_t>(weights.value_or(kMaxWeights)),
+                              weights.has_value()};
+    readFramedRecord(bytes, kCheckpointRecord, what, bounded);
     return checkpoint;
+}
+
+std::size_t checkpointByteLimit(const RunSettings& settings) {
+    const std::size_t n = static_cast<std::size_t>(evolvedNetwork(settings).shape.weightCount());
+    // CMA-ES keeps C (its upper triangle), B and a handful of vectors of n,
+    // and up to a population of candidates pending; the genetic algorithm a
+    // population. Either way at most the largest population of n doubles.
+    constexpr std::size_t kFramesAndFields = std::size_t{64} << 10;
+    return kFramesAndFields + sizeof(double) * (2 * n * n + 16 * n) +
+           sizeof(double) * n * static_cast<std::size_t>(kLargestPopulation);
 }
 
 Evolution::Evolution(const RunSettings& s, Checkpoint checkpoint)

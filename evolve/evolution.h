@@ -2,22 +2,35 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "brain/network_shape.h"
 #include "episode/episode.h"
-#include "runner/job_runner.h"
 #include "optim/optimizer.h"
+#include "runner/job_runner.h"
 
 namespace gaitlab {
+
+// The ranges of a run's settings, as options and run.json give them.
+inline constexpr int kMostStarts = 1000;
+inline constexpr int kSmallestPopulation = 2;
+inline constexpr int kLargestPopulation = 1 << 20;
+inline constexpr double kSmallestSigma = 1e-6;
+inline constexpr double kLargestSigma = 100;
+// How long a run or a resume may be asked to go on.
+inline constexpr long long kMostGenerations = 1000000000;
+inline constexpr double kFewestMinutes = 0.001;
+inline constexpr double kMostMinutes = 10000000;
 
 // Everything that decides a run's results (how many workers score it does not).
 struct RunSettings {
     Algorithm algorithm = Algorithm::Cmaes;
     EpisodeSettings episode;
-    int starts = 5;          // episodes per candidate, aggregated by the mean
-    int populationSize = 0;  // 0: the algorithm's default
+    int starts = 5;          // episodes per candidate (1 to kMostStarts), aggregated by the mean
+    int populationSize = 0;  // 0: the algorithm's default; else kSmallestPopulation and up
     double initialSigma = 0.3;
     std::string initFile;  // where the initial network came from, if anywhere
     std::vector<double> initialMean;
@@ -51,14 +64,28 @@ struct Checkpoint {
     double bestEver = 0;
     std::vector<float> bestEverWeights;  // empty until a generation has run
     std::string optimizerState;          // Optimizer::stateRecord(); empty before the first
+    // How much of generations.csv this checkpoint vouches for: its first
+    // generationsBytes bytes (the header and the rows of every generation
+    // before `generation`), whose CRC-32 is generationsChecksum. Set by the
+    // run directory as it writes the checkpoint.
+    std::uint64_t generationsBytes = 0;
+    std::uint32_t generationsChecksum = 0;
 };
 
-// The checkpoint file: a framed record (io/record.h).
+// The checkpoint file: a framed record (io/record.h). Version 3 added the
+// generations.csv it vouches for.
+inline constexpr std::uint32_t kCheckpointVersion = 3;
 std::string checkpointRecord(const Checkpoint& checkpoint);
 // Throws RecordError (a std::invalid_argument, one line starting with
 // `what`) for bytes that are damaged, truncated, of an earlier format or not
-// a checkpoint at all.
-Checkpoint parseCheckpoint(std::string_view bytes, std::string_view what = "checkpoint");
+// a checkpoint at all. With `weights` (the run's network's), a best network
+// of any other length is refused before anything is allocated for it.
+Checkpoint parseCheckpoint(std::string_view bytes, std::string_view what = "checkpoint",
+                           std::optional<long long> weights = std::nullopt);
+// The largest checkpoint a run of `settings` can write: its optimiser's
+// state at the largest population IPOP reaches, with room to spare. A file
+// beyond it is refused before it is read.
+std::size_t checkpointByteLimit(const RunSettings& settings);
 
 // The generation loop: ask the optimiser, score every candidate on the
 // generation's starts through a job runner, tell the optimiser.

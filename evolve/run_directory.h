@@ -1,29 +1,52 @@
 #pragma once
 
-#include <cstdio>
+#include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "evolve/evolution.h"
-#include "io/file_handle.h"
+#include "io/directory_lock.h"
 
 namespace gaitlab {
 
 // 1.2: checkpoints are records (io/record.h); 1.1 wrote them as text.
-inline constexpr const char* kToolVersion = "gaitevolve 1.2";
+// 1.3: a checkpoint vouches for the rows of generations.csv it follows.
+inline constexpr const char* kToolVersion = "gaitevolve 1.3";
 
 // A run's directory: run.json (every setting, the seed, ODE's configuration
 // and the tool's version), generations.csv, the checkpoint, champion.net and
-// best/gNNNN.net. Every file but the csv is replaced whole and atomically;
-// the csv grows a line per generation and is cut back to the checkpoint when
-// a run resumes. Errors are FileError or std::invalid_argument with one line.
+// best/gNNNN.net, and `lock`. Every file but the csv is replaced whole and
+// atomically; the csv grows a line per generation, and the checkpoint says
+// how much of it is the run's.
+//
+// One process writes a run directory at a time: create and open take the
+// directory's lock (io/directory_lock.h), held while the object lives, and
+// a second writer is refused naming the first one's pid. Under the lock,
+// temporaries of this directory's own naming that a killed writer left
+// ("checkpoint.tmp.Ab3xYz", "best/g0007.net.tmp.Qq81Zk") are removed.
+//
+// Errors are FileError (LockHeld for a directory in use), RecordError or
+// std::invalid_argument, each one line.
 class RunDirectory {
   public:
-    // A new run: creates the directory (and best/) if need be and refuses one
-    // that already holds a run, so nothing written before is lost.
+    // A new run: refuses a directory that holds any file a run writes
+    // before touching it, so nothing written before is lost; then creates
+    // the directory (and best/) if need be, takes its lock, and writes
+    // run.json and generations.csv's header, each as a new file. The caller
+    // writes the first checkpoint (writeFirstCheckpoint).
     static RunDirectory create(const std::string& path, const RunSettings& settings);
-    // An existing run, for resume and eval.
+    // An existing run: its run.json, read and checked field by field. Reads
+    // only; lockForWriting() before anything is written.
     static RunDirectory open(const std::string& path);
+    // Takes the lock of a directory open() read, removes its stale
+    // temporaries and checks that run.json is still what was read.
+    void lockForWriting();
+
+    RunDirectory(RunDirectory&&) noexcept;
+    RunDirectory& operator=(RunDirectory&&) noexcept;
+    ~RunDirectory();
 
     const std::string& path() const { return root; }
     const RunSettings& settings() const { return runSettings; }
@@ -36,44 +59,83 @@ class RunDirectory {
     // std::invalid_argument when the run's networks do not fit the body.
     void replaceBody(const BodyChoice& body);
 
-    void writeCheckpoint(const Checkpoint& checkpoint) const;
+    // Where the run stands: its checkpoint, checked against the run's
+    // settings (no longer than the settings allow, no best network of
+    // another length). A run that died before its first checkpoint stands
+    // at generation 0 of its settings, so resuming it starts it; one that
+    // has generations but no checkpoint is refused, as it cannot go on
+    // where it stopped.
     Checkpoint readCheckpoint() const;
+    bool hasCheckpoint() const;
+    // The first checkpoint a run writes, as a new file.
+    void writeFirstCheckpoint(Checkpoint checkpoint);
+    void writeCheckpoint(const Checkpoint& checkpoint) const;
 
-    // Starts or continues generations.csv, keeping only the lines of
-    // generations before `nextGeneration`.
-    void openGenerations(long long nextGeneration);
+    // Continues generations.csv from `from`: cut back to the bytes it
+    // vouches for, which must be there as the checkpoint saw them (rows
+    // missing or changed are refused in one line), or begun afresh with
+    // its header when `from` vouches for nothing (a run that had no
+    // checkpoint). Recreates best/ if it was removed.
+    void openGenerations(const Checkpoint& from);
+    // A line for a generation. A csv deleted or replaced meanwhile is
+    // written again from this directory's own copy first, with a notice.
     void appendGeneration(const GenerationRecord& record);
 
     // Everything a finished generation leaves: its best network (and the
     // champion, when that is a new best ever), its csv line, and `after`, the
-    // checkpoint that follows it.
-    void recordGeneration(const Evolution::Generation& generation, const Checkpoint& after);
+    // checkpoint that follows it, vouching for the csv with that line.
+    void recordGeneration(const Evolution::Generation& generation, Checkpoint after);
 
     // A network file with its fitness, as the lab's network files are.
     void writeNetwork(const std::string& relative, const std::vector<float>& weights,
                       double fitness) const;
     static std::string bestFileName(long long generation);
 
+    // Where one-line notices go (a csv mended); nowhere by default.
+    void onNotice(std::function<void(const std::string&)> notice) {
+        this->notice = std::move(notice);
+    }
+
     // The settings as run.json holds them, for comparing runs.
     static std::string settingsJson(const RunSettings& settings);
 
   private:
-    explicit RunDirectory(std::string path) : root(std::move(path)) {}
+    explicit RunDirectory(std::string path);
     std::string file(const std::string& name) const { return root + "/" + name; }
 
-    std::string root;
-    void writeRunJson() const;
+    void takeLock();
+    void removeStaleTemporaries() const;
+    // The first file in the directory that shows a run got under way
+    // (checkpoint, champion, csv rows, a best network), "" if none.
+    std::string progressFile() const;
+    void refuseAnotherRun() const;
+    void writeRunJson(bool asNewFile) const;
+    void startGenerations(bool asNewFile);
+    void reopenGenerations();
+    void mendGenerations();
+    void closeGenerations();
 
+    std::string root;
+    std::unique_ptr<DirectoryLock> lock;
     RunSettings runSettings;
+    std::string runJsonText;  // as open() read it
     std::string recordedOde;
     std::string recordedVersion;
-    File generations;
+
+    // generations.csv, open for appending, and what it holds: every byte
+    // of it this process wrote or checked, kept so that a csv removed or
+    // cut meanwhile is written again whole, and their checksum.
+    int generationsFd = -1;
+    std::string generationsCopy;
+    std::uint32_t generationsChecksum = 0;
+    std::function<void(const std::string&)> notice;
 };
 
 // The CSV header, one column per GenerationRecord field.
 extern const char* const kGenerationsHeader;
 
-// The settings from a run.json text; throws std::invalid_argument.
+// The settings from a run.json text, every field checked for its type and
+// range; throws std::invalid_argument (RunFileError naming the field).
 RunSettings parseRunSettings(const std::string& json);
 
 }  // namespace gaitlab

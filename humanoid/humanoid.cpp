@@ -485,6 +485,15 @@ void Humanoid::controlStep() {
     }
 }
 
+bool Humanoid::outputsFinite() const {
+    if (!network) return true;
+    const float* outputs = signals.data() + inputCount;
+    for (std::size_t i = 0; i < def->channels.size(); ++i) {
+        if (!std::isfinite(outputs[i])) return false;
+    }
+    return true;
+}
+
 bool Humanoid::plausible() const {
     for (const auto& segment : parts) {
         const dReal* p = dBodyGetPosition(segment->getBody());

@@ -50,6 +50,10 @@ class Humanoid : public SceneObject {
     // the next world step; then the held axes' motors. Without a network it
     // does nothing.
     void controlStep();
+    // Whether the network's outputs of the last control step were all
+    // finite. A NaN output becomes a NaN torque or motor speed, which the
+    // engine cannot step (it stops inside the step's checks).
+    bool outputsFinite() const;
 
     // Something that changes the network's outputs before they drive the
     // figure (an episode's output noise); none by default.

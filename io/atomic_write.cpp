@@ -186,6 +186,17 @@ void PendingFile::commit() {
     }
 }
 
+void PendingFile::commitNew() {
+    finish();
+    if (committed) return;
+    // link() fails where rename() would replace; the temporary's name then
+    // goes, and the target keeps whatever appeared there.
+    if (link(temporary.c_str(), destination.c_str()) != 0) fail(std::strerror(errno));
+    committed = true;
+    unlink(temporary.c_str());
+    syncDirectory();
+}
+
 void commitTogether(const std::vector<PendingFile*>& files) {
     try {
         for (std::size_t i = 0; i < files.size(); ++i) {
@@ -224,6 +235,16 @@ void writeFileAtomically(const std::string& path, const std::function<void(std::
     PendingFile pending(path);
     write(pending.stream());
     pending.commit();
+}
+
+}  // namespace gaitlab
+
+namespace gaitlab {
+
+void writeNewFileAtomically(const std::string& path, const std::function<void(std::FILE*)>& write) {
+    PendingFile pending(path);
+    write(pending.stream());
+    pending.commitNew();
 }
 
 }  // namespace gaitlab

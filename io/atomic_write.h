@@ -47,6 +47,11 @@ class PendingFile {
     // finish(), then the temporary replaces the target and the directory is
     // synced so that the rename lasts. Throws FileError.
     void commit();
+    // commit(), but only where the target does not exist yet: a file that
+    // appeared meanwhile is kept and this one dropped (FileError "cannot
+    // write TARGET: File exists"). For a file that must be new, such as the
+    // first of a run's files.
+    void commitNew();
 
   private:
     friend void commitTogether(const std::vector<PendingFile*>& files);
@@ -82,5 +87,7 @@ void commitTogether(const std::vector<PendingFile*>& files);
 // Writes `path` through `write` and commits it. When `write` throws, the
 // target is untouched and the exception goes on to the caller.
 void writeFileAtomically(const std::string& path, const std::function<void(std::FILE*)>& write);
+// The same for a file that must not exist yet (commitNew).
+void writeNewFileAtomically(const std::string& path, const std::function<void(std::FILE*)>& write);
 
 }  // namespace gaitlab

@@ -202,6 +202,15 @@ void RecordReader::fail(std::string_view field, const std::string& problem) cons
     refuse(what, std::string(field) + ": " + problem);
 }
 
+std::optional<std::uint32_t> framedRecordVersion(std::string_view bytes, std::string_view name) {
+    if (bytes.size() < kRecordMagicSize + kRecordHeaderSize ||
+        bytes.substr(0, kRecordMagicSize) != std::string_view(kRecordMagic, kRecordMagicSize) ||
+        kindName(bytes.substr(kRecordMagicSize)) != name) {
+        return std::nullopt;
+    }
+    return load<std::uint32_t>(bytes, kRecordMagicSize + kVersionAt);
+}
+
 std::string nestedRecordKind(std::string_view bytes) {
     if (bytes.size() < kRecordHeaderSize) return "";
     return std::string(kindName(bytes));

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -365,5 +366,10 @@ void readNestedRecord(std::string_view bytes, const RecordKind& kind, std::strin
 // The kind a nested record says it is, for a reader that takes more than one
 // ("" if the bytes are too short to say).
 std::string nestedRecordKind(std::string_view bytes);
+
+// The version a framed record of kind `name` says it has, before any other
+// check; nothing for bytes that do not start as such a record. For naming
+// the release that wrote a record of another version.
+std::optional<std::uint32_t> framedRecordVersion(std::string_view bytes, std::string_view name);
 
 }  // namespace gaitlab

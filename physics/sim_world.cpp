@@ -4,6 +4,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "physics/engine_errors.h"
+
 namespace gaitlab {
 
 namespace {
@@ -79,6 +81,7 @@ void SimWorld::createEngineWorld() {
         throw std::invalid_argument("step threads must be 1 to " + std::to_string(kMaxStepThreads) +
                                     ", not " + std::to_string(s.stepThreads));
     }
+    routeEngineMessages();
     // ODE counts its initialisations, so every world may init and close it.
     dInitODE2(0);
     world = dWorldCreate();
@@ -100,10 +103,22 @@ void SimWorld::createEngineWorld() {
         dWorldSetAutoDisableAngularThreshold(world, speedThreshold);
     }
     dWorldSetQuickStepNumIterations(world, s.iterations);
-    if (s.stepThreads > 1) startStepThreads();
+    startStepThreads();
 }
 
 void SimWorld::startStepThreads() {
+    if (settings.stepThreads == 1) {
+        // The same scheduler as the engine's process-wide default, which runs
+        // the same work in the same order: only where its leftovers go differs.
+        threading = dThreadingAllocateSelfThreadedImplementation();
+        if (!threading) {
+            destroyEngineWorld();
+            throw std::runtime_error("the engine could not make its step scheduler");
+        }
+        dWorldSetStepThreadingImplementation(world, dThreadingImplementationGetFunctions(threading),
+                                             threading);
+        return;
+    }
     threading = dThreadingAllocateMultiThreadedImplementation();
     // The caller's thread waits while the pool steps, so the pool has them all.
     threadPool = dThreadingAllocateThreadPool(static_cast<unsigned>(settings.stepThreads), 0,
@@ -129,7 +144,9 @@ void SimWorld::stopStepThreads() {
     threading = nullptr;
 }
 
-SimWorld::~SimWorld() { destroyEngineWorld(); }
+SimWorld::~SimWorld() {
+    if (!engineFailed) destroyEngineWorld();
+}
 
 void SimWorld::destroyEngineWorld() {
     stopStepThreads();
@@ -140,17 +157,28 @@ void SimWorld::destroyEngineWorld() {
 }
 
 void SimWorld::collide() {
+    if (engineFailed) throw EngineError("the engine failed in this world earlier");
     CollisionPass pass{world, contactGroup, &settings};
-    dSpaceCollide(space, &pass, &nearCallback);
+    try {
+        dSpaceCollide(space, &pass, &nearCallback);
+    } catch (const EngineError&) {
+        engineFailed = true;
+        throw;
+    }
 }
 
 void SimWorld::stepBy(dReal dt) {
     collide();
     dRandSetSeed(solverSeed);
-    if (settings.solver == Solver::Exact) {
-        dWorldStep(world, dt);
-    } else {
-        dWorldQuickStep(world, dt);
+    try {
+        if (settings.solver == Solver::Exact) {
+            dWorldStep(world, dt);
+        } else {
+            dWorldQuickStep(world, dt);
+        }
+    } catch (const EngineError&) {
+        engineFailed = true;
+        throw;
     }
     solverSeed = dRandGetSeed();
     dJointGroupEmpty(contactGroup);

@@ -24,12 +24,20 @@ class SimWorld {
     const WorldSettings& getSettings() const { return settings; }
 
     // One collision pass, one step of `dt` seconds and the contacts discarded.
-    // `dt` must be positive.
+    // `dt` must be positive. Throws EngineError when the engine gives up
+    // inside the pass or the step; the world is broken from then on.
     void stepBy(dReal dt);
 
     // The collision pass alone: contact joints for every touching pair, left
     // in the contact group until the next step empties it.
     void collide();
+
+    // An engine error left this world in a state only the engine knows: it
+    // refuses to step again (EngineError), and neither it nor anything
+    // holding engine objects in it may be destroyed; whoever owns them hands
+    // them to keepBroken (physics/engine_errors.h). Its destructor, should it
+    // run, leaves the engine alone.
+    bool broken() const { return engineFailed; }
 
     // Steps taken and the simulated seconds they covered, for displays of how
     // the world keeps pace.
@@ -46,7 +54,9 @@ class SimWorld {
     dWorldID world = nullptr;
     dSpaceID space = nullptr;
     dJointGroupID contactGroup = nullptr;
-    // The engine's own thread pool stepping the islands, when stepThreads > 1.
+    // The engine's scheduler of a step's work: this world's own, so that an
+    // engine error inside a step, which leaves work behind in it, breaks
+    // this world alone. With stepThreads > 1, a pool of threads serves it.
     dThreadingImplementationID threading = nullptr;
     dThreadingThreadPoolID threadPool = nullptr;
     // ODE draws from one process-wide seed when QuickStep reorders its
@@ -54,6 +64,7 @@ class SimWorld {
     unsigned long solverSeed = 0;
     long long steps = 0;
     double simulated = 0;
+    bool engineFailed = false;
 };
 
 }  // namespace gaitlab

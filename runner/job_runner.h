@@ -33,6 +33,13 @@ class WorkersLost : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// A batch given up because the runner was asked to stop (stopWhen): its
+// results are lost, and the runner can be used for another batch.
+class BatchStopped : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
 // Runs a batch of jobs and hands back one result per job, in job order
 // whatever order they finished in.
 class JobRunner {

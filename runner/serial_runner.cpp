@@ -11,6 +11,8 @@ std::vector<std::string> SerialRunner::run(const std::vector<std::string>& jobs)
     std::vector<std::string> results;
     results.reserve(jobs.size());
     for (std::size_t i = 0; i < jobs.size(); ++i) {
+        if (stopRequested && stopRequested())
+            throw BatchStopped("stopped before job " + std::to_string(i));
         try {
             results.push_back(work(jobs[i]));
         } catch (const std::exception& e) {

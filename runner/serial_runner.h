@@ -16,8 +16,12 @@ class SerialRunner : public JobRunner {
     std::vector<std::string> run(const std::vector<std::string>& jobs) override;
     int workerCount() const override { return 1; }
 
+    // Asked between jobs: once it says so, run() throws BatchStopped.
+    void stopWhen(std::function<bool()> requested) { stopRequested = std::move(requested); }
+
   private:
     WorkFunction work;
+    std::function<bool()> stopRequested;
 };
 
 }  // namespace gaitlab

@@ -97,18 +97,19 @@ void WorkerPool::spawn(Worker& worker) {
     // Whatever sits in the parent's buffers would otherwise be printed again
     // by the worker.
     flushOutput();
-    // SIGINT stays blocked across the fork so that a Ctrl-C cannot reach the
-    // worker before it ignores SIGINT; a pending one is discarded with it.
-    sigset_t interrupt;
+    // The parent's signals stay blocked across the fork so that none can
+    // reach the worker before it ignores them; a pending one is discarded.
+    constexpr int kParentsSignals[] = {SIGINT, SIGTERM, SIGHUP};
+    sigset_t parents;
     sigset_t previousMask;
-    sigemptyset(&interrupt);
-    sigaddset(&interrupt, SIGINT);
-    pthread_sigmask(SIG_BLOCK, &interrupt, &previousMask);
+    sigemptyset(&parents);
+    for (int signal : kParentsSignals) sigaddset(&parents, signal);
+    pthread_sigmask(SIG_BLOCK, &parents, &previousMask);
     const pid_t pid = ::fork();
     if (pid == 0) {
         struct sigaction ignore {};
         ignore.sa_handler = SIG_IGN;
-        sigaction(SIGINT, &ignore, nullptr);
+        for (int signal : kParentsSignals) sigaction(signal, &ignore, nullptr);
         pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
         // A copy of another worker's job pipe would keep that worker from
         // ever seeing the end of its job stream, so it would outlive the pool.
@@ -172,9 +173,16 @@ std::string WorkerPool::retire(Worker& worker, bool kill) {
     if (kill) ::kill(worker.pid, SIGKILL);
     int status = 0;
     pid_t reaped;
-    do {
+    // An idle worker leaves as soon as it sees the end of its job stream;
+    // one that does not (stopped with SIGSTOP, say) is killed.
+    const auto deadline = Clock::now() + kLeaveTime;
+    while ((reaped = ::waitpid(worker.pid, &status, WNOHANG)) == 0 && Clock::now() < deadline) {
+        ::usleep(500);
+    }
+    if (reaped == 0) ::kill(worker.pid, SIGKILL);
+    while (reaped == 0 || (reaped < 0 && errno == EINTR)) {
         reaped = ::waitpid(worker.pid, &status, 0);
-    } while (reaped < 0 && errno == EINTR);
+    }
     const int waitError = errno;
     worker.pid = -1;
     // ECHILD when the program has set SIGCHLD to SIG_IGN: the kernel reaped it.
@@ -222,6 +230,7 @@ void WorkerPool::dispatch(Batch& batch) {
             const std::size_t job = batch.waiting.front();
             batch.waiting.pop_front();
             worker.job = job;
+            worker.given = Clock::now();
             int writeError;
             {
                 SigpipeShield shield;
@@ -241,12 +250,54 @@ void WorkerPool::collect(Batch& batch) {
         polled.push_back({worker.results.get(), POLLIN, 0});
         owners.push_back(&worker);
     }
-    if (::poll(polled.data(), polled.size(), -1) < 0) {
-        if (errno == EINTR) return;
+    // Woken in time for the first job to outstay its limit, and often enough
+    // to hear a request to stop.
+    std::optional<Clock::duration> wait;
+    const Clock::time_point now = Clock::now();
+    if (jobTimeLimit) {
+        for (const Worker* worker : owners) {
+            const Clock::duration left = worker->given + *jobTimeLimit - now;
+            wait = std::min(wait.value_or(left), left);
+        }
+    }
+    if (stopRequested) wait = std::min<Clock::duration>(wait.value_or(kStopCheck), kStopCheck);
+    const int timeout = wait ? static_cast<int>(std::max<long long>(
+                                   0, std::chrono::ceil<std::chrono::milliseconds>(*wait).count()))
+                             : -1;
+    const int ready = ::poll(polled.data(), polled.size(), timeout);
+    if (ready < 0 && errno != EINTR) {
         throw std::system_error(errno, std::generic_category(), "poll");
     }
-    for (std::size_t i = 0; i < polled.size(); ++i) {
-        if (polled[i].revents != 0) readReply(batch, *owners[i]);
+    if (stopRequested && stopRequested()) throw BatchStopped("stopped");
+    if (ready > 0) {
+        for (std::size_t i = 0; i < polled.size(); ++i) {
+            if (polled[i].revents != 0) readReply(batch, *owners[i]);
+        }
+    }
+    if (jobTimeLimit) killHeldTooLong(batch);
+}
+
+void WorkerPool::limitJobTime(std::chrono::milliseconds limit,
+                              std::function<void(const std::string&)> notice) {
+    jobTimeLimit = limit;
+    timeNotice = std::move(notice);
+}
+
+void WorkerPool::killHeldTooLong(Batch& batch) {
+    const Clock::time_point now = Clock::now();
+    for (Worker& worker : workers) {
+        if (!worker.job || now - worker.given < *jobTimeLimit) continue;
+        const std::size_t job = *worker.job;
+        const pid_t pid = worker.pid;
+        char held[64];
+        std::snprintf(held, sizeof held, "made no progress for %.1f s",
+                      std::chrono::duration<double>(now - worker.given).count());
+        workerDied(batch, worker, held);
+        if (timeNotice && batch.deaths[job] < kMaxDeathsPerJob) {
+            timeNotice("job " + std::to_string(job) + " " + std::string(held) +
+                       ": its worker (pid " + std::to_string(pid) +
+                       ") was killed and replaced, and the job runs again");
+        }
     }
 }
 

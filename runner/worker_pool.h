@@ -2,7 +2,9 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,12 +28,15 @@ namespace gaitlab {
 // lets the jobs already handed out finish before it throws, so the pool stays
 // usable: the next run() starts with every worker idle and alive.
 //
-// Workers ignore SIGINT; the parent decides what a Ctrl-C means. Writing to a
-// dead worker never raises SIGPIPE in the parent.
+// Workers ignore SIGINT, SIGTERM and SIGHUP; the parent decides what a
+// Ctrl-C, a kill or a closed terminal means. Writing to a dead worker never
+// raises SIGPIPE in the parent.
 //
 // The work function runs in a worker and must leave by returning or
 // throwing: exit() there would run the parent's atexit handlers. A job that
-// never returns holds run() forever; there is no time limit.
+// never returns (a worker stopped with SIGSTOP, or caught in a loop) holds
+// run() until its time limit, if one is set (limitJobTime): then its worker
+// is killed and replaced and the job runs again, counting as a death.
 class WorkerPool : public JobRunner {
   public:
     static constexpr int kMaxDeathsPerJob = 3;
@@ -53,12 +58,27 @@ class WorkerPool : public JobRunner {
     std::vector<std::string> run(const std::vector<std::string>& jobs) override;
     int workerCount() const override { return static_cast<int>(workers.size()); }
 
+    // A job held longer than `limit` without an answer has its worker killed
+    // and replaced, and runs again; `notice` gets one line saying so.
+    void limitJobTime(std::chrono::milliseconds limit,
+                      std::function<void(const std::string&)> notice);
+    // Asked at least every kStopCheck while a batch runs: once it says so,
+    // run() throws BatchStopped at once, leaving the jobs under way to be
+    // killed with their workers (by the next run() or the destructor).
+    void stopWhen(std::function<bool()> requested) { stopRequested = std::move(requested); }
+    static constexpr std::chrono::milliseconds kStopCheck{100};
+    // How long a worker told to leave may take before it is killed.
+    static constexpr std::chrono::milliseconds kLeaveTime{200};
+
   private:
+    using Clock = std::chrono::steady_clock;
+
     struct Worker {
         pid_t pid = -1;
         UniqueFd jobs;     // the parent's write end
         UniqueFd results;  // the parent's read end
         std::optional<std::size_t> job;
+        Clock::time_point given;  // when it was handed `job`
     };
 
     // One batch's progress; lives only for one run() call.
@@ -74,9 +94,14 @@ class WorkerPool : public JobRunner {
     void readReply(Batch& batch, Worker& worker);
     void workerDied(Batch& batch, Worker& worker, const std::string& how);
 
+    void killHeldTooLong(Batch& batch);
+
     WorkFunction work;
     std::size_t maxMessageBytes;
     std::vector<Worker> workers;
+    std::optional<std::chrono::milliseconds> jobTimeLimit;
+    std::function<void(const std::string&)> timeNotice;
+    std::function<bool()> stopRequested;
 };
 
 }  // namespace gaitlab

@@ -1,6 +1,7 @@
 #include "app/bench/bench_scene.h"
 
 #include "app/scene_setup.h"
+#include "physics/engine_errors.h"
 
 namespace gaitlab {
 
@@ -24,9 +25,11 @@ BenchCommand benchCommandForKey(unsigned char key) {
     }
 }
 
-BenchScene::BenchScene(std::optional<StepClock> clock, const WorldSettings& world)
-    : clockedWorld(std::make_unique<ClockedWorld>(world, std::move(clock))) {
+BenchScene::BenchScene(std::optional<StepClock> clock, const WorldSettings& world,
+                       std::ostream& notices)
+    : clockedWorld(std::make_unique<ClockedWorld>(world, std::move(clock))), notices(notices) {
     sceneObjects.push_back(makeGroundSlab(clockedWorld->sim()));
+    names.emplace_back();
 }
 
 BenchScene::~BenchScene() {
@@ -48,6 +51,7 @@ Humanoid& BenchScene::spawnHumanoid() {
     currentObject = &added;
     drivenHumanoid = &added;
     sceneObjects.push_back(std::move(humanoid));
+    names.push_back("humanoid " + std::to_string(++humanoidsMade));
     return added;
 }
 
@@ -57,6 +61,7 @@ BoxBody& BenchScene::spawnBox() {
     BoxBody& added = *box;
     currentObject = &added;
     sceneObjects.push_back(std::move(box));
+    names.push_back("box " + std::to_string(++boxesMade));
     return added;
 }
 
@@ -75,12 +80,38 @@ void BenchScene::driveNewest() {
     if (drivenHumanoid) drivenHumanoid->controlStep();
 }
 
+void BenchScene::removeRunaways() {
+    for (std::size_t i = 1; i < sceneObjects.size();) {
+        SceneObject* object = sceneObjects[i].get();
+        std::optional<std::string> reason;
+        if (auto* figure = dynamic_cast<Humanoid*>(object)) {
+            for (SceneObject* part : figure->segments()) {
+                if ((reason = runawayReason(part->getBody()))) break;
+            }
+        } else if (object->getBody()) {
+            reason = runawayReason(object->getBody());
+        }
+        if (!reason) {
+            ++i;
+            continue;
+        }
+        notices << "gaitbench: " << names[i] << " taken out of the world: "
+                << (dynamic_cast<Humanoid*>(object) ? "a segment " : "it ") << *reason
+                << ", which the engine would soon fail on" << std::endl;
+        if (currentObject == object) currentObject = nullptr;
+        if (drivenHumanoid == object) drivenHumanoid = nullptr;
+        sceneObjects.erase(sceneObjects.begin() + static_cast<long>(i));
+        names.erase(names.begin() + static_cast<long>(i));
+    }
+}
+
 bool BenchScene::stepByClock() {
     // The driven figure's control step runs whether or not the world stepped.
-    return clockedWorld->stepByClock([] {}, [this] { driveNewest(); });
+    return clockedWorld->stepByClock([this] { removeRunaways(); }, [this] { driveNewest(); });
 }
 
 void BenchScene::stepFixed(dReal dt) {
+    removeRunaways();
     world().stepBy(dt);
     driveNewest();
 }

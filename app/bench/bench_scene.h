@@ -1,7 +1,9 @@
 #pragma once
 
+#include <iostream>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "app/clock/clocked_world.h"
@@ -22,9 +24,11 @@ class BenchScene : public Scene {
   public:
     // Creates the world and the ground slab; without a clock the world steps
     // only fixed intervals. `world` is the program's world row, or that row
-    // with the crowd options.
+    // with the crowd options. An object taken out of the world is reported
+    // on `notices`, one line each.
     explicit BenchScene(std::optional<StepClock> clock = StepClock(kBenchClock),
-                        const WorldSettings& world = benchProgram().world);
+                        const WorldSettings& world = benchProgram().world,
+                        std::ostream& notices = std::cerr);
     // Destroys the objects newest first, then the world.
     ~BenchScene() override;
     BenchScene(const BenchScene&) = delete;
@@ -41,7 +45,9 @@ class BenchScene : public Scene {
 
     // The world step, then the driven humanoid's control step; with fixed
     // pacing that pair once for every step due. Returns whether the world
-    // stepped.
+    // stepped. Before each step a humanoid or box the engine could not step
+    // much longer (runawayReason) is taken out of the world with one line on
+    // the notices stream, rather than let the engine end the program.
     bool stepByClock() override;
     void stepFixed(dReal dt) override;
     void draw(Renderer& renderer) override;
@@ -54,13 +60,22 @@ class BenchScene : public Scene {
     Humanoid* getDrivenHumanoid() const { return drivenHumanoid; }
     const std::vector<std::unique_ptr<SceneObject>>& objects() const { return sceneObjects; }
 
+    // What each object is called in a notice ("humanoid 2", "box 1"),
+    // counting each kind from 1; the slab's name is empty.
+    const std::vector<std::string>& objectNames() const { return names; }
+
   private:
     void driveNewest();
+    void removeRunaways();
 
     RandomSource randomSource;
     std::unique_ptr<ClockedWorld> clockedWorld;
-    // Slab, humanoids, boxes in creation order.
+    std::ostream& notices;
+    // Slab, humanoids, boxes in creation order, and their names.
     std::vector<std::unique_ptr<SceneObject>> sceneObjects;
+    std::vector<std::string> names;
+    int humanoidsMade = 0;
+    int boxesMade = 0;
     SceneObject* currentObject = nullptr;  // the latest humanoid or box; borrowed
     // The latest humanoid stays driven while a box is the current object, so a
     // box can be dropped on a figure that keeps moving.

@@ -7,6 +7,7 @@
 #include "app/window_cli.h"
 #include "cli/body_options.h"
 #include "cli/command_line.h"
+#include "cli/numbers.h"
 
 namespace gaitlab {
 
@@ -80,11 +81,12 @@ std::optional<int> parseLabOptions(int argc, const char* const* argv, LabOptions
     addChoice(app, "--fitness", episode.fitness, kFitnessNames,
               "With --watch: the fitness shown (default walk)");
     app.add_option("--start", options.start, "With --watch: the held-out start (default 0)")
-        ->check(CLI::NonNegativeNumber);
+        ->check(wholeWithin(0, kLastStart));
     app.add_option("--seed", episode.seed,
-                   "With --watch: run seed of the start (default: the run's, else 1)");
+                   "With --watch: run seed of the start (default: the run's, else 1)")
+        ->check(seedDigits());
     app.add_option("--seconds", episode.seconds, "With --watch: episode length (default 20)")
-        ->check(CLI::Range(0.1, 3600.0));
+        ->check(realWithin(kShortestEpisode, kLongestEpisode));
     app.add_option("--trace", options.trace,
                    "With --watch: write every step's segment poses and torques to this CSV, as "
                    "gaitevolve eval --trace does, once the episode has ended");

@@ -1,6 +1,7 @@
 #include "app/lab/lab_scene.h"
 
 #include "app/scene_setup.h"
+#include "physics/engine_errors.h"
 
 namespace gaitlab {
 
@@ -15,8 +16,10 @@ LabCommand labCommandForKey(unsigned char key) {
     }
 }
 
-LabScene::LabScene(std::optional<StepClock> clock, const WorldSettings& world, LabFigures figures)
+LabScene::LabScene(std::optional<StepClock> clock, const WorldSettings& world, LabFigures figures,
+                   std::ostream& notices)
     : figures(std::move(figures)),
+      notices(notices),
       clockedWorld(std::make_unique<ClockedWorld>(world, std::move(clock))) {
     sceneObjects.push_back(makeGroundSlab(clockedWorld->sim()));
 }
@@ -36,12 +39,33 @@ Humanoid& LabScene::spawnHumanoid() {
     humanoids.push_back(
         std::make_unique<Humanoid>(world(), figures.program.body, placement, network.get()));
     networks.push_back(std::move(network));
+    numbers.push_back(++dropped);
     return *humanoids.back();
 }
 
 void LabScene::controlFigures() {
     // Torques applied here act in the world step that follows.
     for (auto& humanoid : humanoids) humanoid->controlStep();
+    removeRunaways();
+}
+
+void LabScene::removeRunaways() {
+    for (std::size_t i = 0; i < humanoids.size();) {
+        std::optional<std::string> reason;
+        for (SceneObject* part : humanoids[i]->segments()) {
+            if ((reason = runawayReason(part->getBody()))) break;
+        }
+        if (!reason) {
+            ++i;
+            continue;
+        }
+        notices << "gaitlab: figure " << numbers[i] << " taken out of the world: a segment "
+                << *reason << ", which the engine would soon fail on" << std::endl;
+        // The figure borrows its network, so it goes first.
+        humanoids.erase(humanoids.begin() + static_cast<long>(i));
+        networks.erase(networks.begin() + static_cast<long>(i));
+        numbers.erase(numbers.begin() + static_cast<long>(i));
+    }
 }
 
 bool LabScene::stepByClock() {

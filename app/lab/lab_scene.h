@@ -1,5 +1,6 @@
 #pragma once
 
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -24,9 +25,11 @@ class LabScene : public Scene {
     // Creates the world and the ground slab. With a clock (whose timer has
     // printed its line) the scene can step by real time; without one it steps
     // only fixed intervals. `world` is the program's world row, or that row
-    // with the crowd options.
+    // with the crowd options. A figure taken out of the world is reported on
+    // `notices`, one line each.
     explicit LabScene(std::optional<StepClock> clock = StepClock(kLabClock),
-                      const WorldSettings& world = labProgram().world, LabFigures figures = {});
+                      const WorldSettings& world = labProgram().world, LabFigures figures = {},
+                      std::ostream& notices = std::cerr);
     ~LabScene() override;
     LabScene(const LabScene&) = delete;
     LabScene& operator=(const LabScene&) = delete;
@@ -36,7 +39,10 @@ class LabScene : public Scene {
     Humanoid& spawnHumanoid();
     // Every humanoid's control step, oldest first, then the world step by the
     // clock; with fixed pacing that pair once for every step due. Returns
-    // whether the world stepped.
+    // whether the world stepped. Before each step a figure the engine could
+    // not step much longer (runawayReason: gone non-finite, or so fast or
+    // far that it soon will) is taken out of the world, with one line on
+    // the notices stream, rather than let the engine end the program.
     bool stepByClock() override;
     void stepFixed(dReal dt) override;
     // Draws the scene objects, then the humanoids, each in creation order.
@@ -53,11 +59,18 @@ class LabScene : public Scene {
     const std::vector<std::unique_ptr<Humanoid>>& getHumanoids() const { return humanoids; }
     const std::vector<std::unique_ptr<NeuralNet>>& getNetworks() const { return networks; }
 
+    // Which figure each humanoid is, counting every one dropped from 1.
+    const std::vector<int>& figureNumbers() const { return numbers; }
+
   private:
     void controlFigures();
+    void removeRunaways();
 
     RandomSource randomSource;
     LabFigures figures;
+    std::ostream& notices;
+    std::vector<int> numbers;
+    int dropped = 0;
     std::unique_ptr<ClockedWorld> clockedWorld;
     std::vector<std::unique_ptr<SceneObject>> sceneObjects;  // the ground slab
     // A humanoid borrows its network; the networks list owns them, so the two

@@ -67,6 +67,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "gaitlab: %s\n", error.what());
     } catch (const std::invalid_argument& error) {
         std::fprintf(stderr, "gaitlab: %s\n", error.what());
+    } catch (const std::exception& error) {
+        // The system refusing what the window needs: one line, never an abort.
+        std::fprintf(stderr, "gaitlab: %s\n", error.what());
+        return 1;
     }
     return kBadFile;
 }

@@ -67,6 +67,12 @@ TEST(LabOptions, BadCommandLinesAreRefusedWithStatusTwo) {
         {"--watch", "a.net", "--control", "pd"},     // not a control
         {"--watch", "a.net", "--start", "-1"},       // starts count from 0
         {"--watch", "a.net", "--seconds", "0"},      // gaitevolve's range
+        {"--watch", "a.net", "--seconds", "nan"},    // nor anything not finite
+        {"--watch", "a.net", "--seed", "-1"},        // never wrapped to 2^64 - 1
+        {"--watch", "a.net", "--seed", ""},          // nor read as 0
+        {"--watch", "a.net", "--start", "1.5"},      // a start is whole
+        {"--fps", "0"},                              // at least a frame a second
+        {"--threads", "nan"},                        //
         {"--watch", "a.net", "--net", "other.net"},  // with --watch, a kind
         {"--watch"},                                 // the file is missing
         {"--start", "2"},                            // episode options need --watch
@@ -84,6 +90,28 @@ TEST(LabOptions, BadCommandLinesAreRefusedWithStatusTwo) {
         const std::string err = ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(err.rfind("gaitlab: ", 0), 0u) << err;
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    }
+}
+
+// Bounds are written as a person writes them, not to 309 digits.
+TEST(LabOptions, RangeMistakesShowTheBoundsAsWritten) {
+    const struct {
+        std::vector<const char*> row;
+        const char* line;
+    } cases[] = {
+        {{"--watch", "a.net", "--seconds", "nan"},
+         "gaitlab: --seconds: 'nan' is not a number from 0.1 to 3600 (see --help)\n"},
+        {{"--watch", "a.net", "--start", "-1"},
+         "gaitlab: --start: '-1' is not a whole number from 0 to 2147483647 (see --help)\n"},
+        {{"--watch", "a.net", "--seed", "18446744073709551616"},
+         "gaitlab: --seed: '18446744073709551616' is not a seed: a whole number from 0 to "
+         "18446744073709551615 (see --help)\n"},
+    };
+    for (const auto& c : cases) {
+        LabOptions options;
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(parse(c.row, options), 2);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.line);
     }
 }
 
@@ -158,11 +186,11 @@ TEST_F(LabSetupTest, SensesComeFromTheRunTheBodyOrTheOption) {
         std::optional<std::string> sense;
         const char* expected;
     } cases[] = {
-        {{}, {}, "posture"},               // the run's
-        {"sound", {}, "balance"},          // a body given brings its own
-        {"lab", {}, "posture"},            //
-        {"lab", "balance", "balance"},     // and --sense wins over both
-        {{}, "balance", "balance"},        //
+        {{}, {}, "posture"},            // the run's
+        {"sound", {}, "balance"},       // a body given brings its own
+        {"lab", {}, "posture"},         //
+        {"lab", "balance", "balance"},  // and --sense wins over both
+        {{}, "balance", "balance"},     //
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.body.value_or("") + "/" + c.sense.value_or(""));

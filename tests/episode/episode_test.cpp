@@ -3,6 +3,7 @@
 #include "episode/episode.h"
 
 #include <gtest/gtest.h>
+#include <ode/ode.h>
 
 #include <array>
 #include <cmath>
@@ -96,6 +97,47 @@ TEST(Episode, TheSameJobGivesTheSameResultBitForBit) {
             EXPECT_NE(a.fitness, c.fitness);
         }
     }
+}
+
+// A figure the engine cannot step is an invalid episode, never the end of
+// the process: outputs that are not finite are refused before the step,
+// and a step the engine gives up in (here a NaN spin, as an explosion
+// leaves) ends the episode there. The next episode in the same process is
+// the one a fresh process would run.
+TEST(Episode, WhatTheEngineCannotStepIsAnInvalidEpisode) {
+    EpisodeSettings settings;
+    settings.body = chooseBody("sound");
+    settings.control = ControlMode::Torque;
+    settings.seconds = 2;
+    const std::vector<float> weights = someWeights(settings);
+    const StartKey key{5, 1, 0};
+    const EpisodeResult before = runEpisode(settings, weights, key);
+
+    std::vector<float> nan = weights;
+    nan[3] = std::nanf("");
+    const EpisodeResult refused = runEpisode(settings, nan, key);
+    EXPECT_EQ(refused.outcome, Outcome::Invalid);
+    EXPECT_EQ(refused.fitness, kInvalidFitness);
+    EXPECT_EQ(refused.seconds, 0.0);
+
+    {
+        // Rigid, so that no network reads the NaN before the engine steps it.
+        EpisodeSettings rigid = settings;
+        rigid.rigid = true;
+        Episode episode(rigid, weights, key);
+        for (int i = 0; i < 10; ++i) episode.step();
+        dBodySetAngularVel(episode.figure().getBody(), std::nan(""), 0, 0);
+        episode.step();
+        EXPECT_TRUE(episode.done());
+        EXPECT_EQ(episode.result().outcome, Outcome::Invalid);
+        EXPECT_EQ(episode.result().fitness, kInvalidFitness);
+        EXPECT_NEAR(episode.result().seconds, 11 * kStepSeconds, 1e-12);
+        EXPECT_TRUE(episode.world().broken());
+    }
+    const EpisodeResult after = runEpisode(settings, weights, key);
+    EXPECT_EQ(after.fitness, before.fitness);
+    EXPECT_EQ(after.seconds, before.seconds);
+    EXPECT_EQ(after.torqueCost, before.torqueCost);
 }
 
 TEST(Episode, FitnessCountsUprightSecondsAndCreditNoDive) {

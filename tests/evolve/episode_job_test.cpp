@@ -5,6 +5,7 @@
 #include "evolve/episode_job.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <climits>
 #include <cmath>
@@ -12,12 +13,15 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "humanoid/body_library.h"
+#include "runner/worker_pool.h"
 #include "support/record_bytes.h"
 
 namespace gaitlab {
@@ -190,6 +194,46 @@ struct JobLayout {
           weightCount(start + 8) {}
     std::size_t control, sense, net, hidden, fitness, seconds, rigid, slope, start, weightCount;
 };
+
+// A job whose figure breaks the engine (torques of 1e300 overflow the
+// engine's numbers within a step) is an invalid episode scored like any
+// other, in the worker that took it: no worker dies, and the jobs after it
+// in that worker score as they do anywhere.
+TEST(EpisodeJob, AJobThatBreaksTheEngineIsInvalidAndItsWorkerLivesOn) {
+    nlohmann::json body = nlohmann::json::parse(builtInBody("sound")->canonical);
+    for (auto& joint : body["joints"]) {
+        for (auto& axis : joint["axes"]) {
+            if (axis.contains("torque")) axis["torque"] = 1e300;
+        }
+    }
+    EpisodeJob broken;
+    broken.settings.body = BodyChoice{"huge", bodyFromText(body.dump(), "huge.json"), false};
+    broken.settings.control = ControlMode::Torque;
+    broken.settings.seconds = 1;
+    broken.key = StartKey{1, 0, 0};
+    broken.weights.assign(episodeNetwork(broken.settings).shape.weightCount(), 0.5f);
+    EpisodeJob sound = broken;
+    sound.settings.body = chooseBody("sound");
+
+    // Each result carries the pid of the worker that made it.
+    WorkerPool pool(
+        1, [](const std::string& job) { return runEpisodeJob(job) + std::to_string(::getpid()); });
+    const std::vector<std::string> jobs = {encodeJob(broken), encodeJob(sound), encodeJob(broken),
+                                           encodeJob(sound)};
+    const std::vector<std::string> results = pool.run(jobs);
+    const std::string expected = runEpisodeJob(jobs[1]);
+    const std::string pid = results[0].substr(expected.size());
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        EXPECT_EQ(results[i].substr(expected.size()), pid) << "job " << i;
+        const EpisodeResult result = decodeResult(results[i].substr(0, expected.size()));
+        if (i % 2 == 0) {
+            EXPECT_EQ(result.outcome, Outcome::Invalid) << "job " << i;
+            EXPECT_EQ(result.fitness, kInvalidFitness) << "job " << i;
+        } else {
+            EXPECT_EQ(results[i].substr(0, expected.size()), expected) << "job " << i;
+        }
+    }
+}
 
 TEST(EpisodeJob, DamagedJobIsRefused) {
     const EpisodeJob job{EpisodeSettings{.body = chooseBody("sound"),

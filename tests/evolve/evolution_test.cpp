@@ -209,8 +209,8 @@ TEST(Checkpoint, FieldsNoRunCouldWriteAreRefused) {
         {"another kind",
          reference::sealed(std::string(bytes).replace(8, 10, std::string("ga-state\0\0", 10))),
          "holds a 'ga-state' record, not a 'checkpoint'"},
-        {"another version", bytes.substr(0, 24) + '\x03' + bytes.substr(25),
-         "'checkpoint' record of version 3; this build reads version 2"},
+        {"an earlier version", bytes.substr(0, 24) + '\x02' + bytes.substr(25),
+         "'checkpoint' record of version 2; this build reads version 3"},
         {"empty", "", "empty"},
         {"a text file", "generation,evaluations\n", "not a gaitlab record"},
     };

@@ -57,6 +57,26 @@ TEST_F(AtomicWrite, CommitReplacesTheTargetWithTheWholeText) {
     EXPECT_EQ(entries(), std::set<std::string>{"x.net"});
 }
 
+// A run's first files must be new: one that appeared while it was written
+// (another writer's) is kept, and nothing of ours is left beside it.
+TEST_F(AtomicWrite, CommitNewKeepsAFileThatAppearedMeanwhile) {
+    writeNewFileAtomically(path("run.json"), [](std::FILE* out) { std::fputs("ours\n", out); });
+    EXPECT_EQ(readFile(path("run.json")), "ours\n");
+
+    PendingFile late(path("checkpoint"));
+    writeText(late, "late\n");
+    writeFile(path("checkpoint"), "theirs\n");
+    try {
+        late.commitNew();
+        ADD_FAILURE() << "replaced a file that appeared meanwhile";
+    } catch (const FileError& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "cannot write " + path("checkpoint") + ": File exists");
+    }
+    EXPECT_EQ(readFile(path("checkpoint")), "theirs\n");
+    EXPECT_EQ(entries(), (std::set<std::string>{"checkpoint", "run.json"}));
+}
+
 TEST_F(AtomicWrite, NewFilesGetTheUmaskModeAndExistingFilesKeepTheirs) {
     const mode_t savedMask = umask(027);
     writeFile(path("old.net"), "old\n");

@@ -91,5 +91,20 @@ TEST(RunnerContract, OneAndTwoWorkersAgreeWithTheSerialRunner) {
     EXPECT_EQ(WorkerPool(2, testing::runTestJob).run(jobs), serial);
 }
 
+// In this process a stop is heard between jobs: the batch ends before the
+// next one, and the runner can run another.
+TEST(SerialRunner, AStopRequestEndsTheBatchBeforeTheNextJob) {
+    int ran = 0;
+    SerialRunner runner([&ran](const std::string& job) {
+        ++ran;
+        return job;
+    });
+    runner.stopWhen([&ran] { return ran == 2; });
+    EXPECT_THROW(runner.run({"a", "b", "c", "d"}), BatchStopped);
+    EXPECT_EQ(ran, 2);
+    runner.stopWhen(nullptr);
+    EXPECT_EQ(runner.run({"e"}), std::vector<std::string>{"e"});
+}
+
 }  // namespace
 }  // namespace gaitlab

@@ -92,6 +92,10 @@ inline std::string patternBytes(std::size_t bytes) {
 //                   waits until D holds N files, returns the descriptor count
 //   signal-parent   after 50 ms sends SIGUSR1 to the parent, 20 ms later
 //                   returns "signalled"
+//   hang-once:F, stop-once:F
+//                   the first time (no file F yet) creates F and never
+//                   answers: sleeps for good, or stops itself with SIGSTOP;
+//                   afterwards returns "answered"
 inline std::string runTestJob(const std::string& job) {
     const auto colon = job.find(':');
     const std::string op = job.substr(0, colon);
@@ -136,6 +140,12 @@ inline std::string runTestJob(const std::string& job) {
         touchFile(dir + "/" + pid);
         if (!waitUntil([&] { return entriesIn(dir) >= parties; })) return "timed out";
         return std::to_string(countOpenFds());
+    }
+    if (op == "hang-once" || op == "stop-once") {
+        if (fileExists(arg)) return "answered";
+        touchFile(arg);
+        if (op == "stop-once") ::raise(SIGSTOP);
+        for (;;) ::pause();
     }
     if (op == "signal-parent") {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));

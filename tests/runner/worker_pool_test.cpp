@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <ostream>
 #include <sstream>
@@ -142,6 +144,85 @@ TEST(WorkerPool, WorkersIgnoreSigint) {
     ASSERT_EQ(::kill(std::stoi(before), SIGINT), 0);
     // Had SIGINT killed the worker, a replacement with another id would answer.
     EXPECT_EQ(pool.run({"pid"})[0], before);
+}
+
+// A Ctrl-C in a terminal, a kill of the process group or a closed terminal
+// reaches every worker too; the parent alone decides what each means.
+TEST(WorkerPool, WorkersIgnoreTheSignalsTheParentDecidesOn) {
+    WorkerPool pool(1, runTestJob);
+    const std::string before = pool.run({"pid"})[0];
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        ASSERT_EQ(::kill(std::stoi(before), signal), 0);
+        // Had the signal killed the worker, a replacement would answer.
+        EXPECT_EQ(pool.run({"pid"})[0], before) << strsignal(signal);
+    }
+}
+
+// A worker that never answers, hung or stopped, is killed and replaced once
+// its job is past the limit, and the job runs again, with one notice.
+TEST(WorkerPool, AJobHeldPastItsLimitRunsAgainInANewWorker) {
+    for (const char* op : {"hang-once", "stop-once"}) {
+        SCOPED_TRACE(op);
+        TempDir temp;
+        std::vector<std::string> notices;
+        {
+            WorkerPool pool(2, runTestJob);
+            pool.limitJobTime(std::chrono::milliseconds(300),
+                              [&notices](const std::string& line) { notices.push_back(line); });
+            const auto started = std::chrono::steady_clock::now();
+            const auto results = pool.run(
+                {"echo:a", std::string(op) + ":" + temp.path("marker"), "sleep:5:c", "echo:d"});
+            const double seconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+            EXPECT_EQ(results, (std::vector<std::string>{"a", "answered", "c", "d"}));
+            EXPECT_GE(seconds, 0.3);
+            EXPECT_LT(seconds, 3.0);
+            ASSERT_EQ(notices.size(), 1u);
+            EXPECT_EQ(notices[0].rfind("job 1 made no progress for 0.", 0), 0u) << notices[0];
+            EXPECT_NE(notices[0].find(") was killed and replaced, and the job runs again"),
+                      std::string::npos)
+                << notices[0];
+            EXPECT_EQ(pool.workerCount(), 2);
+        }
+        EXPECT_TRUE(noChildrenLeft());
+    }
+}
+
+TEST(WorkerPool, AJobThatNeverAnswersEndsTheRunAfterThreeLimits) {
+    WorkerPool pool(1, runTestJob);
+    int notices = 0;
+    pool.limitJobTime(std::chrono::milliseconds(100),
+                      [&notices](const std::string&) { ++notices; });
+    try {
+        pool.run({"sleep:100000:never"});
+        FAIL() << "no JobError";
+    } catch (const JobError& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("job 0 killed its worker 3 times; the last one made "
+                                              "no progress for 0.",
+                                              0),
+                  0u)
+            << e.what();
+    }
+    EXPECT_EQ(notices, 2);
+    EXPECT_EQ(pool.run({"echo:z"}), std::vector<std::string>{"z"});
+}
+
+// A request to stop ends a batch whose jobs would take far longer, within a
+// check's time, and the pool can run another.
+TEST(WorkerPool, AStopRequestEndsTheBatchAtOnce) {
+    TempDir temp;
+    {
+        WorkerPool pool(2, runTestJob);
+        const auto started = std::chrono::steady_clock::now();
+        const auto elapsed = [&started] { return std::chrono::steady_clock::now() - started; };
+        pool.stopWhen([&] { return elapsed() > std::chrono::milliseconds(200); });
+        EXPECT_THROW(pool.run({"sleep:100000:a", "stop-once:" + temp.path("stopped"), "echo:c"}),
+                     BatchStopped);
+        EXPECT_LT(elapsed(), std::chrono::milliseconds(200) + 3 * WorkerPool::kStopCheck);
+        pool.stopWhen(nullptr);
+        EXPECT_EQ(pool.run({"echo:x", "echo:y"}), (std::vector<std::string>{"x", "y"}));
+    }
+    EXPECT_TRUE(noChildrenLeft());
 }
 
 struct Fatal {

@@ -18,7 +18,8 @@ namespace gaitlab::testing {
 
 // A lab scene on a millisecond clock the caller advances by hand.
 struct ScriptedLab {
-    explicit ScriptedLab(StepPacing pacing) : scene(clock(pacing), labProgram().world) {}
+    explicit ScriptedLab(StepPacing pacing)
+        : scene(clock(pacing), labProgram().world, LabFigures{}, notices) {}
 
     // One idle cycle after `ms` milliseconds of real time.
     bool cycle(std::int64_t ms) {
@@ -28,6 +29,7 @@ struct ScriptedLab {
 
     std::ostringstream out;
     std::int64_t now = 0;
+    std::ostringstream notices;  // figures taken out of the world
     LabScene scene;
 
   private:

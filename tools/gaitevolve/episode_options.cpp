@@ -2,6 +2,7 @@
 
 #include "cli/body_options.h"
 #include "cli/command_line.h"
+#include "cli/numbers.h"
 
 namespace gaitlab {
 
@@ -26,7 +27,7 @@ void addEpisodeOptions(CLI::App& command, EpisodeChoices& choices) {
     addChoice(command, "--fitness", choices.fitness, kFitnessNames,
               choiceHelp(kFitnessNames, defaults.fitness));
     command.add_option("--seconds", choices.seconds, "Episode length (default 20)")
-        ->check(CLI::Range(0.1, 3600.0));
+        ->check(realWithin(kShortestEpisode, kLongestEpisode));
 }
 
 }  // namespace gaitlab

@@ -1,18 +1,18 @@
 #include "eval_command.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <memory>
 
 #include "cli/command_line.h"
+#include "cli/numbers.h"
 #include "episode/trace_writer.h"
 #include "episode_options.h"
 #include "evolve/episode_job.h"
 #include "io/atomic_write.h"
 #include "runner/serial_runner.h"
 #include "runner/worker_pool.h"
+#include "worker_defaults.h"
 
 namespace gaitlab {
 
@@ -21,11 +21,12 @@ EvalCommand::EvalCommand(CLI::App& app)
     command->add_option("FILE", networkPath, "Network file")->required();
     startsOption =
         command->add_option("--starts", starts, "Held-out starts 0 .. K-1 (the suite: 50)")
-            ->check(CLI::Range(1, 100000))
+            ->check(wholeWithin(1, 100000))
             ->capture_default_str();
-    command->add_option("--start", onlyStart, "Only this start")->check(CLI::NonNegativeNumber);
-    command->add_option("--seed", choices.seed,
-                        "Run seed of the starts (default: the run's, else 1)");
+    command->add_option("--start", onlyStart, "Only this start")->check(wholeWithin(0, kLastStart));
+    command
+        ->add_option("--seed", choices.seed, "Run seed of the starts (default: the run's, else 1)")
+        ->check(seedDigits());
     addEpisodeOptions(*command, choices);
     command->add_option("--trace", tracePath,
                         "Write every step's segment poses and torques to this CSV");
@@ -36,10 +37,9 @@ EvalCommand::EvalCommand(CLI::App& app)
         ->excludes("--trace")
         ->excludes("--start");
     command->add_option("--csv", csvPath, "With --suite: the csv (default suite.csv beside FILE)");
-    const long cores = sysconf(_SC_NPROCESSORS_ONLN);
-    workers = cores > 0 ? static_cast<int>(cores) : 1;
+    workers = defaultWorkers();
     command->add_option("--workers", workers, "With --suite: forked workers (0: this process)")
-        ->check(CLI::Range(0, 1024))
+        ->check(wholeWithin(0, 1024))
         ->capture_default_str();
 }
 
@@ -60,16 +60,16 @@ int EvalCommand::execute() const {
         writer = std::make_unique<TraceWriter>(trace->stream());
     }
 
-    const int first = onlyStart.value_or(0);
-    const int last = onlyStart ? first + 1 : starts;
+    const long long first = onlyStart.value_or(0);
+    const long long last = onlyStart ? first + 1 : starts;
     double sum = 0, minimum = 0, distance = 0, lifts = 0;
     int upright = 0;
     std::printf("start   fitness  outcome   seconds  displacement  foot-lifts\n");
-    for (int k = first; k < last; ++k) {
+    for (long long k = first; k < last; ++k) {
         if (writer) writer->beginEpisode(k);
         const EpisodeResult r = runEpisode(
             episode, weights, StartKey{chosen.seed, kHeldOutGeneration, k}, writer.get());
-        std::printf("%5d %9.3f  %-8s %8.2f %13.3f %11d\n", k, r.fitness,
+        std::printf("%5lld %9.3f  %-8s %8.2f %13.3f %11d\n", k, r.fitness,
                     kOutcomeNames.name(r.outcome), r.seconds, r.displacement, r.footLifts);
         sum += r.fitness;
         minimum = k == first ? r.fitness : std::min(minimum, r.fitness);
@@ -77,9 +77,9 @@ int EvalCommand::execute() const {
         distance += r.displacement;
         lifts += r.footLifts;
     }
-    const int n = last - first;
+    const long long n = last - first;
     std::printf(
-        "mean fitness %.3f, min %.3f; upright to the end on %d of %d starts; mean displacement "
+        "mean fitness %.3f, min %.3f; upright to the end on %d of %lld starts; mean displacement "
         "%.3f; mean foot lifts %.1f\n",
         sum / n, minimum, upright, n, distance / n, lifts / n);
     if (trace) trace->commit();
@@ -101,7 +101,11 @@ int EvalCommand::executeSuite(const RecordedEpisode& chosen,
     if (workers == 0) {
         runner = std::make_unique<SerialRunner>(runEpisodeJob);
     } else {
-        runner = std::make_unique<WorkerPool>(workers, runEpisodeJob);
+        auto pool = std::make_unique<WorkerPool>(workers, runEpisodeJob);
+        pool->limitJobTime(jobTimeLimitFor(chosen.episode.seconds), [](const std::string& line) {
+            std::fprintf(stderr, "gaitevolve: %s\n", line.c_str());
+        });
+        runner = std::move(pool);
     }
     const std::vector<SuiteRow> rows =
         runSuite(tests, chosen.episode, weights, chosen.seed, count, *runner);

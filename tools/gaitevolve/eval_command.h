@@ -30,9 +30,9 @@ class EvalCommand {
     CLI::App* command;
     std::string networkPath;
     int starts = 20;
-    std::optional<int> onlyStart;  // one start instead of 0 .. starts - 1
-    EpisodeChoices choices;        // the run's settings where the file lies in a run
-    std::string tracePath;         // empty: no trace
+    std::optional<long long> onlyStart;  // one start instead of 0 .. starts - 1
+    EpisodeChoices choices;              // the run's settings where the file lies in a run
+    std::string tracePath;               // empty: no trace
     std::optional<SuitePart> suite;
     std::string csvPath;  // the suite's csv; empty: suite.csv beside the network
     int workers = 0;

@@ -3,12 +3,15 @@
 // networks and plots runs.
 //
 // Exit status: 0 success; 1 a damaged or mismatched network file (the network
-// reader's own message on standard output); 2 bad usage, an unreadable or
-// unwritable file or directory; 3 an MPI rank died (the run stands at its
-// last checkpoint); 130 a run stopped by Ctrl-C after its checkpoint.
+// reader's own message on standard output); 2 bad usage, an unreadable,
+// unwritable or damaged file or directory, or a run directory another
+// process is writing; 3 an MPI rank died (the run stands at its last
+// checkpoint); 130, 143, 129 a run stopped by SIGINT (Ctrl-C), SIGTERM or
+// SIGHUP (the run stands at its last checkpoint).
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
+#include <new>
 #include <optional>
 #include <stdexcept>
 
@@ -26,7 +29,8 @@ namespace {
 using namespace gaitlab;
 
 // Every failure's exit status, for the exception being handled; `quiet`
-// ranks say nothing. Anything else is a bug and escapes.
+// ranks say nothing. Whatever else is thrown (the system refusing a fork or
+// memory) is one line and status 2 too, never an abort.
 int failureStatus(bool quiet) {
     const auto report = [quiet](const char* message) {
         if (!quiet) std::fprintf(stderr, "gaitevolve: %s\n", message);
@@ -43,6 +47,10 @@ int failureStatus(bool quiet) {
     } catch (const std::invalid_argument& error) {
         return report(error.what());
     } catch (const JobError& error) {
+        return report(error.what());
+    } catch (const std::bad_alloc&) {
+        return report("out of memory");
+    } catch (const std::exception& error) {
         return report(error.what());
     }
 }
@@ -62,9 +70,9 @@ int main(int argc, char** argv) {
     CLI::App app{"Evolve gaitlab networks in headless episodes on every core."};
     app.require_subcommand(1);
     app.footer(
-        "Exit status: 0 success, 1 damaged or mismatched network file, 2 bad usage or file, "
-        "3 an MPI rank died (the run stands at its checkpoint), 130 interrupted (checkpoint "
-        "written).");
+        "Exit status: 0 success, 1 damaged or mismatched network file, 2 bad usage or file, or a "
+        "run directory in use, 3 an MPI rank died (the run stands at its checkpoint), 130, 143, "
+        "129 stopped by SIGINT, SIGTERM, SIGHUP (the run stands at its checkpoint).");
     RunCommand run(app);
     ResumeCommand resume(app);
     EvalCommand eval(app);

@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <stdexcept>
@@ -15,10 +14,15 @@
 #include "evolve/run_directory.h"
 #include "io/atomic_write.h"
 #include "io/file_error.h"
+#include "io/regular_file.h"
 
 namespace gaitlab {
 
 namespace {
+
+// A million generations' rows, or a suite of many starts; gnuplot reads a
+// run's csv after this check.
+constexpr std::size_t kMaxCsvBytes = std::size_t{256} << 20;
 
 // The csv's columns are found by name, so that the plot survives new columns.
 int columnOf(const std::string& header, const std::string& name) {
@@ -90,8 +94,7 @@ void drawWithGnuplot(const std::string& script, const std::string& png) {
 
 // Survival against push size, one line a direction, from a suite's csv.
 void plotSuite(const std::string& csv, const std::string& png) {
-    std::ifstream in(csv);
-    if (!in) throw fileError("cannot read", csv, errno);
+    std::istringstream in(readRegularFile(csv, kMaxCsvBytes));
     std::string header;
     std::getline(in, header);
     if (header.rfind("test,variant,size,start,outcome", 0) != 0) {
@@ -157,8 +160,7 @@ int PlotCommand::execute() const {
         return 0;
     }
     const std::string csv = dir + "/generations.csv";
-    std::ifstream in(csv);
-    if (!in) throw fileError("cannot read", csv, errno);
+    std::istringstream in(readRegularFile(csv, kMaxCsvBytes));
     std::string header;
     std::getline(in, header);
     int rows = 0;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <memory>
@@ -11,15 +12,17 @@
 
 #include "cli/body_options.h"
 #include "cli/command_line.h"
+#include "cli/numbers.h"
 #include "episode_options.h"
-#include "io/checksum.h"
 #include "evolve/episode_job.h"
 #include "evolve/run_directory.h"
+#include "io/checksum.h"
 #include "progress.h"
 #include "runner/mpi/mpi_runner.h"
 #include "runner/mpi/mpi_worker.h"
 #include "runner/serial_runner.h"
 #include "runner/worker_pool.h"
+#include "worker_defaults.h"
 
 namespace gaitlab {
 
@@ -27,9 +30,34 @@ namespace {
 
 volatile std::sig_atomic_t gInterrupted = 0;  // set by the SIGINT handler only
 volatile std::sig_atomic_t gTerminated = 0;   // set by the SIGTERM handler only
+// The first of SIGINT, SIGTERM and SIGHUP to reach a run of forked workers
+// or of this process.
+volatile std::sig_atomic_t gStopSignal = 0;
 
 void onInterrupt(int) { gInterrupted = 1; }
 void onTerminate(int) { gTerminated = 1; }
+void onStop(int signal) {
+    if (gStopSignal == 0) gStopSignal = signal;
+}
+
+// A generation under way when a stop signal comes is finished if it can be
+// within this, so that a run of quick generations loses none; a longer one
+// is dropped, so that the run ends within a second whatever its episodes.
+constexpr auto kStopGrace = std::chrono::milliseconds(500);
+
+// Whether the generation under way should be given up: a stop signal came
+// more than kStopGrace ago.
+bool stopNow() {
+    static std::optional<std::chrono::steady_clock::time_point> heard;
+    if (gStopSignal == 0) return false;
+    const auto now = std::chrono::steady_clock::now();
+    if (!heard) heard = now;
+    return now - *heard >= kStopGrace;
+}
+
+// The exit status a stop signal ends a run with, as a shell reports a
+// process that signal ended: 130, 143, 129.
+int stopStatus(int signal) { return 128 + signal; }
 
 // How long a run goes on: a number of generations or of minutes (the
 // generation running when the time is up is finished).
@@ -39,16 +67,13 @@ struct Budget {
 };
 
 // Who scores the episodes: `forkedWorkers` forked workers (0: this
-// process), or, given an MPI session, the job's other ranks.
+// process), or, given an MPI session, the job's other ranks; and how long a
+// forked worker may hold a job.
 struct Scorers {
     int forkedWorkers = 0;
     const MpiSession* mpi = nullptr;
+    std::optional<double> jobTimeout;  // seconds; unset: jobTimeLimitFor the episode
 };
-
-int defaultWorkers() {
-    const long cores = sysconf(_SC_NPROCESSORS_ONLN);
-    return cores > 0 ? static_cast<int>(cores) : 1;
-}
 
 constexpr int kMaxForkedWorkers = 1024;
 constexpr const char* kWorkersHelp =
@@ -88,13 +113,28 @@ std::string resumeMismatch(const RunDirectory& dir, const Checkpoint& checkpoint
     return "";
 }
 
-std::unique_ptr<JobRunner> makeRunner(const Scorers& scorers) {
+std::unique_ptr<JobRunner> makeRunner(const Scorers& scorers, const RunSettings& settings,
+                                      const std::function<void()>& beforeNotice) {
     if (scorers.mpi) {
         return std::make_unique<MpiRunner>(*scorers.mpi, runEpisodeJob,
                                            [] { return gTerminated != 0; });
     }
-    if (scorers.forkedWorkers == 0) return std::make_unique<SerialRunner>(runEpisodeJob);
-    return std::make_unique<WorkerPool>(scorers.forkedWorkers, runEpisodeJob);
+    if (scorers.forkedWorkers == 0) {
+        auto serial = std::make_unique<SerialRunner>(runEpisodeJob);
+        serial->stopWhen(stopNow);
+        return serial;
+    }
+    auto pool = std::make_unique<WorkerPool>(scorers.forkedWorkers, runEpisodeJob);
+    const std::chrono::milliseconds limit =
+        scorers.jobTimeout ? std::chrono::milliseconds(
+                                 static_cast<long long>(std::ceil(*scorers.jobTimeout * 1000)))
+                           : jobTimeLimitFor(settings.episode.seconds);
+    pool->limitJobTime(limit, [beforeNotice](const std::string& line) {
+        beforeNotice();
+        std::fprintf(stderr, "gaitevolve: %s\n", line.c_str());
+    });
+    pool->stopWhen(stopNow);
+    return pool;
 }
 
 void handle(int signal, void (*handler)(int)) {
@@ -114,26 +154,34 @@ void printGeneration(const GenerationRecord& r, double secondsPerGeneration, dou
     std::fflush(stdout);
 }
 
-int runEvolution(const std::string& path, const RunSettings& settings, bool resume, Budget budget,
-                 const Scorers& scorers) {
-    RunDirectory dir = resume ? RunDirectory::open(path) : RunDirectory::create(path, settings);
-    Checkpoint start = resume ? dir.readCheckpoint() : Checkpoint{};
-    if (!resume) start.settingsDigest = fnv1a64(RunDirectory::settingsJson(settings));
+int runEvolution(RunDirectory& dir, bool resume, Budget budget, const Scorers& scorers) {
+    const std::string& path = dir.path();
+    dir.onNotice(
+        [](const std::string& line) { std::fprintf(stderr, "gaitevolve: %s\n", line.c_str()); });
+    Checkpoint start = dir.readCheckpoint();
     Evolution evolution(dir.settings(), start);
-    if (!resume) dir.writeCheckpoint(evolution.checkpoint());
-    dir.openGenerations(start.generation);
+    if (resume) dir.openGenerations(start);
+    // A run that died before its first checkpoint starts here too.
+    if (!dir.hasCheckpoint()) dir.writeFirstCheckpoint(evolution.checkpoint());
 
-    // Workers are forked before the handler is installed; they ignore SIGINT
-    // themselves, so Ctrl-C reaches only this process's generation loop.
-    std::unique_ptr<JobRunner> runner = makeRunner(scorers);
-    handle(SIGINT, onInterrupt);
-    if (scorers.mpi && scorers.mpi->size() > 1) {
-        // A Ctrl-C at mpirun's terminal reaches the ranks as SIGTERM, with
-        // SIGKILL a second later: too soon to finish the generation, so the
-        // run stops at its checkpoint. mpirun passes SIGUSR1 on instead,
-        // which therefore asks for what Ctrl-C does without mpirun.
-        handle(SIGTERM, onTerminate);
-        handle(SIGUSR1, onInterrupt);
+    Progress progress(budget.generations, budget.minutes);
+    // Workers are forked before the handlers are installed; they ignore
+    // SIGINT, SIGTERM and SIGHUP themselves, so those reach only this
+    // process's generation loop.
+    std::unique_ptr<JobRunner> runner =
+        makeRunner(scorers, dir.settings(), [&progress] { progress.clear(); });
+    if (scorers.mpi) {
+        handle(SIGINT, onInterrupt);
+        if (scorers.mpi->size() > 1) {
+            // A Ctrl-C at mpirun's terminal reaches the ranks as SIGTERM, with
+            // SIGKILL a second later: too soon to finish the generation, so the
+            // run stops at its checkpoint. mpirun passes SIGUSR1 on instead,
+            // which therefore asks for what Ctrl-C does without mpirun.
+            handle(SIGTERM, onTerminate);
+            handle(SIGUSR1, onInterrupt);
+        }
+    } else {
+        for (int signal : {SIGINT, SIGTERM, SIGHUP}) handle(signal, onStop);
     }
 
     const long long firstGeneration = start.generation;
@@ -141,14 +189,28 @@ int runEvolution(const std::string& path, const RunSettings& settings, bool resu
     const auto elapsed = [&began] {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     };
-    Progress progress(budget.generations, budget.minutes);
     long long done = 0;
-    while (!gInterrupted) {
+    // Where the run stands, for the line a stop ends it with.
+    const auto standing = [&] {
+        const long long last = firstGeneration + done - 1;
+        return last < 0 ? std::string("its first checkpoint")
+                        : "its checkpoint after generation " + std::to_string(last);
+    };
+    while (!gInterrupted && !gStopSignal) {
         if (budget.generations && done >= *budget.generations) break;
         if (budget.minutes && elapsed() >= *budget.minutes * 60) break;
         Evolution::Generation generation;
         try {
             generation = evolution.runGeneration(*runner, start.wallSeconds + elapsed());
+        } catch (const BatchStopped&) {
+            progress.clear();
+            const int signal = gStopSignal;
+            std::fprintf(
+                stderr,
+                "gaitevolve: SIG%s during generation %lld, which is dropped; the run stands "
+                "at %s, continue with: gaitevolve resume %s\n",
+                sigabbrev_np(signal), firstGeneration + done, standing().c_str(), path.c_str());
+            return stopStatus(signal);
         } catch (const WorkersLost& lost) {
             progress.clear();
             std::fprintf(stderr,
@@ -173,6 +235,14 @@ int runEvolution(const std::string& path, const RunSettings& settings, bool resu
         progress.show(done, elapsed());
     }
     progress.clear();
+    if (gStopSignal) {
+        const int signal = gStopSignal;
+        std::fprintf(stderr,
+                     "gaitevolve: SIG%s: the run stands at %s, continue with: gaitevolve "
+                     "resume %s\n",
+                     sigabbrev_np(signal), standing().c_str(), path.c_str());
+        return stopStatus(signal);
+    }
     if (gInterrupted) {
         std::fprintf(stderr,
                      "gaitevolve: interrupted after generation %lld; the checkpoint is written, "
@@ -191,9 +261,9 @@ void EvolveOptions::addBudget(CLI::App& command, bool resuming) {
             .add_option("--generations", generations,
                         resuming ? "More generations to run (default 50)"
                                  : "Generations to run (default 50)")
-            ->check(CLI::PositiveNumber);
+            ->check(wholeWithin(1, kMostGenerations));
     command.add_option("--minutes", minutes, resuming ? "More minutes to run" : "Minutes to run")
-        ->check(CLI::PositiveNumber)
+        ->check(realWithin(kFewestMinutes, kMostMinutes))
         ->excludes(generationsOption);
 }
 
@@ -209,6 +279,13 @@ void EvolveOptions::addWorkers(CLI::App& command) {
             ""))
         ->type_name("N|mpi")
         ->capture_default_str();
+    command
+        .add_option("--job-timeout", jobTimeout,
+                    "Seconds a forked worker may spend on one episode before it is taken for "
+                    "stopped or stuck, killed and replaced, and the episode run again (default: "
+                    "60 + 2 per second of the episode)")
+        ->check(realWithin(1, kMostJobTimeout))
+        ->type_name("SECONDS");
 }
 
 int EvolveOptions::evolve(MpiJob& mpi, const std::function<Run()>& settle) const {
@@ -223,12 +300,13 @@ int EvolveOptions::evolve(MpiJob& mpi, const std::function<Run()>& settle) const
         mpi.session.emplace();
         if (mpi.session->rank() != 0) return serveJobs(*mpi.session, runEpisodeJob);
     }
-    const Run run = settle();
+    Run run = settle();
     Budget budget;
     if (minutes > 0) budget.minutes = minutes;
     if (generations > 0 || minutes <= 0) budget.generations = generations > 0 ? generations : 50;
-    const int status = runEvolution(run.dir, run.settings, run.resume, budget,
-                                    Scorers{scoring.forked, mpi.session ? &*mpi.session : nullptr});
+    const int status =
+        runEvolution(run.directory, run.resume, budget,
+                     Scorers{scoring.forked, mpi.session ? &*mpi.session : nullptr, jobTimeout});
     // The other ranks may still be running; only ending them all stops them.
     if (status == kWorkersLostStatus && mpi.session) mpi.session->abandon(status);
     return status;
@@ -238,20 +316,22 @@ RunCommand::RunCommand(CLI::App& app)
     : command(app.add_subcommand("run", "Start a run in a new directory")) {
     command->add_option("--out", outDir, "Run directory (created; must not hold a run)")
         ->required();
-    command->add_option("--seed", settings.seed, "Run seed")->capture_default_str();
+    command->add_option("--seed", settings.seed, "Run seed")
+        ->check(seedDigits())
+        ->capture_default_str();
     evolveOptions.addBudget(*command, false);
     addChoice(*command, "--algo", settings.algorithm, kAlgorithmNames,
               choiceHelp(kAlgorithmNames, settings.algorithm));
     addEpisodeOptions(*command, episode);
     command->add_option("--starts", settings.starts, "Episodes per candidate (mean is its fitness)")
-        ->check(CLI::Range(1, 1000))
+        ->check(wholeWithin(1, kMostStarts))
         ->capture_default_str();
     command
         ->add_option("--popsize", settings.populationSize,
                      "Population (default: CMA-ES 4 + floor(3 ln n), GA 32)")
-        ->check(CLI::Range(2, 1 << 20));
+        ->check(wholeWithin(kSmallestPopulation, kLargestPopulation));
     command->add_option("--sigma", settings.initialSigma, "CMA-ES initial step size")
-        ->check(CLI::Range(1e-6, 100.0))
+        ->check(realWithin(kSmallestSigma, kLargestSigma))
         ->capture_default_str();
     command->add_option("--init", settings.initFile, "Start from this network file");
     evolveOptions.addWorkers(*command);
@@ -268,7 +348,7 @@ int RunCommand::execute(MpiJob& mpi) const {
                 readNetworkWeights(run.initFile, network.shape, *episodeBody(run.episode));
             run.initialMean.assign(weights.begin(), weights.end());
         }
-        return EvolveOptions::Run{outDir, run, false};
+        return EvolveOptions::Run{RunDirectory::create(outDir, run), false};
     });
 }
 
@@ -293,19 +373,24 @@ int ResumeCommand::execute(MpiJob& mpi) const {
             throw UsageError("will not resume " + dir + ": " + mismatch +
                              " (--force continues anyway)");
         }
+        std::optional<BodyChoice> replacement;
         if (body) {
             const BodyChoice given = chooseBody(*body);
             const BodyChoice& recorded = run.settings().episode.body;
             if (given.definition->canonical != recorded.definition->canonical) {
                 if (!force) {
-                    throw UsageError("will not resume " + dir + ": its body is '" +
-                                     recorded.name + "', not '" + *body +
-                                     "' (--force continues with '" + *body + "')");
+                    throw UsageError("will not resume " + dir + ": its body is '" + recorded.name +
+                                     "', not '" + *body + "' (--force continues with '" + *body +
+                                     "')");
                 }
-                run.replaceBody(given);
+                replacement = given;
             }
         }
-        return EvolveOptions::Run{dir, run.settings(), true};
+        // Everything was checked without touching the directory; from here
+        // this process is its one writer.
+        run.lockForWriting();
+        if (replacement) run.replaceBody(*replacement);
+        return EvolveOptions::Run{std::move(run), true};
     });
 }
 

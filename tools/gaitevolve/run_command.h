@@ -7,6 +7,7 @@
 
 #include "episode/run_file.h"
 #include "evolve/evolution.h"
+#include "evolve/run_directory.h"
 #include "runner/mpi/mpi_launch.h"
 #include "runner/mpi/mpi_session.h"
 
@@ -25,31 +26,35 @@ struct MpiJob {
 
 // The exit status of a run whose workers were lost mid-generation.
 inline constexpr int kWorkersLostStatus = 3;
+// The longest --job-timeout: about a month.
+inline constexpr double kMostJobTimeout = 3e6;
 
 // What --generations, --minutes and --workers ask of a run or a resume.
 struct EvolveOptions {
-    long long generations = 0;  // 0: not given
-    double minutes = 0;         // 0: not given
-    std::string workers;        // a count of forked workers, or "mpi"
+    long long generations = 0;         // 0: not given
+    double minutes = 0;                // 0: not given
+    std::string workers;               // a count of forked workers, or "mpi"
+    std::optional<double> jobTimeout;  // --job-timeout, seconds
 
     // --generations and --minutes; a resume's budget is more of them.
     void addBudget(CLI::App& command, bool resuming);
-    // --workers, by default one for each core.
+    // --workers, by default one for each core, and --job-timeout.
     void addWorkers(CLI::App& command);
-    // The run to evolve: its directory, its settings, and whether it goes on
-    // from its checkpoint.
+    // The run to evolve: its directory, locked for writing, and whether it
+    // goes on from its checkpoint.
     struct Run {
-        std::string dir;
-        RunSettings settings;
+        RunDirectory directory;
         bool resume = false;
     };
     // Joins the MPI job first when --workers mpi says so; there, ranks other
     // than 0 score jobs until rank 0 ends them and return their status. Rank
     // 0, or a process without MPI, settles the run with `settle` and evolves
-    // it, returning 0; 130 when Ctrl-C (or, under mpirun, SIGUSR1 to mpirun)
-    // stopped it after a finished generation and its checkpoint; or
-    // kWorkersLostStatus when an MPI rank died or mpirun ended the ranks, the
-    // run standing at its last checkpoint.
+    // it, returning 0; 130, 143 or 129 when SIGINT (Ctrl-C), SIGTERM or
+    // SIGHUP stopped a run of forked workers or of this process, within a
+    // second, the run standing at its last checkpoint (under mpirun 130 for
+    // SIGUSR1 to mpirun, after a finished generation); or kWorkersLostStatus
+    // when an MPI rank died or mpirun ended the ranks, the run standing at
+    // its last checkpoint.
     int evolve(MpiJob& mpi, const std::function<Run()>& settle) const;
 };
 
