@@ -28,7 +28,7 @@ constexpr int kBadFile = 2;
     std::unique_ptr<WatchObserver> trace;
     if (!options.trace.empty()) {
         trace = std::make_unique<TraceRecorder>(options.trace, settings.key.start,
-                                                episodeBody(settings.episode));
+                                                episodeBody(settings.networks.front().episode));
     }
     std::unique_ptr<VideoRecorder> video;
     if (!options.record.empty()) {
@@ -37,9 +37,10 @@ constexpr int kBadFile = 2;
     }
     auto scene =
         std::make_unique<WatchScene>(std::move(settings), monotonicCounter(), std::move(trace));
+    ShellOptions shell = options.shell;
+    shell.camera = options.view.value_or(CameraView::Side);
     int glutArgc = 1;
-    runGlutShell(glutArgc, argv, labProgram().view, std::move(scene), options.shell,
-                 std::move(video));
+    runGlutShell(glutArgc, argv, labProgram().view, std::move(scene), shell, std::move(video));
 }
 
 }  // namespace

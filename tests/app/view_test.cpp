@@ -3,6 +3,7 @@
 #include <GL/freeglut_std.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 
 namespace gaitlab {
@@ -114,6 +115,78 @@ TEST(ViewOrbit, AnglesAreNeverWrapped) {
     }
     EXPECT_EQ(view.cameraYaw, 400.0f);
     EXPECT_EQ(view.cameraPitch, 800.0f);
+}
+
+// A world direction as the camera sees it: turned by yaw about y, then by
+// pitch about x, as beginFrame turns the scene. Eye x is the screen's right,
+// eye -z the way the camera looks.
+std::array<double, 3> inEye(const CameraAngles& a, std::array<double, 3> v) {
+    const double yaw = a.yaw * M_PI / 180, pitch = a.pitch * M_PI / 180;
+    const std::array<double, 3> y{v[0] * std::cos(yaw) + v[2] * std::sin(yaw), v[1],
+                                  -v[0] * std::sin(yaw) + v[2] * std::cos(yaw)};
+    return {y[0], y[1] * std::cos(pitch) - y[2] * std::sin(pitch),
+            y[1] * std::sin(pitch) + y[2] * std::cos(pitch)};
+}
+
+TEST(ViewCamera, EachViewLooksAlongItsOwnDirection) {
+    // The walk goes along world +z; the figure's left is +x.
+    const struct {
+        CameraView camera;
+        std::array<double, 3> walk;  // where +z goes in the eye, ignoring pitch
+        std::array<double, 3> left;  // where +x goes
+    } views[] = {
+        {CameraView::Side, {1, 0, 0}, {0, 0, -1}},     // the walk runs to the right; left is away
+        {CameraView::Behind, {0, 0, -1}, {-1, 0, 0}},  // the walk runs away; left on the left
+        {CameraView::Free, {0, 0, 1}, {1, 0, 0}},      // the lab's view: straight ahead
+    };
+    for (const auto& v : views) {
+        SCOPED_TRACE(kCameraViewNames.name(v.camera));
+        ViewState view;
+        view.camera = v.camera;
+        CameraAngles flat = cameraAngles(view);
+        // Following views look down on the ground, so its lines show.
+        EXPECT_EQ(flat.pitch, v.camera == CameraView::Free ? 0.0f : kFollowPitchDegrees);
+        flat.pitch = 0;
+        const auto walk = inEye(flat, {0, 0, 1});
+        const auto left = inEye(flat, {1, 0, 0});
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_NEAR(walk[k], v.walk[k], 1e-6) << k;
+            EXPECT_NEAR(left[k], v.left[k], 1e-6) << k;
+        }
+    }
+}
+
+TEST(ViewCamera, ADragOrbitsInEveryViewAndTheFreeViewIsExactlyTheDrag) {
+    for (const auto& entry : kCameraViewNames) {
+        SCOPED_TRACE(entry.name);
+        ViewState view;
+        view.camera = entry.value;
+        const CameraAngles before = cameraAngles(view);
+        applyMouse(view, GLUT_LEFT_BUTTON, GLUT_DOWN, 100, 100);
+        applyMotion(view, 150, 110);
+        const CameraAngles after = cameraAngles(view);
+        EXPECT_FLOAT_EQ(after.yaw - before.yaw, 10.0f);
+        EXPECT_FLOAT_EQ(after.pitch - before.pitch, 2.0f);
+    }
+    ViewState lab;
+    lab.cameraYaw = 12.3f;
+    lab.cameraPitch = -4.5f;
+    EXPECT_EQ(cameraAngles(lab).yaw, 12.3f);
+    EXPECT_EQ(cameraAngles(lab).pitch, -4.5f);
+}
+
+TEST(ViewCamera, NextCyclesSideBehindFreeAndStartsEachFromItsOwnAngles) {
+    ViewState view;
+    view.camera = CameraView::Side;
+    const CameraView expected[] = {CameraView::Behind, CameraView::Free, CameraView::Side};
+    for (CameraView next : expected) {
+        view.cameraYaw = 30;
+        view.cameraPitch = 5;
+        nextCamera(view);
+        EXPECT_EQ(view.camera, next);
+        EXPECT_EQ(view.cameraYaw, 0.0f);
+        EXPECT_EQ(view.cameraPitch, 0.0f);
+    }
 }
 
 }  // namespace
