@@ -13,6 +13,7 @@
 #include "app/lab/lab_setup.h"
 #include "app/video_recorder.h"
 #include "app/watch/trace_recorder.h"
+#include "app/world_thread.h"
 #include "cli/network_file_error.h"
 #include "io/file_error.h"
 
@@ -58,7 +59,9 @@ int main(int argc, char** argv) {
         auto lab = std::make_unique<LabScene>(StepClock(withClockOptions(kLabClock, options.world)),
                                               withWorldOptions(labProgram().world, options.world),
                                               std::move(figures));
-        std::unique_ptr<Scene> scene = withOptionalHud(std::move(lab), options.hud, std::cout);
+        // Fixed steps run on a thread of their own while the window draws.
+        std::unique_ptr<Scene> scene = windowScene(
+            std::move(lab), options.world.pacing == StepPacing::Fixed, options.hud, std::cout);
         // Our options are not GLUT's: the window sees only the program's name.
         int glutArgc = 1;
         runGlutShell(glutArgc, argv, labProgram().view, std::move(scene), options.shell);
