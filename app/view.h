@@ -19,6 +19,11 @@ inline constexpr const char* kWindowTitle = "Somaview";
 
 // How far a following view looks down on the ground, so that its grid shows.
 inline constexpr float kFollowPitchDegrees = 15.0f;
+// The side view looks across the walk 20 degrees short of square, from a
+// little ahead: a leg's swing still shows at 94 % of its size, and figures
+// in lanes a few units apart along x stand beside each other on the screen
+// instead of hiding one behind the other.
+inline constexpr float kSideYawDegrees = 70.0f;
 
 // The orbit camera and what the view callbacks remember between events.
 struct ViewState {

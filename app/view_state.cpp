@@ -49,13 +49,13 @@ void applyMotion(ViewState& view, int x, int y) {
 }
 
 CameraAngles cameraAngles(const ViewState& view) {
-    // Yaw 90 turns world +z to the screen's right and puts the eye on the
-    // figure's right (-x); yaw 180 puts it behind, at -z.
+    // Yaw 90 would turn world +z to the screen's right and put the eye on
+    // the figure's right (-x); yaw 180 puts it behind, at -z.
     float pitch = 0.0f, yaw = 0.0f;
     switch (view.camera) {
         case CameraView::Side:
             pitch = kFollowPitchDegrees;
-            yaw = 90.0f;
+            yaw = kSideYawDegrees;
             break;
         case CameraView::Behind:
             pitch = kFollowPitchDegrees;

@@ -12,8 +12,12 @@
 // error; the last line printed is then the last state seen.
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <limits>
+#include <optional>
 #include <ostream>
 #include <streambuf>
 #include <thread>
@@ -49,14 +53,58 @@ int main(int argc, char** argv) {
     app.add_option("--frame-ms", frameMs,
                    "real milliseconds each cycle also spends, as drawing would")
         ->check(CLI::Range(0, 1000));
+    // Settings tried against the pile-up, beside the crowd options.
+    bool simulated = false;
+    double maxCorrecting = std::numeric_limits<double>::infinity();
+    double surfaceLayer = 0;
+    int iterations = labProgram().world.iterations;
+    double slabDepth = kSlabLengths[1];
+    app.add_flag("--simulated", simulated,
+                 "no real clock: one fixed step a cycle, drops every --drop-ms of simulated "
+                 "time, --seconds simulated; the same run every time");
+    app.add_option("--max-correcting", maxCorrecting, "contact max correcting speed (units/s)");
+    app.add_option("--surface-layer", surfaceLayer, "contact surface layer (units)");
+    app.add_option("--iterations", iterations, "QuickStep sweeps")->check(CLI::Range(1, 1000));
+    app.add_option("--slab-depth", slabDepth, "depth of the slab's collision box under its top");
     CLI11_PARSE(app, argc, argv);
 
     NullBuffer nothing;
     std::ostream quiet(&nothing);
     TimeSources time;
     time.out = &quiet;
-    LabScene scene(StepClock(withClockOptions(kLabClock, options), time),
-                   withWorldOptions(labProgram().world, options));
+    WorldSettings world = withWorldOptions(labProgram().world, options);
+    world.contactMaxCorrectingSpeed = maxCorrecting;
+    world.contactSurfaceLayer = surfaceLayer;
+    world.iterations = iterations;
+    std::optional<StepClock> clock;
+    if (!simulated) clock.emplace(withClockOptions(kLabClock, options), time);
+    LabScene scene(std::move(clock), world);
+    if (slabDepth != kSlabLengths[1]) {
+        // The drawn slab stops colliding; a deeper box with the same top does.
+        dGeomDisable(scene.objects().front()->getGeom());
+        dGeomID deep = dCreateBox(scene.world().getSpace(), kSlabLengths[0], slabDepth,
+                                  kSlabLengths[2]);
+        dGeomSetPosition(deep, 0, kGroundHeight - slabDepth / 2, 0);
+    }
+    if (simulated) {
+        const int dropSteps = std::max(1, static_cast<int>(std::lround(dropMs * 60 / 1000.0)));
+        int step = 0;
+        while (static_cast<int>(scene.getHumanoids().size()) < figures) {
+            if (step % dropSteps == 0) scene.spawnHumanoid();
+            scene.stepFixed(kFixedStepSeconds);
+            ++step;
+        }
+        const int more = static_cast<int>(std::lround(seconds * 60));
+        for (int i = 0; i < more; ++i) scene.stepFixed(kFixedStepSeconds);
+        std::printf(
+            "simulated maxCorrecting=%g surfaceLayer=%g iterations=%d slabDepth=%g space=%s "
+            "figures=%zu simulated=%.1fs over=%d fallenOff=%d through=%d\n",
+            maxCorrecting, surfaceLayer, iterations, slabDepth, kSpaceNames.name(options.space),
+            scene.getHumanoids().size(), scene.world().simulatedSeconds(),
+            countPlaced(scene, SlabPlace::Over), countPlaced(scene, SlabPlace::FallenOff),
+            countPlaced(scene, SlabPlace::Through));
+        return 0;
+    }
 
     const auto start = Clock::now();
     const auto report = [&](const char* when) {

@@ -60,7 +60,7 @@ struct WatchSettings {
 class WatchScene : public Scene {
   public:
     static constexpr int kMostLanes = 4;
-    static constexpr float kLaneSpacing = 4.0f;
+    static constexpr float kLaneSpacing = 5.0f;
     static constexpr double kFirstPush = 1.0;  // units a second
     static constexpr double kPushStep = 0.5;
     static constexpr double kStrongestPush = 10.0;

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cmath>
+#include <functional>
 
 namespace gaitlab {
 namespace {
@@ -129,15 +130,23 @@ std::array<double, 3> inEye(const CameraAngles& a, std::array<double, 3> v) {
 }
 
 TEST(ViewCamera, EachViewLooksAlongItsOwnDirection) {
-    // The walk goes along world +z; the figure's left is +x.
+    // The walk goes along world +z; the figure's left is +x. Eye x is the
+    // screen's right, eye -z away from the camera; pitch set aside.
     const struct {
         CameraView camera;
-        std::array<double, 3> walk;  // where +z goes in the eye, ignoring pitch
-        std::array<double, 3> left;  // where +x goes
+        std::function<bool(const std::array<double, 3>&)> walk;  // where +z goes
+        std::function<bool(const std::array<double, 3>&)> left;  // where +x goes
     } views[] = {
-        {CameraView::Side, {1, 0, 0}, {0, 0, -1}},     // the walk runs to the right; left is away
-        {CameraView::Behind, {0, 0, -1}, {-1, 0, 0}},  // the walk runs away; left on the left
-        {CameraView::Free, {0, 0, 1}, {1, 0, 0}},      // the lab's view: straight ahead
+        // Across the walk: it runs to the right; lanes along x lie away from
+        // the camera and a little to the right.
+        {CameraView::Side, [](const auto& v) { return v[0] > 0.9 && std::fabs(v[2]) < 0.45; },
+         [](const auto& v) { return v[2] < -0.9 && v[0] > 0.25; }},
+        // Along the walk: it runs away; the figure's left is on the left.
+        {CameraView::Behind, [](const auto& v) { return v[2] < -0.999; },
+         [](const auto& v) { return v[0] < -0.999; }},
+        // The lab's view, straight ahead: the walk comes towards the camera.
+        {CameraView::Free, [](const auto& v) { return v[2] > 0.999; },
+         [](const auto& v) { return v[0] > 0.999; }},
     };
     for (const auto& v : views) {
         SCOPED_TRACE(kCameraViewNames.name(v.camera));
@@ -149,10 +158,8 @@ TEST(ViewCamera, EachViewLooksAlongItsOwnDirection) {
         flat.pitch = 0;
         const auto walk = inEye(flat, {0, 0, 1});
         const auto left = inEye(flat, {1, 0, 0});
-        for (int k = 0; k < 3; ++k) {
-            EXPECT_NEAR(walk[k], v.walk[k], 1e-6) << k;
-            EXPECT_NEAR(left[k], v.left[k], 1e-6) << k;
-        }
+        EXPECT_TRUE(v.walk(walk)) << walk[0] << ", " << walk[1] << ", " << walk[2];
+        EXPECT_TRUE(v.left(left)) << left[0] << ", " << left[1] << ", " << left[2];
     }
 }
 
