@@ -10,8 +10,8 @@ enum class Solver {
     QuickStep,  // iterative; `iterations` sweeps
     Exact,      // ODE's dWorldStep: a direct solve, no iteration count
 };
-inline constexpr auto kSolverNames = nameTable<Solver>(
-    "solver", {{Solver::QuickStep, "quickStep"}, {Solver::Exact, "exact"}});
+inline constexpr auto kSolverNames =
+    nameTable<Solver>("solver", {{Solver::QuickStep, "quickStep"}, {Solver::Exact, "exact"}});
 
 // How the collision pass finds the pairs of geoms that may touch. Each kind
 // visits the pairs in its own order, so contacts reach the solver in another

@@ -24,9 +24,9 @@ BenchCommand benchCommandForKey(unsigned char key) {
     }
 }
 
-BenchScene::BenchScene(std::optional<StepClock> clock, const WorldSettings& world)
+BenchScene::BenchScene(std::optional<StepClock> clock, const WorldSettings& world, SlabKind slab)
     : clockedWorld(std::make_unique<ClockedWorld>(world, std::move(clock))) {
-    sceneObjects.push_back(makeGroundSlab(clockedWorld->sim()));
+    sceneObjects.push_back(makeGroundSlab(clockedWorld->sim(), slab));
 }
 
 BenchScene::~BenchScene() {

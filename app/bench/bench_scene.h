@@ -6,6 +6,7 @@
 
 #include "app/clock/clocked_world.h"
 #include "app/scene.h"
+#include "app/scene_setup.h"
 #include "humanoid/humanoid.h"
 #include "scene/box_body.h"
 #include "scene/scene_object.h"
@@ -22,9 +23,10 @@ class BenchScene : public Scene {
   public:
     // Creates the world and the ground slab; without a clock the world steps
     // only fixed intervals. `world` is the program's world row, or that row
-    // with the crowd options.
+    // with the crowd options, as `slab` is.
     explicit BenchScene(std::optional<StepClock> clock = StepClock(kBenchClock),
-                        const WorldSettings& world = benchProgram().world);
+                        const WorldSettings& world = benchProgram().world,
+                        SlabKind slab = SlabKind::Thin);
     // Destroys the objects newest first, then the world.
     ~BenchScene() override;
     BenchScene(const BenchScene&) = delete;

@@ -51,9 +51,9 @@ std::string misuse(const LabOptions& o) {
     // The watched episode is the scored one, in the evolution tool's world.
     const WorldOptions lab;
     if (watching && (o.world.space != lab.space || o.world.threads != lab.threads ||
-                     o.world.pacing != lab.pacing)) {
-        return "--space, --threads and --step are for the lab's crowd; --watch plays the "
-               "scored episode in its own world";
+                     o.world.pacing != lab.pacing || o.world.slab != lab.slab)) {
+        return "--space, --threads, --step and --slab are for the lab's crowd; --watch plays "
+               "the scored episode in its own world";
     }
     return "";
 }

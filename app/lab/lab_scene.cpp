@@ -15,10 +15,11 @@ LabCommand labCommandForKey(unsigned char key) {
     }
 }
 
-LabScene::LabScene(std::optional<StepClock> clock, const WorldSettings& world, LabFigures figures)
+LabScene::LabScene(std::optional<StepClock> clock, const WorldSettings& world, LabFigures figures,
+                   SlabKind slab)
     : figures(std::move(figures)),
       clockedWorld(std::make_unique<ClockedWorld>(world, std::move(clock))) {
-    sceneObjects.push_back(makeGroundSlab(clockedWorld->sim()));
+    sceneObjects.push_back(makeGroundSlab(clockedWorld->sim(), slab));
 }
 
 LabScene::~LabScene() { teardown(); }

@@ -7,6 +7,7 @@
 #include "app/clock/clocked_world.h"
 #include "app/lab/lab_figures.h"
 #include "app/scene.h"
+#include "app/scene_setup.h"
 #include "brain/neuralnet.h"
 #include "humanoid/humanoid.h"
 #include "scene/scene_object.h"
@@ -24,9 +25,10 @@ class LabScene : public Scene {
     // Creates the world and the ground slab. With a clock (whose timer has
     // printed its line) the scene can step by real time; without one it steps
     // only fixed intervals. `world` is the program's world row, or that row
-    // with the crowd options.
+    // with the crowd options, as `slab` is.
     explicit LabScene(std::optional<StepClock> clock = StepClock(kLabClock),
-                      const WorldSettings& world = labProgram().world, LabFigures figures = {});
+                      const WorldSettings& world = labProgram().world, LabFigures figures = {},
+                      SlabKind slab = SlabKind::Thin);
     ~LabScene() override;
     LabScene(const LabScene&) = delete;
     LabScene& operator=(const LabScene&) = delete;

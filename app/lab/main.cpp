@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
         // or any window exists.
         auto lab = std::make_unique<LabScene>(StepClock(withClockOptions(kLabClock, options.world)),
                                               withWorldOptions(labProgram().world, options.world),
-                                              std::move(figures));
+                                              std::move(figures), options.world.slab);
         // Fixed steps run on a thread of their own while the window draws.
         std::unique_ptr<Scene> scene = windowScene(
             std::move(lab), options.world.pacing == StepPacing::Fixed, options.hud, std::cout);
