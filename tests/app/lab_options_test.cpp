@@ -78,6 +78,8 @@ TEST(LabOptions, BadCommandLinesAreRefusedWithStatusTwo) {
         {"--watch", "a.net", "--view", "top"},  // not a view
         {"--watch", "a", "--watch", "b", "--watch", "c", "--watch", "d", "--watch", "e"},  // 5
         {"--watch", "a", "--watch", "b", "--trace", "t.csv"},  // a trace is one episode's
+        {"--slab", "thick"},                                   // not a slab
+        {"--watch", "a.net", "--slab", "deep"},                // the episode's world has no slab
         {"--frobnicate"},
     };
     for (const auto& row : rows) {
