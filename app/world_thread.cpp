@@ -1,8 +1,12 @@
 #include "app/world_thread.h"
 
 #include <ode/odeinit.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 
 namespace gaitlab {
@@ -185,6 +189,14 @@ void ThreadedScene::draw(Renderer& renderer) { front->shapes.replay(renderer); }
 std::vector<WorldCommand> ThreadedScene::journal() const {
     std::lock_guard<std::mutex> guard(lock);
     return applied;
+}
+
+void yieldToWorldThread() {
+    // Linux keeps a nice value per thread; the thread's id names it alone.
+    const auto self = static_cast<id_t>(syscall(SYS_gettid));
+    errno = 0;
+    const int now = getpriority(PRIO_PROCESS, self);
+    if (errno == 0) (void)setpriority(PRIO_PROCESS, self, now + kDrawingNice);
 }
 
 HudSubject hudSubjectFor(ThreadedScene& scene) {

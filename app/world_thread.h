@@ -123,12 +123,20 @@ class ThreadedScene : public Scene {
     std::thread thread;
 };
 
+// Lowers the calling thread's scheduling priority (by kDrawingNice), and so
+// that of every thread it starts from then on, such as the GL driver's
+// rasterisers: on a machine short of cores the world thread, started before,
+// is served first, so that it keeps real time and the window draws what time
+// is left. Nothing else changes if the system refuses.
+inline constexpr int kDrawingNice = 5;
+void yieldToWorldThread();
+
 // The display line's readings of a threaded scene: its last frame's.
 HudSubject hudSubjectFor(ThreadedScene& scene);
 
 // The program's scene as its window runs it: on a world thread of its own
-// when `threaded` (its clock takes fixed steps), inside the display line
-// when `hud`, else as it is.
+// when `threaded` (its clock takes fixed steps), the caller's thread then
+// yielding to it, inside the display line when `hud`, else as it is.
 template <typename ProgramScene>
 std::unique_ptr<Scene> windowScene(std::unique_ptr<ProgramScene> scene, bool threaded, bool hud,
                                    std::ostream& report) {
@@ -136,6 +144,8 @@ std::unique_ptr<Scene> windowScene(std::unique_ptr<ProgramScene> scene, bool thr
     ClockedWorld& world = scene->clocked();
     const HudSubject subject = hudSubjectFor(*scene);
     auto onThread = std::make_unique<ThreadedScene>(std::move(scene), world, subject);
+    // Before the window and its GL driver start their threads.
+    yieldToWorldThread();
     return withOptionalHud(std::move(onThread), hud, report);
 }
 

@@ -5,7 +5,11 @@
 #include "app/world_thread.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <sstream>
@@ -170,6 +174,28 @@ TEST_F(WorldThreadTest, TheDisplayLinePausesStepsAndCountsTheThreadsWorld) {
     waitFor([world, paused] { return world->steps() > paused + 1; });
     EXPECT_EQ(hud.key('q'), KeyResult::Quit);
     EXPECT_EQ(report.str().rfind("figures 2  time ", 0), 0u) << report.str();
+}
+
+TEST(WorldThreadPriority, TheWindowsThreadYieldsToTheWorldOnlyWhenThreaded) {
+    // On threads of their own, so that the test's thread keeps its priority.
+    for (const bool threaded : {false, true}) {
+        SCOPED_TRACE(threaded);
+        int before = 0, after = 0;
+        std::thread window([&] {
+            const auto self = static_cast<id_t>(syscall(SYS_gettid));
+            before = getpriority(PRIO_PROCESS, self);
+            std::ostringstream timerOut, report;
+            ClockSettings clock = kLabClock;
+            clock.pacing = threaded ? StepPacing::Fixed : StepPacing::Measured;
+            auto lab = std::make_unique<LabScene>(StepClock(clock, quietTimer(timerOut)));
+            const std::unique_ptr<Scene> scene =
+                windowScene(std::move(lab), threaded, false, report);
+            after = getpriority(PRIO_PROCESS, self);
+        });
+        window.join();
+        // Lowering one's own priority is always allowed (up to 19).
+        EXPECT_EQ(after, threaded ? std::min(before + kDrawingNice, 19) : before);
+    }
 }
 
 }  // namespace
