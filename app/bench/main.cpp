@@ -13,10 +13,9 @@ int main(int argc, char** argv) {
     using namespace gaitlab;
     BenchOptions options;
     if (const std::optional<int> exit = parseBenchOptions(argc, argv, options)) return *exit;
-    auto bench =
-        std::make_unique<BenchScene>(StepClock(withClockOptions(kBenchClock, options.world)),
-                                     withWorldOptions(benchProgram().world, options.world),
-                                     options.world.slab);
+    auto bench = std::make_unique<BenchScene>(
+        StepClock(withClockOptions(kBenchClock, options.world)),
+        withWorldOptions(benchProgram().world, options.world), options.world.slab);
     // Fixed steps run on a thread of their own while the window draws.
     std::unique_ptr<Scene> scene = windowScene(
         std::move(bench), options.world.pacing == StepPacing::Fixed, options.hud, std::cout);
