@@ -161,9 +161,8 @@ void onMouse(int button, int state, int x, int y) {
 }
 void onMotion(int x, int y) { applyMotion(context().view, x, y); }
 
-void onKeyboard(unsigned char key, int, int) {
-    ShellContext& c = context();
-    switch (c.scene->key(key)) {
+void actOn(ShellContext& c, KeyResult result) {
+    switch (result) {
         case KeyResult::Quit:
             // The scene tears down its objects, then its world; a recording
             // not yet complete is abandoned.
@@ -173,8 +172,33 @@ void onKeyboard(unsigned char key, int, int) {
             c.screenshotPending = true;
             glutPostRedisplay();
             break;
+        case KeyResult::NextView:
+            nextCamera(c.view);
+            glutPostRedisplay();
+            break;
         case KeyResult::Ignored:
         case KeyResult::Handled:
+            break;
+    }
+}
+
+void onKeyboard(unsigned char key, int, int) {
+    ShellContext& c = context();
+    actOn(c, c.scene->key(key));
+}
+
+void onSpecial(int key, int, int) {
+    ShellContext& c = context();
+    switch (key) {
+        case GLUT_KEY_LEFT:
+            return actOn(c, c.scene->arrow(ArrowKey::Left));
+        case GLUT_KEY_RIGHT:
+            return actOn(c, c.scene->arrow(ArrowKey::Right));
+        case GLUT_KEY_UP:
+            return actOn(c, c.scene->arrow(ArrowKey::Up));
+        case GLUT_KEY_DOWN:
+            return actOn(c, c.scene->arrow(ArrowKey::Down));
+        default:
             break;
     }
 }
@@ -217,6 +241,7 @@ void runGlutShell(int& argc, char** argv, const ViewSettings& view, std::unique_
         .options = options,
         .frames = std::move(frames),
     };
+    shell.view.camera = options.camera;
     if (options.maxFramesPerSecond > 0) shell.pacer.emplace(options.maxFramesPerSecond);
     glutInit(&argc, argv);
     glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
@@ -229,6 +254,7 @@ void runGlutShell(int& argc, char** argv, const ViewSettings& view, std::unique_
     glutMouseFunc(onMouse);
     glutMotionFunc(onMotion);
     glutKeyboardFunc(onKeyboard);
+    glutSpecialFunc(onSpecial);
     glutIdleFunc(onIdle);
     if (shell.frames) {
         glutCloseFunc(onCloseWhileRecording);

@@ -22,11 +22,21 @@ std::optional<std::array<dReal, 3>> torsoOf(const Humanoid* figure) {
     const dReal* p = dBodyGetPosition(figure->getTorso().getBody());
     return std::array<dReal, 3>{p[0], p[1], p[2]};
 }
+
+// A world the display's own cycles step: holding it is not stepping it.
+std::function<void(bool)> holdOf(ClockedWorld& world) {
+    return [&world](bool held) {
+        if (!held) world.skipInterval();
+    };
+}
 }  // namespace
 
 HudSubject hudSubjectFor(LabScene& scene) {
+    ClockedWorld& world = scene.clocked();
     return HudSubject{
-        .world = &scene.clocked(),
+        .steps = [&world] { return world.sim().stepCount(); },
+        .simulatedSeconds = [&world] { return world.sim().simulatedSeconds(); },
+        .hold = holdOf(world),
         .figureCount = [&scene] { return scene.getHumanoids().size(); },
         .newestFigure =
             [&scene] {
@@ -37,8 +47,11 @@ HudSubject hudSubjectFor(LabScene& scene) {
 }
 
 HudSubject hudSubjectFor(BenchScene& scene) {
+    ClockedWorld& world = scene.clocked();
     return HudSubject{
-        .world = &scene.clocked(),
+        .steps = [&world] { return world.sim().stepCount(); },
+        .simulatedSeconds = [&world] { return world.sim().simulatedSeconds(); },
+        .hold = holdOf(world),
         .figureCount =
             [&scene] {
                 std::size_t n = 0;
@@ -56,7 +69,7 @@ HudScene::HudScene(std::unique_ptr<Scene> wrapped, HudSubject s, std::ostream& o
     : inner(std::move(wrapped)), subject(std::move(s)), report(out), clock(std::move(c)) {
     startSeconds = clock();
     sampleSeconds = startSeconds;
-    sampleSteps = subject.world->sim().stepCount();
+    sampleSteps = subject.steps();
 }
 
 bool HudScene::stepByClock() {
@@ -76,7 +89,7 @@ void HudScene::sampleRates() {
     const double now = clock();
     const double span = now - sampleSeconds;
     if (span < kRateWindowSeconds) return;
-    const long long steps = subject.world->sim().stepCount();
+    const long long steps = subject.steps();
     stepRate = static_cast<double>(steps - sampleSteps) / span;
     frameRate = static_cast<double>(frames - sampleFrames) / span;
     sampleSeconds = now;
@@ -88,9 +101,7 @@ KeyResult HudScene::key(unsigned char key) {
     switch (key) {
         case 'p':
             isPaused = !isPaused;
-            // The interval measured across the pause is thrown away, so the
-            // world takes up where it stopped instead of jumping ahead.
-            if (!isPaused) subject.world->skipInterval();
+            subject.hold(isPaused);
             return KeyResult::Handled;
         case 'n':
             if (!isPaused) break;
@@ -117,8 +128,8 @@ KeyResult HudScene::key(unsigned char key) {
 std::string HudScene::overlay() const {
     char line[160];
     std::snprintf(line, sizeof line, "figures %zu  time %.1f s  steps/s %.0f  fps %.1f%s%s",
-                  subject.figureCount(), subject.world->sim().simulatedSeconds(), stepRate,
-                  frameRate, isPaused ? "  paused" : "", isFollowing ? "  following" : "");
+                  subject.figureCount(), subject.simulatedSeconds(), stepRate, frameRate,
+                  isPaused ? "  paused" : "", isFollowing ? "  following" : "");
     return line;
 }
 

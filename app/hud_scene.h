@@ -14,14 +14,20 @@ namespace gaitlab {
 
 class LabScene;
 class BenchScene;
+class ClockedWorld;
 
 // Seconds of a monotonic real-time clock, for the display's rates.
 using SecondsClock = std::function<double()>;
 SecondsClock monotonicSeconds();
 
-// What the display reads from the scene it wraps.
+// What the display reads from the scene it wraps, and how it holds its
+// world still.
 struct HudSubject {
-    ClockedWorld* world;
+    std::function<long long()> steps;
+    std::function<double()> simulatedSeconds;
+    // True while the display is paused; false again forgets the time held,
+    // so that the world takes up where it stopped instead of jumping ahead.
+    std::function<void(bool held)> hold;
     std::function<std::size_t()> figureCount;
     // Where the newest figure's torso is, if there is a figure.
     std::function<std::optional<std::array<dReal, 3>>()> newestFigure;

@@ -5,6 +5,7 @@
 #include <GL/glext.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
@@ -347,6 +348,50 @@ void sortNearestFirst(std::vector<InstancedRenderer::Instance>& instances,
         return eyeDepth(a) > eyeDepth(b);
     });
 }
+
+// Drops the shapes wholly outside the view: llvmpipe runs the vertex shader
+// on every vertex it is sent, in view or not, and most of a crowd has fallen
+// off the slab out of sight. A shape is kept unless a ball around it lies
+// wholly beyond one of the view's six planes, so no visible pixel is lost.
+void dropOutsideView(std::vector<InstancedRenderer::Instance>& instances, bool spheres,
+                     const GLfloat* modelView, const GLfloat* projection) {
+    // The clip matrix, projection times model-view, column-major.
+    std::array<double, 16> clip{};
+    for (int col = 0; col < 4; ++col) {
+        for (int row = 0; row < 4; ++row) {
+            double sum = 0;
+            for (int k = 0; k < 4; ++k) sum += projection[k * 4 + row] * modelView[col * 4 + k];
+            clip[col * 4 + row] = sum;
+        }
+    }
+    // Each plane is the fourth row plus or minus one of the first three.
+    std::array<std::array<double, 4>, 6> planes{};
+    for (int axis = 0; axis < 3; ++axis) {
+        for (int side = 0; side < 2; ++side) {
+            auto& plane = planes[axis * 2 + side];
+            const double sign = side == 0 ? 1.0 : -1.0;
+            for (int col = 0; col < 4; ++col) {
+                plane[col] = clip[col * 4 + 3] + sign * clip[col * 4 + axis];
+            }
+            const double length =
+                std::sqrt(plane[0] * plane[0] + plane[1] * plane[1] + plane[2] * plane[2]);
+            for (double& value : plane) value /= length;
+        }
+    }
+    std::erase_if(instances, [&planes, spheres](const InstancedRenderer::Instance& shape) {
+        const auto& m = shape.model;  // its position is the last column
+        const auto& s = shape.size;
+        // A sphere's size is its radius thrice; a box's ball, its half diagonal.
+        const double radius =
+            spheres ? s[0] : 0.5 * std::sqrt(s[0] * s[0] + s[1] * s[1] + s[2] * s[2]);
+        for (const auto& plane : planes) {
+            if (plane[0] * m[12] + plane[1] * m[13] + plane[2] * m[14] + plane[3] < -radius) {
+                return true;
+            }
+        }
+        return false;
+    });
+}
 }  // namespace
 
 void InstancedRenderer::finishFrame() {
@@ -354,6 +399,8 @@ void InstancedRenderer::finishFrame() {
     GLfloat projection[16];
     glGetFloatv(GL_MODELVIEW_MATRIX, modelView);
     glGetFloatv(GL_PROJECTION_MATRIX, projection);
+    dropOutsideView(boxes, false, modelView, projection);
+    dropOutsideView(spheres, true, modelView, projection);
     sortNearestFirst(boxes, modelView);
     sortNearestFirst(spheres, modelView);
     glUseProgram(program);

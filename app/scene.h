@@ -11,8 +11,12 @@
 namespace gaitlab {
 
 // What a key did to a scene.
-// Screenshot asks the window to save the next frame it draws.
-enum class KeyResult { Ignored, Handled, Quit, Screenshot };
+// Screenshot asks the window to save the next frame it draws; NextView asks
+// it for its next camera.
+enum class KeyResult { Ignored, Handled, Quit, Screenshot, NextView };
+
+// The arrow keys, which reach a scene apart from the character keys.
+enum class ArrowKey { Left, Right, Up, Down };
 
 // A program's simulation as the window, the benchmarks and the tests drive
 // it: one idle cycle's work, stepped by the world's clock or by a fixed
@@ -29,6 +33,11 @@ class Scene {
     virtual void draw(Renderer& renderer) = 0;
     // Case-sensitive; a key the program has no use for is ignored.
     virtual KeyResult key(unsigned char key) = 0;
+    // The arrow keys; a scene without a use for them ignores them.
+    virtual KeyResult arrow(ArrowKey key) {
+        (void)key;
+        return KeyResult::Ignored;
+    }
 
     // One line of text the window shows over the scene; empty shows nothing.
     virtual std::string overlay() const { return {}; }

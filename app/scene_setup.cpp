@@ -2,11 +2,22 @@
 
 namespace gaitlab {
 
-std::unique_ptr<StaticBox> makeGroundSlab(SimWorld& world) {
-    auto slab = std::make_unique<StaticBox>(world.getSpace(), kSlabLengths[0], kSlabLengths[1],
-                                            kSlabLengths[2]);
-    slab->setPosition(kSlabPosition);
-    return slab;
+GroundSlab::GroundSlab(SimWorld& world, SlabKind kind)
+    : StaticBox(world.getSpace(), kSlabLengths[0], kSlabLengths[1], kSlabLengths[2]) {
+    setPosition(kSlabPosition);
+    if (kind != SlabKind::Deep) return;
+    dGeomDisable(geom);
+    deep = dCreateBox(world.getSpace(), kSlabLengths[0], kDeepSlabDepth, kSlabLengths[2]);
+    const dReal top = kSlabPosition.y + kSlabLengths[1] / 2.0;
+    dGeomSetPosition(deep, kSlabPosition.x, top - kDeepSlabDepth / 2.0, kSlabPosition.z);
+}
+
+GroundSlab::~GroundSlab() {
+    if (deep) dGeomDestroy(deep);
+}
+
+std::unique_ptr<StaticBox> makeGroundSlab(SimWorld& world, SlabKind kind) {
+    return std::make_unique<GroundSlab>(world, kind);
 }
 
 }  // namespace gaitlab

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "names/name_table.h"
 #include "physics/sim_world.h"
 #include "scene/static_box.h"
 
@@ -11,6 +12,29 @@ namespace gaitlab {
 inline constexpr float kSlabLengths[3] = {30.0f, 1.0f, 30.0f};
 inline constexpr Vec3d kSlabPosition{0.0, -3.0, 0.0};
 
-std::unique_ptr<StaticBox> makeGroundSlab(SimWorld& world);
+// What the slab collides as. The engine pushes a box out of another along
+// the way it overlaps least, so a segment pressed more than half way into
+// the thin slab by a pile-up above it is pushed out through the bottom; a
+// deep slab pushes it back up, whatever presses on it.
+enum class SlabKind { Thin, Deep };
+inline constexpr auto kSlabNames = nameTable<SlabKind>(
+    "slab", {{SlabKind::Thin, "thin", "collides as drawn, 1 unit deep"},
+             {SlabKind::Deep, "deep",
+              "collides as a box 10 units deep under the same top, so that a pile-up cannot "
+              "press figures through it; drawn as ever"}});
+inline constexpr float kDeepSlabDepth = 10.0f;
+
+// The slab as drawn, whose geom is the thin slab's; a deep slab leaves that
+// geom out of collision and collides through a deeper box of its own.
+class GroundSlab : public StaticBox {
+  public:
+    GroundSlab(SimWorld& world, SlabKind kind);
+    ~GroundSlab() override;
+
+  private:
+    dGeomID deep = nullptr;
+};
+
+std::unique_ptr<StaticBox> makeGroundSlab(SimWorld& world, SlabKind kind = SlabKind::Thin);
 
 }  // namespace gaitlab

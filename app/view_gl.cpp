@@ -64,8 +64,9 @@ void beginFrame(const ViewSettings& settings, const ViewState& view,
     const auto& t = settings.cameraTranslation;
     glTranslatef(t[0], t[1], t[2]);
     // The scene turns about the world origin: yaw first, then pitch.
-    glRotatef(view.cameraPitch, 1, 0, 0);
-    glRotatef(view.cameraYaw, 0, 1, 0);
+    const CameraAngles angles = cameraAngles(view);
+    glRotatef(angles.pitch, 1, 0, 0);
+    glRotatef(angles.yaw, 0, 1, 0);
     if (focus) {
         glTranslatef(static_cast<float>(-(*focus)[0]), 0.0f, static_cast<float>(-(*focus)[2]));
     }
@@ -88,8 +89,17 @@ void drawOverlay(const ViewSettings& settings, const ViewState& view, const std:
     const auto& b = settings.clearColour;
     const float ink = 0.299f * b[0] + 0.587f * b[1] + 0.114f * b[2] < 0.5f ? 1.0f : 0.0f;
     glColor3f(ink, ink, ink);
-    glRasterPos2i(8, view.windowHeight - 20);
-    glutBitmapString(GLUT_BITMAP_9_BY_15, reinterpret_cast<const unsigned char*>(text.c_str()));
+    // The font's lines are 15 pixels high.
+    constexpr int kLineHeight = 16;
+    std::size_t from = 0;
+    for (int line = 0; from <= text.size(); ++line) {
+        std::size_t to = text.find('\n', from);
+        if (to == std::string::npos) to = text.size();
+        const std::string part = text.substr(from, to - from);
+        glRasterPos2i(8, view.windowHeight - 20 - line * kLineHeight);
+        glutBitmapString(GLUT_BITMAP_9_BY_15, reinterpret_cast<const unsigned char*>(part.c_str()));
+        from = to + 1;
+    }
     glPopMatrix();
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();

@@ -48,4 +48,33 @@ void applyMotion(ViewState& view, int x, int y) {
     }
 }
 
+CameraAngles cameraAngles(const ViewState& view) {
+    // Yaw 90 would turn world +z to the screen's right and put the eye on
+    // the figure's right (-x); yaw 180 puts it behind, at -z.
+    float pitch = 0.0f, yaw = 0.0f;
+    switch (view.camera) {
+        case CameraView::Side:
+            pitch = kFollowPitchDegrees;
+            yaw = kSideYawDegrees;
+            break;
+        case CameraView::Behind:
+            pitch = kFollowPitchDegrees;
+            yaw = 180.0f;
+            break;
+        case CameraView::Free:
+            // Exactly the drag: the lab's orbit as it has always been.
+            return CameraAngles{view.cameraPitch, view.cameraYaw};
+    }
+    return CameraAngles{pitch + view.cameraPitch, yaw + view.cameraYaw};
+}
+
+void nextCamera(ViewState& view) {
+    const auto& views = kCameraViewNames.entries;
+    std::size_t i = 0;
+    while (i < views.size() && views[i].value != view.camera) ++i;
+    view.camera = views[(i + 1) % views.size()].value;
+    view.cameraPitch = 0.0f;
+    view.cameraYaw = 0.0f;
+}
+
 }  // namespace gaitlab

@@ -24,7 +24,10 @@ void addWorldOptions(CLI::App& app, WorldOptions& options) {
         app, "--step", options.pacing, kStepPacingNames,
         "measured (default): each cycle steps the real time since the last one; fixed: steps of "
         "1/60 s, several per cycle when frames are slow (at most 8, the rest of a stall dropped), "
-        "the remainder carried to the next cycle.");
+        "the remainder carried to the next cycle. Fixed steps are taken on a thread of their "
+        "own while the window draws.");
+    addChoice(app, "--slab", options.slab, kSlabNames,
+              "What the slab collides as: " + choiceHelp(kSlabNames, SlabKind::Thin) + ".");
 }
 
 WorldSettings withWorldOptions(WorldSettings row, const WorldOptions& options) {

@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include "app/clock/clock_settings.h"
+#include "app/scene_setup.h"
 #include "physics/world_settings.h"
 
 namespace gaitlab {
@@ -13,9 +14,10 @@ struct WorldOptions {
     SpaceKind space = SpaceKind::Simple;
     int threads = 1;
     StepPacing pacing = StepPacing::Measured;
+    SlabKind slab = SlabKind::Thin;
 };
 
-// Adds --space, --threads and --step to `app`, filling `options`.
+// Adds --space, --threads, --step and --slab to `app`, filling `options`.
 void addWorldOptions(CLI::App& app, WorldOptions& options);
 
 // The program's world row with --space and --threads applied.

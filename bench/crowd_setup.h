@@ -5,7 +5,9 @@
 
 #include <ode/ode.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "app/lab/lab_scene.h"
 #include "app/scene_setup.h"
@@ -18,24 +20,17 @@ inline constexpr double kCycleSeconds = 1.0 / 60;
 inline constexpr int kDropCycles = 2 * 60;
 inline constexpr int kLandCycles = 60;
 
-inline void dropCrowd(LabScene& scene, int figures) {
-    int dropped = 0;
-    for (int cycle = 0; cycle < kDropCycles; ++cycle) {
-        const int due = figures * (cycle + 1) / kDropCycles;
-        while (dropped < due) {
-            scene.spawnHumanoid();
-            ++dropped;
-        }
-        scene.stepFixed(kCycleSeconds);
-    }
-    for (int cycle = 0; cycle < kLandCycles; ++cycle) scene.stepFixed(kCycleSeconds);
-}
+class ThroughCount;
+void dropCrowd(LabScene& scene, int figures, ThroughCount* through = nullptr);
 
 // Where a figure is against the slab: on or over it, fallen off an edge, or
-// with a segment through it (a centre under the slab's bottom face while
-// inside its outline, a step in from the edges so that figures tumbling off
-// an edge do not count).
+// on its way through it: a segment's centre just under the slab's bottom
+// face (within kThroughBand) while inside its outline, a step in from the
+// edges. A figure that fell off an edge is far below by the time it could
+// drift back under the outline, while one pushed through passes that band
+// on its way down; ThroughCount keeps the count across cycles.
 enum class SlabPlace { Over, FallenOff, Through };
+inline constexpr dReal kThroughBand = 1.0;
 
 inline SlabPlace slabPlace(const Humanoid& figure) {
     const dReal bottom = kSlabPosition.y - kSlabLengths[1] / 2.0;
@@ -46,7 +41,8 @@ inline SlabPlace slabPlace(const Humanoid& figure) {
         const dReal* at = dBodyGetPosition(segment->getBody());
         if (at[1] >= bottom) continue;
         below = true;
-        through |= std::fabs(at[0]) < inside && std::fabs(at[2]) < inside;
+        through |=
+            at[1] > bottom - kThroughBand && std::fabs(at[0]) < inside && std::fabs(at[2]) < inside;
     }
     if (through) return SlabPlace::Through;
     return below ? SlabPlace::FallenOff : SlabPlace::Over;
@@ -56,6 +52,41 @@ inline int countPlaced(const LabScene& scene, SlabPlace place) {
     int n = 0;
     for (const auto& figure : scene.getHumanoids()) n += slabPlace(*figure) == place;
     return n;
+}
+
+// The figures seen on their way through the slab in any cycle watched.
+// Watching every cycle costs a few microseconds at 500 figures.
+class ThroughCount {
+  public:
+    void watch(const LabScene& scene) {
+        const auto& figures = scene.getHumanoids();
+        seen.resize(figures.size(), false);
+        for (std::size_t i = 0; i < figures.size(); ++i) {
+            if (!seen[i] && slabPlace(*figures[i]) == SlabPlace::Through) {
+                seen[i] = true;
+                ++count;
+            }
+        }
+    }
+    int through() const { return count; }
+
+  private:
+    std::vector<bool> seen;
+    int count = 0;
+};
+
+// Every cycle watched by `through`, if given.
+inline void dropCrowd(LabScene& scene, int figures, ThroughCount* through) {
+    int dropped = 0;
+    for (int cycle = 0; cycle < kDropCycles + kLandCycles; ++cycle) {
+        const int due = figures * std::min(cycle + 1, kDropCycles) / kDropCycles;
+        while (dropped < due) {
+            scene.spawnHumanoid();
+            ++dropped;
+        }
+        scene.stepFixed(kCycleSeconds);
+        if (through) through->watch(scene);
+    }
 }
 
 }  // namespace gaitlab

@@ -31,15 +31,44 @@ WorldSettings crowdWorld(const benchmark::State& state) {
 
 void BM_LabIdleCycle(benchmark::State& state) {
     LabScene scene(std::nullopt, crowdWorld(state));
-    dropCrowd(scene, static_cast<int>(state.range(0)));
+    ThroughCount through;
+    dropCrowd(scene, static_cast<int>(state.range(0)), &through);
     state.counters["overSlabBefore"] = countPlaced(scene, SlabPlace::Over);
-    for (auto _ : state) scene.stepFixed(kCycleSeconds);
+    for (auto _ : state) {
+        scene.stepFixed(kCycleSeconds);
+        through.watch(scene);
+    }
     state.counters["overSlabAfter"] = countPlaced(scene, SlabPlace::Over);
-    state.counters["through"] = countPlaced(scene, SlabPlace::Through);
+    state.counters["through"] = through.through();
 }
 BENCHMARK(BM_LabIdleCycle)
     ->ArgNames({"figures", "space", "threads"})
     ->ArgsProduct({{1, 10, 100, 200, 500, 1000}, {0, 1, 2}, {1, 2}})
+    ->Iterations(kTimedCycles)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The sweep-and-prune crowd on the thin slab and on the deep one
+// (--slab deep): what the deep slab costs a cycle, and the figures pushed
+// through the slab from the first drop to the end of the timed cycles.
+void BM_LabIdleCycleSlab(benchmark::State& state) {
+    WorldSettings world = labProgram().world;
+    world.space = SpaceKind::SweepAndPrune;
+    const SlabKind slab = state.range(1) ? SlabKind::Deep : SlabKind::Thin;
+    LabScene scene(std::nullopt, world, LabFigures{}, slab);
+    ThroughCount through;
+    dropCrowd(scene, static_cast<int>(state.range(0)), &through);
+    state.counters["overSlabBefore"] = countPlaced(scene, SlabPlace::Over);
+    for (auto _ : state) {
+        scene.stepFixed(kCycleSeconds);
+        through.watch(scene);
+    }
+    state.counters["overSlabAfter"] = countPlaced(scene, SlabPlace::Over);
+    state.counters["through"] = through.through();
+}
+BENCHMARK(BM_LabIdleCycleSlab)
+    ->ArgNames({"figures", "deep"})
+    ->ArgsProduct({{100, 200, 500, 1000}, {0, 1}})
     ->Iterations(kTimedCycles)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);

@@ -103,6 +103,12 @@ void SimWorld::createEngineWorld() {
         dWorldSetAutoDisableAngularThreshold(world, speedThreshold);
     }
     dWorldSetQuickStepNumIterations(world, s.iterations);
+    // Left alone unless asked for, so that the programs' worlds are built
+    // exactly as ever.
+    if (!std::isinf(s.contactMaxCorrectingSpeed)) {
+        dWorldSetContactMaxCorrectingVel(world, s.contactMaxCorrectingSpeed);
+    }
+    if (s.contactSurfaceLayer != 0) dWorldSetContactSurfaceLayer(world, s.contactSurfaceLayer);
     startStepThreads();
 }
 

@@ -54,6 +54,11 @@ struct WorldSettings {
     // Collision always runs on the caller's thread: this build of the engine
     // has no thread-safe collision.
     int stepThreads = 1;
+    // How fast the solver may push apart geoms that overlap (units a second),
+    // and how deep they may overlap before it pushes at all: the engine's own
+    // defaults (no limit, no layer) unless a crowd option sets them.
+    double contactMaxCorrectingSpeed = std::numeric_limits<double>::infinity();
+    double contactSurfaceLayer = 0;
 };
 
 // Both programs' contacts: no sliding, a little bounce. Written as floats on

@@ -25,10 +25,10 @@ BenchCommand benchCommandForKey(unsigned char key) {
     }
 }
 
-BenchScene::BenchScene(std::optional<StepClock> clock, const WorldSettings& world,
+BenchScene::BenchScene(std::optional<StepClock> clock, const WorldSettings& world, SlabKind slab,
                        std::ostream& notices)
     : clockedWorld(std::make_unique<ClockedWorld>(world, std::move(clock))), notices(notices) {
-    sceneObjects.push_back(makeGroundSlab(clockedWorld->sim()));
+    sceneObjects.push_back(makeGroundSlab(clockedWorld->sim(), slab));
     names.emplace_back();
 }
 

@@ -8,6 +8,7 @@
 
 #include "app/clock/clocked_world.h"
 #include "app/scene.h"
+#include "app/scene_setup.h"
 #include "humanoid/humanoid.h"
 #include "scene/box_body.h"
 #include "scene/scene_object.h"
@@ -24,11 +25,11 @@ class BenchScene : public Scene {
   public:
     // Creates the world and the ground slab; without a clock the world steps
     // only fixed intervals. `world` is the program's world row, or that row
-    // with the crowd options. An object taken out of the world is reported
-    // on `notices`, one line each.
+    // with the crowd options, as `slab` is. An object taken out of the world
+    // is reported on `notices`, one line each.
     explicit BenchScene(std::optional<StepClock> clock = StepClock(kBenchClock),
                         const WorldSettings& world = benchProgram().world,
-                        std::ostream& notices = std::cerr);
+                        SlabKind slab = SlabKind::Thin, std::ostream& notices = std::cerr);
     // Destroys the objects newest first, then the world.
     ~BenchScene() override;
     BenchScene(const BenchScene&) = delete;

@@ -20,6 +20,16 @@ class ClockedWorld {
     const SimWorld& sim() const { return world; }
     bool hasClock() const { return clock.has_value(); }
 
+    // Fixed pacing: how many steps are due now, for a caller that takes them
+    // one at a time itself. Needs a clock.
+    int fixedStepsDue() { return clock->fixedStepsDue(); }
+    // Fixed pacing: real time until the next step falls due, as of the last
+    // reading; 0 otherwise.
+    double secondsToNextStep() const {
+        if (!clock || clock->settings().pacing != StepPacing::Fixed) return 0;
+        return clock->secondsToNextFixedStep();
+    }
+
     // Forgets the time since the last cycle (a paused display); nothing
     // without a clock.
     void skipInterval() {

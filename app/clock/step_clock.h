@@ -40,6 +40,9 @@ class StepClock {
     // Fixed pacing: how many steps of kFixedStepSeconds are due now (at most
     // kMaxFixedStepsPerCycle), the remainder carried.
     int fixedStepsDue();
+    // Fixed pacing: real time until the next step falls due, as of the last
+    // reading.
+    double secondsToNextFixedStep() const { return kFixedStepSeconds - pacer.carried(); }
 
     const ClockSettings& settings() const { return clockSettings; }
 

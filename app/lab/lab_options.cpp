@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "app/watch/watch_scene.h"
 #include "app/window_cli.h"
 #include "cli/body_options.h"
 #include "cli/command_line.h"
@@ -25,6 +26,7 @@ std::string misuse(const LabOptions& o) {
             {o.start.has_value(), "--start"},     {e.seed.has_value(), "--seed"},
             {e.seconds.has_value(), "--seconds"}, {e.fitness.has_value(), "--fitness"},
             {!o.trace.empty(), "--trace"},        {!o.record.empty(), "--record"},
+            {o.view.has_value(), "--view"},
         };
         for (const auto& [given, name] : watchOnly) {
             if (given) return std::string(name) + " needs --watch FILE";
@@ -38,15 +40,21 @@ std::string misuse(const LabOptions& o) {
             }
         }
     }
+    if (o.watch.size() > static_cast<std::size_t>(WatchScene::kMostLanes)) {
+        return "--watch: at most " + std::to_string(WatchScene::kMostLanes) +
+               " networks side by side, not " + std::to_string(o.watch.size());
+    }
+    // A trace is one episode's, in gaitevolve eval's columns.
+    if (o.watch.size() > 1 && !o.trace.empty()) return "--trace takes a single --watch FILE";
     if (o.overwrite && o.record.empty()) return "--overwrite needs --record OUT";
     // The watched episode has its own line and keys, and its own pacing.
     if (watching && o.hud) return "--hud is for the lab's crowd, not --watch";
     // The watched episode is the scored one, in the evolution tool's world.
     const WorldOptions lab;
     if (watching && (o.world.space != lab.space || o.world.threads != lab.threads ||
-                     o.world.pacing != lab.pacing)) {
-        return "--space, --threads and --step are for the lab's crowd; --watch plays the "
-               "scored episode in its own world";
+                     o.world.pacing != lab.pacing || o.world.slab != lab.slab)) {
+        return "--space, --threads, --step and --slab are for the lab's crowd; --watch plays "
+               "the scored episode in its own world";
     }
     return "";
 }
@@ -58,10 +66,16 @@ std::optional<int> parseLabOptions(int argc, const char* const* argv, LabOptions
         "gaitlab: humanoids with random networks in a shared world.\n"
         "Keys: h drops a humanoid, q quits; drag with the left button to turn the view.\n"
         "With --watch FILE: plays the episode `gaitevolve eval FILE` scores, in real time;\n"
-        "r restarts it, p pauses and resumes, q quits. A FILE inside a run directory takes\n"
-        "the run's settings from its run.json; options given win over them."};
+        "r restarts it, p pauses and resumes, v changes the view, the arrow keys push the\n"
+        "figure (+ and - change how hard), q quits. A FILE inside a run directory takes\n"
+        "the run's settings from its run.json; options given win over them. Up to four\n"
+        "--watch FILEs play side by side on one start."};
     app.name("gaitlab");
-    app.add_option("--watch", options.watch, "Network file to watch in its scored episode");
+    app.add_option("--watch", options.watch,
+                   "Network file to watch in its scored episode; up to 4 side by side")
+        ->type_name("FILE")
+        ->expected(1)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     app.add_option("--net", options.net,
                    "With --watch: lab|bench, the network's kind (default lab). Without: a "
                    "network file; every h drops a figure driven by a copy of it");
@@ -95,6 +109,9 @@ std::optional<int> parseLabOptions(int argc, const char* const* argv, LabOptions
                    ".webm, .avi, .gif) with ffmpeg, one frame per step, then quit");
     app.add_flag("--overwrite", options.overwrite,
                  "With --record: replace an existing video (once the new one is complete)");
+    addChoice(app, "--view", options.view, kCameraViewNames,
+              "With --watch: the first camera; v moves on to the next. " +
+                  choiceHelp(kCameraViewNames, CameraView::Side));
     options.shell.programName = "gaitlab";
     addWindowOptions(app, options.shell, options.hud);
     addWorldOptions(app, options.world);

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/shell_options.h"
 #include "app/world_options.h"
@@ -13,8 +14,8 @@ namespace gaitlab {
 // always been; every option only adds behaviour.
 struct LabOptions {
     // --watch FILE: play the episode `gaitevolve eval FILE` scores instead of
-    // the lab.
-    std::string watch;
+    // the lab; given up to four times, the networks side by side on one start.
+    std::vector<std::string> watch;
     // With --watch, the network's kind (lab|bench); without, a network file
     // whose copies drive the figures every h drops.
     std::string net;
@@ -27,6 +28,8 @@ struct LabOptions {
     std::string trace;   // --trace FILE.csv, with --watch
     std::string record;  // --record OUT.mp4, with --watch
     bool overwrite = false;
+    // --view, with --watch: the first camera (side when not given).
+    std::optional<CameraView> view;
     ShellOptions shell;  // --draw, --fps
     bool hud = false;    // --hud: the display line and its keys
     WorldOptions world;  // --space, --threads, --step

@@ -17,11 +17,11 @@ LabCommand labCommandForKey(unsigned char key) {
 }
 
 LabScene::LabScene(std::optional<StepClock> clock, const WorldSettings& world, LabFigures figures,
-                   std::ostream& notices)
+                   SlabKind slab, std::ostream& notices)
     : figures(std::move(figures)),
       notices(notices),
       clockedWorld(std::make_unique<ClockedWorld>(world, std::move(clock))) {
-    sceneObjects.push_back(makeGroundSlab(clockedWorld->sim()));
+    sceneObjects.push_back(makeGroundSlab(clockedWorld->sim(), slab));
 }
 
 LabScene::~LabScene() { teardown(); }

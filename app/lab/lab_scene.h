@@ -8,6 +8,7 @@
 #include "app/clock/clocked_world.h"
 #include "app/lab/lab_figures.h"
 #include "app/scene.h"
+#include "app/scene_setup.h"
 #include "brain/neuralnet.h"
 #include "humanoid/humanoid.h"
 #include "scene/scene_object.h"
@@ -25,11 +26,11 @@ class LabScene : public Scene {
     // Creates the world and the ground slab. With a clock (whose timer has
     // printed its line) the scene can step by real time; without one it steps
     // only fixed intervals. `world` is the program's world row, or that row
-    // with the crowd options. A figure taken out of the world is reported on
-    // `notices`, one line each.
+    // with the crowd options, as `slab` is. A figure taken out of the world is
+    // reported on `notices`, one line each.
     explicit LabScene(std::optional<StepClock> clock = StepClock(kLabClock),
                       const WorldSettings& world = labProgram().world, LabFigures figures = {},
-                      std::ostream& notices = std::cerr);
+                      SlabKind slab = SlabKind::Thin, std::ostream& notices = std::cerr);
     ~LabScene() override;
     LabScene(const LabScene&) = delete;
     LabScene& operator=(const LabScene&) = delete;

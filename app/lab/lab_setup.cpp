@@ -13,14 +13,21 @@ WatchSettings watchSettingsFor(const LabOptions& o) {
     EpisodeChoices choices = o.episode;
     // With --watch, --net names the network's kind (checked with the options).
     if (!o.net.empty()) choices.net = kNetNames.parse(o.net);
-    const RecordedEpisode chosen = chosenEpisodeFor(o.watch, choices);
     WatchSettings watch;
-    watch.episode = chosen.episode;
-    const EpisodeSettings& e = watch.episode;
-    watch.key = StartKey{.runSeed = chosen.seed,
-                         .generation = kHeldOutGeneration,
-                         .start = o.start.value_or(kFirstHeldOutStart)};
-    watch.weights = readNetworkWeights(o.watch, episodeNetwork(e).shape, *episodeBody(e));
+    for (const std::string& file : o.watch) {
+        const RecordedEpisode chosen = chosenEpisodeFor(file, choices);
+        if (watch.networks.empty()) {
+            watch.key = StartKey{.runSeed = chosen.seed,
+                                 .generation = kHeldOutGeneration,
+                                 .start = o.start.value_or(kFirstHeldOutStart)};
+        }
+        const EpisodeSettings& e = chosen.episode;
+        watch.networks.push_back(WatchedNetwork{
+            .name = file,
+            .episode = e,
+            .weights = readNetworkWeights(file, episodeNetwork(e).shape, *episodeBody(e)),
+        });
+    }
     return watch;
 }
 

@@ -13,6 +13,7 @@
 #include "app/lab/lab_setup.h"
 #include "app/video_recorder.h"
 #include "app/watch/trace_recorder.h"
+#include "app/world_thread.h"
 #include "cli/network_file_error.h"
 #include "io/file_error.h"
 
@@ -28,7 +29,7 @@ constexpr int kBadFile = 2;
     std::unique_ptr<WatchObserver> trace;
     if (!options.trace.empty()) {
         trace = std::make_unique<TraceRecorder>(options.trace, settings.key.start,
-                                                episodeBody(settings.episode));
+                                                episodeBody(settings.networks.front().episode));
     }
     std::unique_ptr<VideoRecorder> video;
     if (!options.record.empty()) {
@@ -37,9 +38,10 @@ constexpr int kBadFile = 2;
     }
     auto scene =
         std::make_unique<WatchScene>(std::move(settings), monotonicCounter(), std::move(trace));
+    ShellOptions shell = options.shell;
+    shell.camera = options.view.value_or(CameraView::Side);
     int glutArgc = 1;
-    runGlutShell(glutArgc, argv, labProgram().view, std::move(scene), options.shell,
-                 std::move(video));
+    runGlutShell(glutArgc, argv, labProgram().view, std::move(scene), shell, std::move(video));
 }
 
 }  // namespace
@@ -56,8 +58,10 @@ int main(int argc, char** argv) {
         // or any window exists.
         auto lab = std::make_unique<LabScene>(StepClock(withClockOptions(kLabClock, options.world)),
                                               withWorldOptions(labProgram().world, options.world),
-                                              std::move(figures));
-        std::unique_ptr<Scene> scene = withOptionalHud(std::move(lab), options.hud, std::cout);
+                                              std::move(figures), options.world.slab);
+        // Fixed steps run on a thread of their own while the window draws.
+        std::unique_ptr<Scene> scene = windowScene(
+            std::move(lab), options.world.pacing == StepPacing::Fixed, options.hud, std::cout);
         // Our options are not GLUT's: the window sees only the program's name.
         int glutArgc = 1;
         runGlutShell(glutArgc, argv, labProgram().view, std::move(scene), options.shell);

@@ -36,6 +36,14 @@ void TraceRecorder::restarted() {
     if (!done) begin();
 }
 
+void TraceRecorder::pushed(double time, double sideways, double forward) {
+    if (!writer) return;
+    std::fprintf(file->stream(),
+                 "# perturbed: pushed at %.17g s, sideways %g and forward %g units/s; the rows "
+                 "below differ from the scored episode\n",
+                 time, sideways, forward);
+}
+
 void TraceRecorder::ended(const EpisodeResult&) {
     if (done || !file) return;
     writer.reset();

@@ -13,7 +13,9 @@ namespace gaitlab {
 // --trace writes, through the same writer: the first play that reaches the
 // episode's end, from its first step. A restart begins the file afresh; the
 // file appears only when a play has ended, so a window closed earlier leaves
-// whatever was at the path before untouched.
+// whatever was at the path before untouched. A push is written where it
+// takes hold, as a comment line before the first row it changes, so a pushed
+// episode's trace says that it is perturbed and from which step.
 class TraceRecorder : public WatchObserver {
   public:
     // Creates the temporary at once, so that an unwritable path is refused
@@ -23,6 +25,7 @@ class TraceRecorder : public WatchObserver {
 
     void afterStep(double time, const Humanoid& figure) override;
     void restarted() override;
+    void pushed(double time, double sideways, double forward) override;
     void ended(const EpisodeResult& result) override;
 
     bool written() const { return done; }

@@ -1,8 +1,11 @@
 #include "app/watch/watch_scene.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <stdexcept>
 
-#include "app/scene_setup.h"
+#include "app/watch/ground.h"
+#include "app/watch/lane_renderer.h"
 
 namespace gaitlab {
 
@@ -10,6 +13,17 @@ namespace {
 // A cycle that comes later than this many steps drops the rest: after a stall
 // the episode goes on from where it was instead of racing to catch up.
 constexpr int kMostStepsPerCycle = 6;
+
+// The lanes' colours, as LaneRenderer turns the lab's red figures.
+constexpr const char* kLaneColourNames[WatchScene::kMostLanes] = {"red", "blue", "green", "olive"};
+// A name longer than this is cut on the display line, which holds about 70
+// characters in the window's width.
+constexpr std::size_t kLongestName = 24;
+
+std::string shortName(const std::string& name) {
+    if (name.size() <= kLongestName) return name;
+    return "..." + name.substr(name.size() - (kLongestName - 3));
+}
 }  // namespace
 
 WatchCommand watchCommandForKey(unsigned char key) {
@@ -20,6 +34,12 @@ WatchCommand watchCommandForKey(unsigned char key) {
             return WatchCommand::Pause;
         case 'q':
             return WatchCommand::Quit;
+        case 'v':
+            return WatchCommand::NextView;
+        case '+':
+            return WatchCommand::StrongerPush;
+        case '-':
+            return WatchCommand::WeakerPush;
         default:
             return WatchCommand::None;
     }
@@ -29,56 +49,101 @@ WatchScene::WatchScene(WatchSettings settings, std::optional<HighResCounter> clo
                        std::unique_ptr<WatchObserver> observer)
     : settings(std::move(settings)),
       pacer(kStepSeconds, kMostStepsPerCycle),
-      observer(std::move(observer)),
-      episode(std::make_unique<Episode>(this->settings.episode, this->settings.weights,
-                                        this->settings.key)) {
+      observer(std::move(observer)) {
+    const std::size_t count = this->settings.networks.size();
+    if (count == 0 || count > static_cast<std::size_t>(kMostLanes)) {
+        throw std::invalid_argument("watch 1 to " + std::to_string(kMostLanes) + " networks, not " +
+                                    std::to_string(count));
+    }
+    lanesPlayed.resize(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        Lane& lane = lanesPlayed[i];
+        lane.network = this->settings.networks[i];
+        lane.episode = std::make_unique<Episode>(lane.network.episode, lane.network.weights,
+                                                 this->settings.key);
+    }
     if (clock && !this->settings.recording) {
         timer.emplace(std::move(*clock));
         if (!timer->start()) timer.reset();  // no counter: one step per cycle
     }
 }
 
+float WatchScene::laneOffset(int lane) const {
+    return (static_cast<float>(lane) - static_cast<float>(lanes() - 1) / 2.0f) * kLaneSpacing;
+}
+
+bool WatchScene::finished() const {
+    return std::all_of(lanesPlayed.begin(), lanesPlayed.end(),
+                       [](const Lane& lane) { return lane.episode->done(); });
+}
+
 void WatchScene::takeStep() {
-    episode->step(observer.get());
-    if (episode->done() && !endReported) {
-        endReported = true;
-        if (observer) observer->ended(episode->result());
+    for (std::size_t i = 0; i < lanesPlayed.size(); ++i) {
+        Lane& lane = lanesPlayed[i];
+        if (lane.episode->done()) continue;
+        WatchObserver* seer = i == 0 ? observer.get() : nullptr;
+        lane.episode->step(seer);
+        lane.footprints.update(lane.episode->figure(), lane.episode->time());
+        if (lane.episode->done() && !lane.endReported) {
+            lane.endReported = true;
+            if (seer) seer->ended(lane.episode->result());
+        }
     }
 }
 
 bool WatchScene::stepByClock() {
     // Read every cycle, paused or not, so that a pause is not made up for.
     const double elapsed = timer ? timer->elapsedSeconds() : 0.0;
-    if (isPaused || episode->done()) return false;
+    if (isPaused || finished()) return false;
     const int steps = timer ? pacer.stepsDue(elapsed) : 1;
-    for (int i = 0; i < steps && !episode->done(); ++i) takeStep();
+    for (int i = 0; i < steps && !finished(); ++i) takeStep();
     return steps > 0;
 }
 
 void WatchScene::stepFixed(dReal) {
-    if (!episode->done()) takeStep();
+    if (!finished()) takeStep();
 }
 
 void WatchScene::draw(Renderer& renderer) {
-    // The episode's ground is a plane at the slab's top; the lab's slab is
-    // drawn for it, and only drawn: it is no part of the episode's world.
-    static constexpr Colour kGrey{0.5f, 0.5f, 0.5f, 1.0f};
-    renderer.setMaterial(kGrey);
-    renderer.drawBox(
-        DrawPose{{static_cast<float>(kSlabPosition.x), static_cast<float>(kSlabPosition.y),
-                  static_cast<float>(kSlabPosition.z)},
-                 nullptr},
-        kSlabLengths[0], kSlabLengths[1], kSlabLengths[2]);
-    episode->figure().draw(renderer);
+    // The episode's ground is an endless plane; there is no slab in its world.
+    const std::array<dReal, 3> focus = *cameraFocus();
+    drawGround(renderer, focus[0], focus[2]);
+    if (lanes() == 1) {
+        lanesPlayed[0].footprints.draw(renderer);
+        lanesPlayed[0].episode->figure().draw(renderer);
+        return;
+    }
+    for (int i = 0; i < lanes(); ++i) {
+        LaneRenderer lane(renderer, laneOffset(i), i);
+        lanesPlayed[i].footprints.draw(lane);
+        lanesPlayed[i].episode->figure().draw(lane);
+    }
 }
 
 void WatchScene::restart() {
-    episode.reset();  // one world at a time
-    episode = std::make_unique<Episode>(settings.episode, settings.weights, settings.key);
-    endReported = false;
+    for (Lane& lane : lanesPlayed) {
+        lane.episode.reset();  // one world at a time
+        lane.episode =
+            std::make_unique<Episode>(lane.network.episode, lane.network.weights, settings.key);
+        lane.footprints.clear();
+        lane.pushes = 0;
+        lane.lastPush = 0;
+        lane.endReported = false;
+    }
     isPaused = false;
     pacer.reset();
     if (observer) observer->restarted();
+}
+
+void WatchScene::pushAll(double sideways, double forward) {
+    for (std::size_t i = 0; i < lanesPlayed.size(); ++i) {
+        Lane& lane = lanesPlayed[i];
+        if (lane.episode->done()) continue;
+        lane.episode->push(sideways, forward);
+        ++lane.pushes;
+        lane.lastPush = lane.episode->time();
+        if (i == 0 && observer) observer->pushed(lane.lastPush, sideways, forward);
+    }
 }
 
 KeyResult WatchScene::key(unsigned char key) {
@@ -94,32 +159,107 @@ KeyResult WatchScene::key(unsigned char key) {
             return KeyResult::Handled;
         case WatchCommand::Quit:
             return KeyResult::Quit;
+        case WatchCommand::NextView:
+            return KeyResult::NextView;
+        case WatchCommand::StrongerPush:
+            push = std::min(push + kPushStep, kStrongestPush);
+            return KeyResult::Handled;
+        case WatchCommand::WeakerPush:
+            push = std::max(push - kPushStep, kPushStep);
+            return KeyResult::Handled;
         case WatchCommand::None:
             break;
     }
     return KeyResult::Ignored;
 }
 
-std::string WatchScene::overlay() const {
-    // At most about 70 characters: the window's width in the overlay's font.
-    std::string state = "upright";
-    if (episode->done()) {
-        state = episode->upright()
-                    ? std::string("ended upright")
-                    : std::string("ended: ") + kOutcomeNames.name(episode->currentOutcome());
-    } else if (isPaused) {
-        state = "upright, paused";
+KeyResult WatchScene::arrow(ArrowKey key) {
+    if (settings.recording) return KeyResult::Ignored;
+    // The figures face +z; their left is +x.
+    switch (key) {
+        case ArrowKey::Left:
+            pushAll(push, 0);
+            break;
+        case ArrowKey::Right:
+            pushAll(-push, 0);
+            break;
+        case ArrowKey::Up:
+            pushAll(0, push);
+            break;
+        case ArrowKey::Down:
+            pushAll(0, -push);
+            break;
     }
-    char line[160];
-    std::snprintf(line, sizeof line, "start %lld  t %.2f s  fitness %.3f  %s",
-                  static_cast<long long>(settings.key.start), episode->time(),
-                  episode->fitnessSoFar(), state.c_str());
-    return line;
+    return KeyResult::Handled;
+}
+
+std::string WatchScene::stateOf(const Lane& lane) const {
+    const Episode& episode = *lane.episode;
+    if (!episode.done()) return "upright";
+    return episode.upright()
+               ? std::string("ended upright")
+               : std::string("ended: ") + kOutcomeNames.name(episode.currentOutcome());
+}
+
+std::string WatchScene::recoveryOf(const Lane& lane) const {
+    if (lane.pushes == 0) return "";
+    const Episode& episode = *lane.episode;
+    // An episode ends as soon as its figure falls, so an ended episode's time
+    // is when it fell.
+    const double since = episode.time() - lane.lastPush;
+    if (!episode.upright()) return since < kRecoverySeconds ? "not recovered" : "recovered";
+    return since < kRecoverySeconds ? "recovering" : "recovered";
+}
+
+std::string WatchScene::overlay() const {
+    char line[200];
+    // A pushed episode's fitness is not the one scored: marked with *.
+    if (lanes() == 1) {
+        const Lane& lane = lanesPlayed[0];
+        const Episode& episode = *lane.episode;
+        std::string state = stateOf(lane);
+        if (isPaused && !episode.done()) state += ", paused";
+        std::snprintf(line, sizeof line, "start %lld  t %.2f s  fitness %.3f%s  %s  push %.1f",
+                      static_cast<long long>(settings.key.start), episode.time(),
+                      episode.fitnessSoFar(), episode.perturbed() ? "*" : "", state.c_str(), push);
+        std::string text = line;
+        if (lane.pushes > 0) {
+            std::snprintf(line, sizeof line, "\n* perturbed: %d push%s, the last at %.2f s; %s",
+                          lane.pushes, lane.pushes == 1 ? "" : "es", lane.lastPush,
+                          recoveryOf(lane).c_str());
+            text += line;
+        }
+        return text;
+    }
+    double time = 0;
+    for (const Lane& lane : lanesPlayed) time = std::max(time, lane.episode->time());
+    std::snprintf(line, sizeof line, "start %lld  t %.2f s  push %.1f%s",
+                  static_cast<long long>(settings.key.start), time, push,
+                  isPaused ? "  paused" : "");
+    std::string text = line;
+    for (int i = 0; i < lanes(); ++i) {
+        const Lane& lane = lanesPlayed[i];
+        const Episode& episode = *lane.episode;
+        std::string state = stateOf(lane);
+        const std::string recovery = recoveryOf(lane);
+        if (!recovery.empty()) state += ", " + recovery;
+        std::snprintf(line, sizeof line, "\n%-6s %s  fitness %.3f%s  %s", kLaneColourNames[i],
+                      shortName(lane.network.name).c_str(), episode.fitnessSoFar(),
+                      episode.perturbed() ? "*" : "", state.c_str());
+        text += line;
+    }
+    return text;
 }
 
 std::optional<std::array<dReal, 3>> WatchScene::cameraFocus() const {
-    const dReal* torso = dBodyGetPosition(episode->figure().getBody());
-    return std::array<dReal, 3>{torso[0], torso[1], torso[2]};
+    std::array<dReal, 3> focus{0, 0, 0};
+    for (int i = 0; i < lanes(); ++i) {
+        const dReal* torso = dBodyGetPosition(lanesPlayed[i].episode->figure().getBody());
+        const dReal offset = lanes() == 1 ? 0 : laneOffset(i);
+        for (int axis = 0; axis < 3; ++axis) focus[axis] += torso[axis] + (axis == 0 ? offset : 0);
+    }
+    for (dReal& value : focus) value /= lanes();
+    return focus;
 }
 
 }  // namespace gaitlab

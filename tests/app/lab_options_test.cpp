@@ -47,7 +47,7 @@ TEST(LabOptions, WatchTakesTheEpisodeOptions) {
                "--trace", "t.csv", "--record",  "v.mp4",  "--overwrite"},
               o),
         std::nullopt);
-    EXPECT_EQ(o.watch, "a.net");
+    EXPECT_EQ(o.watch, std::vector<std::string>{"a.net"});
     EXPECT_EQ(o.start, 3);
     EXPECT_EQ(o.episode.seed, 9u);
     EXPECT_EQ(o.net, "bench");
@@ -78,8 +78,14 @@ TEST(LabOptions, BadCommandLinesAreRefusedWithStatusTwo) {
         {"--start", "2"},                            // episode options need --watch
         {"--trace", "t.csv"},
         {"--record", "v.mp4"},
-        {"--body", "sound"},                  // needs --watch or --net
-        {"--watch", "a.net", "--overwrite"},  // needs --record
+        {"--body", "sound"},                    // needs --watch or --net
+        {"--watch", "a.net", "--overwrite"},    // needs --record
+        {"--view", "side"},                     // needs --watch
+        {"--watch", "a.net", "--view", "top"},  // not a view
+        {"--watch", "a", "--watch", "b", "--watch", "c", "--watch", "d", "--watch", "e"},  // 5
+        {"--watch", "a", "--watch", "b", "--trace", "t.csv"},  // a trace is one episode's
+        {"--slab", "thick"},                                   // not a slab
+        {"--watch", "a.net", "--slab", "deep"},                // the episode's world has no slab
         {"--frobnicate"},
     };
     for (const auto& row : rows) {
@@ -115,6 +121,19 @@ TEST(LabOptions, RangeMistakesShowTheBoundsAsWritten) {
     }
 }
 
+TEST(LabOptions, WatchTakesUpToFourNetworksAndAView) {
+    LabOptions o;
+    ASSERT_EQ(parse({"--watch", "a.net", "--watch", "b.net", "--watch", "c.net", "--watch", "d.net",
+                     "--view", "behind", "--record", "v.mp4"},
+                    o),
+              std::nullopt);
+    EXPECT_EQ(o.watch, (std::vector<std::string>{"a.net", "b.net", "c.net", "d.net"}));
+    EXPECT_EQ(o.view, CameraView::Behind);
+    LabOptions plain;
+    ASSERT_EQ(parse({"--watch", "a.net"}, plain), std::nullopt);
+    EXPECT_FALSE(plain.view.has_value());  // the program's own first view: side
+}
+
 class LabSetupTest : public TempDirTest {
   protected:
     // A network file of `count` weights, all 0.1, in the lab's format.
@@ -133,19 +152,20 @@ class LabSetupTest : public TempDirTest {
 
 TEST_F(LabSetupTest, WatchDefaultsAreGaitevolveEvalsOutsideARun) {
     LabOptions o;
-    o.watch = walkerNet("a.net");
+    o.watch = {walkerNet("a.net")};
     const WatchSettings w = watchSettingsFor(o);
     const EpisodeSettings defaults;
-    EXPECT_EQ(w.episode.body.definition->canonical, defaults.body.definition->canonical);
-    EXPECT_EQ(w.episode.control, defaults.control);
-    EXPECT_EQ(w.episode.net, defaults.net);
-    EXPECT_EQ(w.episode.fitness, defaults.fitness);
-    EXPECT_EQ(w.episode.seconds, defaults.seconds);
+    EXPECT_EQ(w.networks[0].episode.body.definition->canonical,
+              defaults.body.definition->canonical);
+    EXPECT_EQ(w.networks[0].episode.control, defaults.control);
+    EXPECT_EQ(w.networks[0].episode.net, defaults.net);
+    EXPECT_EQ(w.networks[0].episode.fitness, defaults.fitness);
+    EXPECT_EQ(w.networks[0].episode.seconds, defaults.seconds);
     EXPECT_EQ(w.key.runSeed, 1u);
     EXPECT_EQ(w.key.generation, -1);
     EXPECT_EQ(w.key.start, 0);
-    EXPECT_EQ(w.episode.body.name, "walker");
-    EXPECT_EQ(w.weights, std::vector<float>(130, 0.1f));
+    EXPECT_EQ(w.networks[0].episode.body.name, "walker");
+    EXPECT_EQ(w.networks[0].weights, std::vector<float>(130, 0.1f));
 }
 
 TEST_F(LabSetupTest, TheRunsSettingsFillInAndOptionsGivenWin) {
@@ -158,20 +178,20 @@ TEST_F(LabSetupTest, TheRunsSettingsFillInAndOptionsGivenWin) {
     for (const char* file : {"run/champion.net", "run/best/g0003.net"}) {
         SCOPED_TRACE(file);
         LabOptions o;
-        o.watch = labNet(file);
+        o.watch = {labNet(file)};
         WatchSettings w = watchSettingsFor(o);
-        EXPECT_EQ(w.episode.body.name, "lab");
-        EXPECT_EQ(w.episode.control, ControlMode::Torque);
-        EXPECT_EQ(w.episode.seconds, 3);
+        EXPECT_EQ(w.networks[0].episode.body.name, "lab");
+        EXPECT_EQ(w.networks[0].episode.control, ControlMode::Torque);
+        EXPECT_EQ(w.networks[0].episode.seconds, 3);
         EXPECT_EQ(w.key.runSeed, 42u);
 
         o.episode.control = ControlMode::Target;
         o.episode.seed = 7;
         o.episode.seconds = 1;
         w = watchSettingsFor(o);
-        EXPECT_EQ(w.episode.body.name, "lab");  // still the run's
-        EXPECT_EQ(w.episode.control, ControlMode::Target);
-        EXPECT_EQ(w.episode.seconds, 1);
+        EXPECT_EQ(w.networks[0].episode.body.name, "lab");  // still the run's
+        EXPECT_EQ(w.networks[0].episode.control, ControlMode::Target);
+        EXPECT_EQ(w.networks[0].episode.seconds, 1);
         EXPECT_EQ(w.key.runSeed, 7u);
     }
 }
@@ -195,10 +215,10 @@ TEST_F(LabSetupTest, SensesComeFromTheRunTheBodyOrTheOption) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.body.value_or("") + "/" + c.sense.value_or(""));
         LabOptions o;
-        o.watch = labNet("run/champion.net");
+        o.watch = {labNet("run/champion.net")};
         o.episode.body = c.body;
         o.episode.sense = c.sense;
-        EXPECT_EQ(episodeBody(watchSettingsFor(o).episode)->senseSet, c.expected);
+        EXPECT_EQ(episodeBody(watchSettingsFor(o).networks[0].episode)->senseSet, c.expected);
     }
 
     // A run made before senses could be chosen read posture.
@@ -214,17 +234,46 @@ TEST_F(LabSetupTest, SensesComeFromTheRunTheBodyOrTheOption) {
     json.erase(json.find(key), key.size());
     std::ofstream(dir + "/old/run.json") << "{\"settings\": " << json << "}";
     LabOptions o;
-    o.watch = labNet("old/champion.net");
-    EXPECT_EQ(episodeBody(watchSettingsFor(o).episode)->senseSet, "posture");
+    o.watch = {labNet("old/champion.net")};
+    EXPECT_EQ(episodeBody(watchSettingsFor(o).networks[0].episode)->senseSet, "posture");
+}
+
+TEST_F(LabSetupTest, ComparedNetworksKeepTheirRunsSettingsOnTheFirstOnesStart) {
+    RunSettings lab;
+    lab.episode.body = chooseBody("lab");
+    lab.episode.control = ControlMode::Torque;
+    lab.episode.seconds = 3;
+    lab.seed = 42;
+    RunDirectory::create(dir + "/lab", lab);
+    RunSettings sound;
+    sound.episode.body = chooseBody("sound");
+    sound.episode.seconds = 5;
+    sound.seed = 9;
+    RunDirectory::create(dir + "/sound", sound);
+    LabOptions o;
+    o.watch = {labNet("lab/champion.net"), labNet("sound/champion.net")};
+    o.start = 4;
+    const WatchSettings w = watchSettingsFor(o);
+    ASSERT_EQ(w.networks.size(), 2u);
+    EXPECT_EQ(w.networks[0].name, o.watch[0]);
+    EXPECT_EQ(w.networks[1].name, o.watch[1]);
+    EXPECT_EQ(w.networks[0].episode.body.name, "lab");
+    EXPECT_EQ(w.networks[0].episode.seconds, 3);
+    EXPECT_EQ(w.networks[1].episode.body.name, "sound");
+    EXPECT_EQ(w.networks[1].episode.seconds, 5);
+    EXPECT_EQ(w.key.runSeed, 42u);  // one start for all: the first run's
+    EXPECT_EQ(w.key.start, 4);
+    o.episode.seed = 3;
+    EXPECT_EQ(watchSettingsFor(o).key.runSeed, 3u);
 }
 
 TEST_F(LabSetupTest, AMissingFileOrDamagedRunIsOneLine) {
     LabOptions o;
-    o.watch = dir + "/missing.net";
+    o.watch = {dir + "/missing.net"};
     EXPECT_THROW(watchSettingsFor(o), FileError);
     std::filesystem::create_directory(dir + "/broken");
     std::ofstream(dir + "/broken/run.json") << "{\"settings\": {}}";
-    o.watch = labNet("broken/champion.net");
+    o.watch = {labNet("broken/champion.net")};
     EXPECT_THROW(watchSettingsFor(o), std::invalid_argument);
 }
 
@@ -244,11 +293,11 @@ TEST_F(LabSetupTest, AWrongShapeIsTheReadersErrorNamingTheFile) {
     o.net = networkFile("bench.net", "9\n5 10 10 10 10 10 \n8\n", 570);
     mismatchIn([&o] { labFiguresFor(o); }, o.net);
     o = LabOptions{};
-    o.watch = networkFile("bench2.net", "9\n5 10 10 10 10 10 \n8\n", 570);
+    o.watch = {networkFile("bench2.net", "9\n5 10 10 10 10 10 \n8\n", 570)};
     o.episode.body = "sound";
-    mismatchIn([&o] { watchSettingsFor(o); }, o.watch);
+    mismatchIn([&o] { watchSettingsFor(o); }, o.watch[0]);
     o.net = "bench";  // the right kind for it
-    EXPECT_EQ(watchSettingsFor(o).weights.size(), 570u);
+    EXPECT_EQ(watchSettingsFor(o).networks[0].weights.size(), 570u);
 }
 
 TEST_F(LabSetupTest, ABadBodyOrANetworkForAnotherBodyIsOneLine) {
@@ -259,7 +308,7 @@ TEST_F(LabSetupTest, ABadBodyOrANetworkForAnotherBodyIsOneLine) {
     for (const char* body : {"bad.json", "clock.json"}) {
         SCOPED_TRACE(body);
         LabOptions watching;
-        watching.watch = labNet("a.net");
+        watching.watch = {labNet("a.net")};
         watching.episode.body = dir + "/" + body;
         EXPECT_THROW(watchSettingsFor(watching), std::invalid_argument);
         LabOptions dropping;

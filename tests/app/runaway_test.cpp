@@ -66,7 +66,8 @@ TEST(Runaways, TheBenchTakesOutABoxOrAFigureAboutToBreakTheEngine) {
         SCOPED_TRACE(box ? "box" : "humanoid");
         testing::ScriptedTime time;
         std::ostringstream notices;
-        BenchScene bench(StepClock(kBenchClock, time.sources()), benchProgram().world, notices);
+        BenchScene bench(StepClock(kBenchClock, time.sources()), benchProgram().world,
+                         SlabKind::Thin, notices);
         bench.spawnHumanoid();
         BoxBody& dropped = bench.spawnBox();
         Humanoid& driven = bench.spawnHumanoid();
