@@ -128,6 +128,7 @@ x_start() {
 # captured.
 app_start() {
     [ -x "$1" ] || fail "program $1 is not built"
+    APP_ARGS=("$@")
     "$@" >"$E2E_DIR/stdout.txt" 2>"$E2E_DIR/stderr.txt" &
     APP_PID=$!
     echo "$APP_PID" >"$E2E_DIR/app.pid"
@@ -149,8 +150,23 @@ require_alive() {
 
 # Waits for the program's window by its title; WIN gets its id.
 find_window() {
-    local i
+    local i restarts=0
     for i in $(seq 150); do
+        # Now and then a server that answered the harness refuses the
+        # program's first connection (seen only with tests running side by
+        # side); that is the harness's fault, not the program's, so both are
+        # started afresh.
+        if ! app_running && [ "$restarts" -lt 2 ] &&
+            grep -q "failed to open display" "$E2E_DIR/stderr.txt" 2>/dev/null; then
+            restarts=$((restarts + 1))
+            wait "$APP_PID" 2>/dev/null || true
+            echo "display refused the program; fresh server, try $((restarts + 1))" >>"$E2E_DIR/xvfb.log"
+            kill "$WATCHDOG_PID" "$XVFB_PID" 2>/dev/null || true
+            wait "$XVFB_PID" 2>/dev/null || true
+            x_start
+            app_start "${APP_ARGS[@]}"
+            continue
+        fi
         require_alive "waiting for its window"
         WIN=$(xdotool search --onlyvisible --name '^Somaview$' 2>/dev/null | head -n1 || true)
         [ -n "$WIN" ] && return 0

@@ -19,7 +19,7 @@ namespace gaitlab::testing {
 // A lab scene on a millisecond clock the caller advances by hand.
 struct ScriptedLab {
     explicit ScriptedLab(StepPacing pacing)
-        : scene(clock(pacing), labProgram().world, LabFigures{}, notices) {}
+        : scene(clock(pacing), labProgram().world, LabFigures{}, SlabKind::Thin, notices) {}
 
     // One idle cycle after `ms` milliseconds of real time.
     bool cycle(std::int64_t ms) {
