@@ -130,19 +130,21 @@ enum class SenseKind {
     FootContact,           // 1 while the foot touches the ground, else 0
     StanceOffset,          // the lower foot's sole centre from the centre of mass, along z and x,
                            // over `scale`
+    Bias,                  // always 1: the network's neurons have no bias of their own
 };
 
-inline constexpr auto kSenseKindNames = nameTable<SenseKind>(
-    "kind", {{SenseKind::Clock, "clock"},
-             {SenseKind::Tilt, "tilt"},
-             {SenseKind::TiltRate, "tiltRate"},
-             {SenseKind::Velocity, "velocity"},
-             {SenseKind::CentreOfMassVelocity, "centreOfMassVelocity"},
-             {SenseKind::Height, "height"},
-             {SenseKind::JointAngle, "jointAngle"},
-             {SenseKind::SoleHeightDifference, "soleHeightDifference"},
-             {SenseKind::FootContact, "footContact"},
-             {SenseKind::StanceOffset, "stanceOffset"}});
+inline constexpr auto kSenseKindNames =
+    nameTable<SenseKind>("kind", {{SenseKind::Clock, "clock"},
+                                  {SenseKind::Tilt, "tilt"},
+                                  {SenseKind::TiltRate, "tiltRate"},
+                                  {SenseKind::Velocity, "velocity"},
+                                  {SenseKind::CentreOfMassVelocity, "centreOfMassVelocity"},
+                                  {SenseKind::Height, "height"},
+                                  {SenseKind::JointAngle, "jointAngle"},
+                                  {SenseKind::SoleHeightDifference, "soleHeightDifference"},
+                                  {SenseKind::FootContact, "footContact"},
+                                  {SenseKind::StanceOffset, "stanceOffset"},
+                                  {SenseKind::Bias, "bias"}});
 
 struct SenseDefinition {
     SenseKind kind = SenseKind::Clock;
@@ -161,6 +163,7 @@ inline int valueCount(SenseKind kind) {
         case SenseKind::JointAngle:
         case SenseKind::SoleHeightDifference:
         case SenseKind::FootContact:
+        case SenseKind::Bias:
             return 1;
         default:
             return 2;
@@ -178,7 +181,8 @@ enum class SkatingMeasure {
     FlatSole,
 };
 inline constexpr auto kSkatingNames = nameTable<SkatingMeasure>(
-    "skating", {{SkatingMeasure::SoleCentre, "soleCentre"}, {SkatingMeasure::FlatSole, "flatSole"}});
+    "skating",
+    {{SkatingMeasure::SoleCentre, "soleCentre"}, {SkatingMeasure::FlatSole, "flatSole"}});
 
 // When an episode stops believing the engine.
 struct BodyLimits {

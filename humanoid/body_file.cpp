@@ -122,7 +122,8 @@ class Node {
         const std::string name = text();
         if (const auto value = names.find(name)) return *value;
         std::string known;
-        for (const auto& entry : names) known += (known.empty() ? "" : ", ") + std::string(entry.name);
+        for (const auto& entry : names)
+            known += (known.empty() ? "" : ", ") + std::string(entry.name);
         fail("unknown '" + name + "' (one of " + known + ")");
     }
 
@@ -578,6 +579,9 @@ class Reader {
                 case SenseKind::CentreOfMassVelocity:
                     s.only({"kind", "scale"});
                     sense.scale = s.at("scale").positive();
+                    break;
+                case SenseKind::Bias:
+                    s.only({"kind"});
                     break;
                 case SenseKind::StanceOffset:
                     s.only({"kind", "scale"});

@@ -395,6 +395,9 @@ void Humanoid::senseInto(float* values) {
             case SenseKind::JointAngle:
                 v[0] = angle(sense.joint, sense.axis);
                 break;
+            case SenseKind::Bias:
+                v[0] = 1;
+                break;
             case SenseKind::SoleHeightDifference:
                 v[0] = lowestPoint(sense.segment) - lowestPoint(sense.other);
                 break;

@@ -60,13 +60,27 @@ const char* const kOneLeg = R"({
              {"kind": "footContact", "segment": "foot"},
              {"kind": "stanceOffset", "scale": 1},
              {"kind": "centreOfMassVelocity", "scale": 2},
-             {"kind": "tilt", "segment": "pelvis"}],
+             {"kind": "tilt", "segment": "pelvis"},
+             {"kind": "bias"}],
   "torso": "pelvis",
   "feet": ["foot"],
   "limits": {"anchorDrift": 0.5, "speed": 100}
 })";
 
-enum Input { HipX, HipY, HipZ, AnkleZ, FootContact, StanceForward, StanceSideways, ComForward };
+enum Input {
+    HipX,
+    HipY,
+    HipZ,
+    AnkleZ,
+    FootContact,
+    StanceForward,
+    StanceSideways,
+    ComForward,
+    ComSideways,
+    TiltForward,
+    TiltSideways,
+    Bias
+};
 
 // Standing on the slab, its sole on the slab's top face.
 class OneLeg : public testing::WorldFixture {
@@ -147,7 +161,7 @@ TEST_F(OneLeg, AnglesOfTheBallAreItsEulerAnglesAsOfTheLastStep) {
     dWorldSetGravity(world(), 0, 0, 0);
     step(1);
     const std::vector<float> inputs = figure->senseInputs();
-    ASSERT_EQ(inputs.size(), 11u);
+    ASSERT_EQ(inputs.size(), 12u);
     EXPECT_NEAR(std::fabs(inputs[HipX]), 0.3, 1e-6);
     EXPECT_NEAR(inputs[HipY], 0.0, 1e-6);
     EXPECT_NEAR(inputs[HipZ], 0.0, 1e-6);
@@ -167,6 +181,7 @@ TEST_F(OneLeg, TheFootTouchesAndStandsAheadOfTheCentreOfMass) {
     figure->setPosition({origin.x, origin.y + 0.5, origin.z});
     const std::vector<float> lifted = figure->senseInputs();
     EXPECT_EQ(lifted[FootContact], 0.0f);
+    EXPECT_EQ(lifted[Bias], 1.0f);
     EXPECT_NEAR(lifted[ComForward], (3 + 1.0) / 2, 1e-5);  // (3 M + M) / M, over the scale 2
 }
 

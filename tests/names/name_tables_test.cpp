@@ -89,7 +89,8 @@ TEST(NameTables, BodyFileWordsReadBack) {
                  {SenseKind::JointAngle, "jointAngle"},
                  {SenseKind::SoleHeightDifference, "soleHeightDifference"},
                  {SenseKind::FootContact, "footContact"},
-                 {SenseKind::StanceOffset, "stanceOffset"}});
+                 {SenseKind::StanceOffset, "stanceOffset"},
+                 {SenseKind::Bias, "bias"}});
 }
 
 }  // namespace
