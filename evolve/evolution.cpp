@@ -226,8 +226,9 @@ void Evolution::validate(JobRunner& runner, const std::vector<std::vector<float>
     std::vector<std::string> jobs;
     for (const std::size_t c : order) {
         for (int k = 0; k < starts; ++k) {
-            jobs.push_back(encodeJob(EpisodeJob{
-                settings.episode, StartKey{settings.seed, kValidationGeneration, k}, candidates[c]}));
+            jobs.push_back(encodeJob(EpisodeJob{settings.episode,
+                                                StartKey{settings.seed, kValidationGeneration, k},
+                                                candidates[c]}));
         }
     }
     const std::vector<std::string> results = runner.run(jobs);

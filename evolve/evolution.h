@@ -83,7 +83,7 @@ struct Checkpoint {
     // empty until a generation has validated.
     double bestValidated = 0;
     std::vector<float> bestValidatedWeights;
-    std::string optimizerState;          // Optimizer::stateRecord(); empty before the first
+    std::string optimizerState;  // Optimizer::stateRecord(); empty before the first
     // How much of generations.csv this checkpoint vouches for: its first
     // generationsBytes bytes (the header and the rows of every generation
     // before `generation`), whose CRC-32 is generationsChecksum. Set by the

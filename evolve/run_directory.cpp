@@ -480,8 +480,9 @@ void RunDirectory::openGenerations(const Checkpoint& from) {
     // would follow rows without them.
     const std::string header = headerLine(runSettings);
     if (start.bytes.compare(0, header.size(), header) != 0) {
-        throw std::invalid_argument(path + ": its columns are not the ones run.json's settings "
-                                           "give (validate), so the run will not go on");
+        throw std::invalid_argument(path +
+                                    ": its columns do not match run.json's validate, "
+                                    "so the run will not go on");
     }
     // Rows after the vouched ones belong to a generation the checkpoint
     // missed, which runs again, or are damage: either way they go.
@@ -524,10 +525,9 @@ void RunDirectory::appendGeneration(const GenerationRecord& r) {
     if (head >= 0 && head < static_cast<int>(sizeof row)) {
         char* const end = row + head;
         const std::size_t room = sizeof row - static_cast<std::size_t>(head);
-        const int tail = runSettings.validated > 0
-                             ? std::snprintf(end, room, ",%.6f,%.6f\n", r.validated,
-                                             r.validatedBestEver)
-                             : std::snprintf(end, room, "\n");
+        const int tail = runSettings.validated > 0 ? std::snprintf(end, room, ",%.6f,%.6f\n",
+                                                                   r.validated, r.validatedBestEver)
+                                                   : std::snprintf(end, room, "\n");
         if (tail >= 0) length = head + tail;
     }
     const std::string path = file(kGenerationsFile);

@@ -27,16 +27,16 @@ Perturbation trainingPerturbation(const TrainingPerturbations& ranges, const Sta
         // suite's four directions are then four of the many training met.
         const double angle = stream.uniform(0, 2 * M_PI);
         const double size = stream.uniform(0, ranges.pushSize);
-        p.pushes.push_back(Push{
-            .at = at, .sideways = size * std::sin(angle), .forward = size * std::cos(angle)});
+        p.pushes.push_back(
+            Push{.at = at, .sideways = size * std::sin(angle), .forward = size * std::cos(angle)});
     }
     if (ranges.slopeDegrees > 0) {
-        p.slopeDegrees = streamOf("train-slope", key).uniform(-ranges.slopeDegrees,
-                                                              ranges.slopeDegrees);
+        p.slopeDegrees =
+            streamOf("train-slope", key).uniform(-ranges.slopeDegrees, ranges.slopeDegrees);
     }
     if (ranges.massFraction > 0) {
-        p.mass = streamOf("train-mass", key).uniform(1 - ranges.massFraction,
-                                                     1 + ranges.massFraction);
+        p.mass =
+            streamOf("train-mass", key).uniform(1 - ranges.massFraction, 1 + ranges.massFraction);
     }
     p.outputNoise = ranges.outputNoise;
     return p;

@@ -358,8 +358,8 @@ TEST(EvolutionChampion, ALaterBestThatTiesTheBestEverReplacesIt) {
 double validatedMean(const RunSettings& settings, const std::vector<float>& weights) {
     double mean = 0;
     for (int k = 0; k < settings.validationStarts; ++k) {
-        mean += runEpisode(settings.episode, weights, StartKey{settings.seed, kValidationGeneration, k}).fitness /
-                settings.validationStarts;
+        const StartKey key{settings.seed, kValidationGeneration, k};
+        mean += runEpisode(settings.episode, weights, key).fitness / settings.validationStarts;
     }
     return mean;
 }

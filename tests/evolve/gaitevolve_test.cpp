@@ -125,9 +125,8 @@ TEST_F(Gaitevolve, ARunFromBeforeValidationGoesOnWithoutIt) {
 // validation starts is the best validated score so far, as the csv, the
 // progress lines and the file itself say.
 TEST_F(Gaitevolve, AValidatingRunsChampionScoresItsBestValidatedOnTheValidationStarts) {
-    const process::Result result =
-        run(Args{"run", "--out", "r", "--generations", "4", "--seed", "2", "--workers", "0"} +
-            kTiny);
+    const process::Result result = run(
+        Args{"run", "--out", "r", "--generations", "4", "--seed", "2", "--workers", "0"} + kTiny);
     ASSERT_EQ(result.status, 0) << result.err;
     const std::string csv = readFile(path("r/generations.csv"));
     EXPECT_EQ(linesOf(csv)[0], std::string(kGenerationsHeader) + kValidatedColumns);
@@ -153,10 +152,8 @@ TEST_F(Gaitevolve, AValidatingRunsChampionScoresItsBestValidatedOnTheValidationS
         path("r/champion.net"), evolvedNetwork(settings).shape, *episodeBody(settings.episode));
     double mean = 0;
     for (int k = 0; k < settings.validationStarts; ++k) {
-        mean += runEpisode(settings.episode, weights,
-                           StartKey{settings.seed, kValidationGeneration, k})
-                    .fitness /
-                settings.validationStarts;
+        const StartKey key{settings.seed, kValidationGeneration, k};
+        mean += runEpisode(settings.episode, weights, key).fitness / settings.validationStarts;
     }
     char written[32];
     std::snprintf(written, sizeof written, "%.6f", mean);
@@ -331,6 +328,14 @@ TEST_F(Gaitevolve, ResumeRefusesEditedSettingsUnlessForced) {
     EXPECT_EQ(fieldsOf(lines[2])[1], std::to_string(2 * (4 + validation)));
     EXPECT_EQ(fieldsOf(lines[3])[0], "2");
     EXPECT_EQ(fieldsOf(lines[3])[1], std::to_string(2 * (4 + validation) + 8 + validation));
+
+    // Validation forced off would write rows of other columns than the csv's.
+    edited.replace(edited.find("\"validate\": 2,"), 14, "\"validate\": 0,");
+    writeFile(path("r/run.json"), edited);
+    const process::Result off = run({"resume", "r", "--generations", "1", "--force"});
+    EXPECT_EQ(off.status, 2);
+    EXPECT_EQ(lineCount(off.err), 1) << off.err;
+    EXPECT_NE(off.err.find("generations.csv: its columns"), std::string::npos) << off.err;
 }
 
 // A Ctrl-C in the terminal reaches the whole process group; here only the
@@ -498,8 +503,8 @@ TEST_F(Gaitevolve, TheSuiteWritesItsTableAndCsvAndPlotsSurvival) {
     succeed(suite + Args{"--suite", "ground", "--workers", "0", "--csv", "alone.csv"});
     EXPECT_EQ(readFile(path("alone.csv")), csv);
 
-    const process::Result pushes = run(
-        {"eval", "nets/zero.net", "--body", "sound", "--seconds", "1", "--suite", "pushes"});
+    const process::Result pushes =
+        run({"eval", "nets/zero.net", "--body", "sound", "--seconds", "1", "--suite", "pushes"});
     ASSERT_EQ(pushes.status, 0) << pushes.err;
     EXPECT_NE(pushes.out.find("largest push withstood on 80% of starts"), std::string::npos)
         << pushes.out;

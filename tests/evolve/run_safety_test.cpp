@@ -314,14 +314,12 @@ TEST_F(RunSafety, DamagedRunJsonFieldsAreOneLineNamingTheField) {
          "settings.validation_starts: 0 is not a whole number from 1", false},
         {"\"validation_starts\": 10", "\"validation_start\": 10",
          "settings: missing field 'validation_starts'", false},
-        {"\"starts\": 1", "\"starts\": 1, \"train_push\": \"3\"", "settings.train_push:",
-         false},
+        {"\"starts\": 1", "\"starts\": 1, \"train_push\": \"3\"", "settings.train_push:", false},
         {"\"starts\": 1", "\"starts\": 1, \"train_slope\": -2",
          "settings.train_slope: -2 is not a number from 0 to 30", false},
         {"\"starts\": 1", "\"starts\": 1, \"train_mass\": 1.0",
          "settings.train_mass: 1.0 is not a number from 0 to 0.9", false},
-        {"\"starts\": 1", "\"starts\": 1, \"train_noise\": null", "settings.train_noise:",
-         false},
+        {"\"starts\": 1", "\"starts\": 1, \"train_noise\": null", "settings.train_noise:", false},
     };
     for (const auto& edit : edits) {
         SCOPED_TRACE(edit.to);

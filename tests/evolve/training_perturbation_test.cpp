@@ -19,16 +19,16 @@ TEST(TrainingPerturbation, DrawsStayInTheirRangesAndPushAnyWayRound) {
         double earliest, latest;  // when the push may come
     } lengths[] = {
         {20, 5, 15},
-        {60, 5, 15},     // no later than 15 s however long
-        {4, 1, 3},       // a quarter to three quarters of a short one
+        {60, 5, 15},  // no later than 15 s however long
+        {4, 1, 3},    // a quarter to three quarters of a short one
         {0.5, 0.125, 0.375},
     };
     for (const auto& length : lengths) {
         SCOPED_TRACE("seconds " + std::to_string(length.seconds));
         bool left = false, right = false, ahead = false, behind = false;
         for (std::int64_t start = 0; start < 200; ++start) {
-            const Perturbation p = trainingPerturbation(kEvery, StartKey{7, 3, start},
-                                                        length.seconds);
+            const Perturbation p =
+                trainingPerturbation(kEvery, StartKey{7, 3, start}, length.seconds);
             ASSERT_EQ(p.pushes.size(), 1u);
             const Push& push = p.pushes[0];
             EXPECT_GE(push.at, length.earliest);

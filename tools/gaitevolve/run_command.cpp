@@ -155,8 +155,8 @@ void printGeneration(const GenerationRecord& r, bool validated, double secondsPe
     std::printf(
         "gen %5lld  best %9.3f  mean %9.3f  best-ever %9.3f%s  fell/flew/invalid %3d/%d/%d  "
         "%6.1f s/gen  left %s\n",
-        r.generation, r.best, r.mean, r.bestEver, validation, r.fell + r.skated, r.flew,
-        r.invalid, secondsPerGeneration, formatDuration(secondsLeft).c_str());
+        r.generation, r.best, r.mean, r.bestEver, validation, r.fell + r.skated, r.flew, r.invalid,
+        secondsPerGeneration, formatDuration(secondsLeft).c_str());
     std::fflush(stdout);
 }
 
