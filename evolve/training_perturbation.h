@@ -20,7 +20,7 @@ struct TrainingPerturbations {
 
 // The ranges options and run.json may give, well past what any body walks
 // through: a shove of 2.5 m/s, a 30 degree hill, a figure a tenth of its
-// mass, noise as large as an output's whole swing.
+// mass, noise half as wide as an output's range.
 inline constexpr double kMostTrainingPush = 10;
 inline constexpr double kMostTrainingSlope = 30;
 inline constexpr double kMostTrainingMass = 0.9;

@@ -170,6 +170,21 @@ TEST_F(Gaitevolve, AValidatingRunsChampionScoresItsBestValidatedOnTheValidationS
     }
 }
 
+// The optimiser hears the training scores alone: validating or not, a run
+// makes the same generations and the same best networks.
+TEST_F(Gaitevolve, ValidationChangesNoTraining) {
+    const Args options = Args{"--generations", "3", "--seed", "8", "--workers", "0"} + kTiny;
+    succeed(Args{"run", "--out", "validated", "--validate", "3"} + options);
+    succeed(Args{"run", "--out", "plain", "--validate", "0"} + options);
+    EXPECT_EQ(treeOf(path("validated/best")), treeOf(path("plain/best")));
+    const std::string validated = readFile(path("validated/generations.csv"));
+    const std::string plain = readFile(path("plain/generations.csv"));
+    for (const char* column : {"best", "mean", "median", "worst", "step_size", "best_ever", "fell",
+                               "best_min", "population"}) {
+        EXPECT_EQ(columnOf(validated, column), columnOf(plain, column)) << column;
+    }
+}
+
 // Each training perturbation alone changes what the candidates score, and
 // run.json keeps it for resume; a run without any keeps none.
 TEST_F(Gaitevolve, EachTrainingPerturbationChangesTheScoresAndIsKept) {
