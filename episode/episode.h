@@ -50,6 +50,10 @@ struct StartKey {
 
 // Held-out starts: generation -1, which no run scores on.
 inline constexpr std::int64_t kHeldOutGeneration = -1;
+// Validation starts: generation -2, the same every generation so that
+// validated scores compare across generations, and apart from both the
+// training starts and the held-out ones the champion is judged on later.
+inline constexpr std::int64_t kValidationGeneration = -2;
 // The held-out starts a command line may name: 0 to this.
 inline constexpr std::int64_t kLastStart = 2147483647;
 

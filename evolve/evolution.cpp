@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numeric>
 #include <stdexcept>
 
 #include "brain/network_shape.h"
@@ -15,8 +16,11 @@ namespace gaitlab {
 namespace {
 
 // Format 1 was a text that held the optimiser's own checksummed text; 2 did
-// not say how much of generations.csv it vouched for.
-constexpr RecordKind kCheckpointRecord{"checkpoint", kCheckpointVersion, "gaitevolve-checkpoint"};
+// not say how much of generations.csv it vouched for; 3 had no validated
+// champion.
+constexpr RecordKind checkpointKind(std::uint32_t version) {
+    return RecordKind{"checkpoint", version, "gaitevolve-checkpoint"};
+}
 
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
@@ -41,12 +45,25 @@ OptimizerSettings optimizerSettings(const RunSettings& settings) {
     return o;
 }
 
-// A checkpoint with the network length its run allows.
+// A checkpoint with the network length its run allows, in one format.
 struct BoundedCheckpoint {
     Checkpoint& checkpoint;
     std::uint64_t weights;
-    bool exact;  // the best network has these weights or none
+    bool exact;  // each best network has these weights or none
+    std::uint32_t version = kCheckpointVersion;
 };
+
+template <class Archive>
+void network(Archive& a, const char* name, std::vector<float>& weights,
+             const BoundedCheckpoint& bounded) {
+    a.sequence(name, weights, atMost(bounded.weights), Finite{});
+    if constexpr (Archive::kReading) {
+        if (bounded.exact && !weights.empty() && weights.size() != bounded.weights) {
+            a.fail(name, std::to_string(weights.size()) + " weights; the run's networks have " +
+                             std::to_string(bounded.weights));
+        }
+    }
+}
 
 template <class Archive>
 void fields(Archive& a, BoundedCheckpoint& bounded) {
@@ -56,34 +73,32 @@ void fields(Archive& a, BoundedCheckpoint& bounded) {
     a.field("evaluations", c.evaluations, atLeast(0));
     a.field("wall-seconds", c.wallSeconds, Finite{});
     a.field("best-ever", c.bestEver);
-    a.sequence("best-ever-weights", c.bestEverWeights, atMost(bounded.weights), Finite{});
-    if constexpr (Archive::kReading) {
-        if (bounded.exact && !c.bestEverWeights.empty() &&
-            c.bestEverWeights.size() != bounded.weights) {
-            a.fail("best-ever-weights", std::to_string(c.bestEverWeights.size()) +
-                                            " weights; the run's networks have " +
-                                            std::to_string(bounded.weights));
-        }
-    }
+    network(a, "best-ever-weights", c.bestEverWeights, bounded);
     // A run before its first checkpoint has no optimiser state yet.
     bool held = !c.optimizerState.empty();
     a.field("optimizer-state-held", held);
     if (held) a.record("optimizer-state", c.optimizerState);
     a.field("generations-bytes", c.generationsBytes);
     a.field("generations-checksum", c.generationsChecksum);
+    if (bounded.version < 4) return;
+    a.field("best-validated", c.bestValidated);
+    network(a, "best-validated-weights", c.bestValidatedWeights, bounded);
 }
 
 std::string checkpointRecord(const Checkpoint& checkpoint) {
     BoundedCheckpoint bounded{const_cast<Checkpoint&>(checkpoint), kMaxWeights, false};
-    return framedRecord(kCheckpointRecord, bounded);
+    return framedRecord(checkpointKind(kCheckpointVersion), bounded);
 }
 
 Checkpoint parseCheckpoint(std::string_view bytes, std::string_view what,
                            std::optional<long long> weights) {
     Checkpoint checkpoint;
+    // A run from before validation goes on without it.
+    const bool oldest = framedRecordVersion(bytes, "checkpoint") == kOldestCheckpointVersion;
     BoundedCheckpoint bounded{checkpoint, static_cast<std::uint64_t>(weights.value_or(kMaxWeights)),
-                              weights.has_value()};
-    readFramedRecord(bytes, kCheckpointRecord, what, bounded);
+                              weights.has_value(),
+                              oldest ? kOldestCheckpointVersion : kCheckpointVersion};
+    readFramedRecord(bytes, checkpointKind(bounded.version), what, bounded);
     return checkpoint;
 }
 
@@ -93,7 +108,8 @@ std::size_t checkpointByteLimit(const RunSettings& settings) {
     // and up to a population of candidates pending; the genetic algorithm a
     // population. Either way at most the largest population of n doubles.
     constexpr std::size_t kFramesAndFields = std::size_t{64} << 10;
-    return kFramesAndFields + sizeof(double) * (2 * n * n + 16 * n) +
+    // Two best networks besides.
+    return kFramesAndFields + 2 * sizeof(float) * n + sizeof(double) * (2 * n * n + 16 * n) +
            sizeof(double) * n * static_cast<std::size_t>(kLargestPopulation);
 }
 
@@ -107,6 +123,9 @@ Evolution::Evolution(const RunSettings& s, Checkpoint checkpoint)
     std::string().swap(progress.optimizerState);
     if (progress.bestEverWeights.empty()) {
         progress.bestEver = -std::numeric_limits<double>::infinity();
+    }
+    if (progress.bestValidatedWeights.empty()) {
+        progress.bestValidated = -std::numeric_limits<double>::infinity();
     }
 }
 
@@ -129,8 +148,13 @@ Evolution::Generation Evolution::runGeneration(JobRunner& runner, double elapsed
     std::vector<std::string> jobs;
     for (const auto& weights : rounded) {
         for (int k = 0; k < settings.starts; ++k) {
-            jobs.push_back(encodeJob(EpisodeJob{
-                settings.episode, StartKey{settings.seed, progress.generation, k}, weights}));
+            EpisodeJob job{settings.episode, StartKey{settings.seed, progress.generation, k},
+                           weights};
+            if (settings.training.any()) {
+                job.settings.perturbation =
+                    trainingPerturbation(settings.training, job.key, settings.episode.seconds);
+            }
+            jobs.push_back(encodeJob(job));
         }
     }
     const std::vector<std::string> results = runner.run(jobs);
@@ -162,7 +186,13 @@ Evolution::Generation Evolution::runGeneration(JobRunner& runner, double elapsed
         progress.bestEver = fitness[best];
         progress.bestEverWeights = rounded[best];
         out.newBestEver = true;
+        if (settings.validated == 0) {
+            out.newChampion = true;
+            out.championWeights = rounded[best];
+            out.championScore = fitness[best];
+        }
     }
+    if (settings.validated > 0) validate(runner, rounded, fitness, out);
     r.generation = progress.generation;
     r.evaluations = progress.evaluations;
     r.wallSeconds = elapsedBefore;
@@ -179,6 +209,49 @@ Evolution::Generation Evolution::runGeneration(JobRunner& runner, double elapsed
     out.bestWeights = rounded[best];
     ++progress.generation;
     return out;
+}
+
+void Evolution::validate(JobRunner& runner, const std::vector<std::vector<float>>& candidates,
+                         const std::vector<double>& fitness, Generation& out) {
+    // The best by training score first; a tie goes to the one asked first.
+    std::vector<std::size_t> order(fitness.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(),
+                     [&fitness](std::size_t a, std::size_t b) { return fitness[a] > fitness[b]; });
+    order.resize(std::min(order.size(), static_cast<std::size_t>(settings.validated)));
+
+    // The plain task on starts training never sees: what the champion is
+    // chosen for, whatever the training episodes do to the figure.
+    const int starts = settings.validationStarts;
+    std::vector<std::string> jobs;
+    for (const std::size_t c : order) {
+        for (int k = 0; k < starts; ++k) {
+            jobs.push_back(encodeJob(EpisodeJob{settings.episode,
+                                                StartKey{settings.seed, kValidationGeneration, k},
+                                                candidates[c]}));
+        }
+    }
+    const std::vector<std::string> results = runner.run(jobs);
+    progress.evaluations += static_cast<long long>(jobs.size());
+
+    std::size_t best = 0;
+    std::vector<double> validated(order.size(), 0.0);
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        for (int k = 0; k < starts; ++k) {
+            validated[i] += decodeResult(results[i * starts + k]).fitness / starts;
+        }
+        if (validated[i] > validated[best]) best = i;
+    }
+    // Ties go to the later generation, as the best training score's do.
+    if (validated[best] >= progress.bestValidated) {
+        progress.bestValidated = validated[best];
+        progress.bestValidatedWeights = candidates[order[best]];
+        out.newChampion = true;
+        out.championWeights = candidates[order[best]];
+        out.championScore = validated[best];
+    }
+    out.record.validated = validated[best];
+    out.record.validatedBestEver = progress.bestValidated;
 }
 
 }  // namespace gaitlab

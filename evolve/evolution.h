@@ -9,6 +9,7 @@
 
 #include "brain/network_shape.h"
 #include "episode/episode.h"
+#include "evolve/training_perturbation.h"
 #include "optim/optimizer.h"
 #include "runner/job_runner.h"
 
@@ -24,6 +25,11 @@ inline constexpr double kLargestSigma = 100;
 inline constexpr long long kMostGenerations = 1000000000;
 inline constexpr double kFewestMinutes = 0.001;
 inline constexpr double kMostMinutes = 10000000;
+// Candidates re-scored on the validation starts each generation, and how
+// many starts: a new run's defaults, and the most options and run.json give.
+inline constexpr int kDefaultValidated = 2;
+inline constexpr int kDefaultValidationStarts = 10;
+inline constexpr int kMostValidated = 1000;
 
 // Everything that decides a run's results (how many workers score it does not).
 struct RunSettings {
@@ -35,6 +41,12 @@ struct RunSettings {
     std::string initFile;  // where the initial network came from, if anywhere
     std::vector<double> initialMean;
     std::uint64_t seed = 1;
+    TrainingPerturbations training;  // none: the training episodes as they are
+    // The best `validated` candidates by training score are scored again on
+    // `validationStarts` starts no training episode sees, and the champion
+    // is the best of those; 0: the champion is the best training score.
+    int validated = 0;
+    int validationStarts = kDefaultValidationStarts;
 };
 
 OptimizerSettings optimizerSettings(const RunSettings& settings);
@@ -43,15 +55,19 @@ NetDefinition evolvedNetwork(const RunSettings& settings);
 // One line of generations.csv.
 struct GenerationRecord {
     long long generation = 0;   // counted from 0
-    long long evaluations = 0;  // episodes so far, this generation's included
+    long long evaluations = 0;  // episodes so far, this generation's included (validation too)
     double wallSeconds = 0;     // since the run began, across resumes
     double best = 0, mean = 0, median = 0, worst = 0;  // candidates' mean fitness
     double bestMinimum = 0;                            // the best candidate's worst start
     double stepSize = 0;
     double bestEver = 0;
-    int fell = 0, flew = 0, skated = 0, invalid = 0;  // episodes of this generation
+    int fell = 0, flew = 0, skated = 0, invalid = 0;  // training episodes of this generation
     int populationSize = 0;
     int restarts = 0;
+    // With validation: the best validated mean of this generation's
+    // candidates, and the best so far (the champion's).
+    double validated = 0;
+    double validatedBestEver = 0;
 };
 
 // Where a run stands between generations: enough, with the run's settings,
@@ -63,7 +79,11 @@ struct Checkpoint {
     double wallSeconds = 0;
     double bestEver = 0;
     std::vector<float> bestEverWeights;  // empty until a generation has run
-    std::string optimizerState;          // Optimizer::stateRecord(); empty before the first
+    // The champion of a validating run: its validated mean and network,
+    // empty until a generation has validated.
+    double bestValidated = 0;
+    std::vector<float> bestValidatedWeights;
+    std::string optimizerState;  // Optimizer::stateRecord(); empty before the first
     // How much of generations.csv this checkpoint vouches for: its first
     // generationsBytes bytes (the header and the rows of every generation
     // before `generation`), whose CRC-32 is generationsChecksum. Set by the
@@ -73,8 +93,10 @@ struct Checkpoint {
 };
 
 // The checkpoint file: a framed record (io/record.h). Version 3 added the
-// generations.csv it vouches for.
-inline constexpr std::uint32_t kCheckpointVersion = 3;
+// generations.csv it vouches for, 4 the validated champion; version 3 is
+// still read, as a run without validation.
+inline constexpr std::uint32_t kCheckpointVersion = 4;
+inline constexpr std::uint32_t kOldestCheckpointVersion = 3;
 std::string checkpointRecord(const Checkpoint& checkpoint);
 // Throws RecordError (a std::invalid_argument, one line starting with
 // `what`) for bytes that are damaged, truncated, of an earlier format or not
@@ -95,16 +117,29 @@ class Evolution {
 
     struct Generation {
         GenerationRecord record;
-        std::vector<float> bestWeights;  // this generation's best, as scored
+        std::vector<float> bestWeights;  // this generation's best training score, as scored
         bool newBestEver = false;
+        // What champion.net becomes when this generation changes it: the
+        // best training score ever, or with validation the best validated.
+        bool newChampion = false;
+        std::vector<float> championWeights;
+        double championScore = 0;
     };
     // `elapsedBefore` is the wall time spent before this generation began.
+    // Training episodes are one batch of the runner's, validation episodes
+    // a second one: which candidates to validate is known only once the
+    // first is scored.
     Generation runGeneration(JobRunner& runner, double elapsedBefore);
 
     Checkpoint checkpoint() const;
     const RunSettings& getSettings() const { return settings; }
 
   private:
+    // Scores the best candidates by training score on the validation starts
+    // and keeps the best validated so far.
+    void validate(JobRunner& runner, const std::vector<std::vector<float>>& candidates,
+                  const std::vector<double>& fitness, Generation& out);
+
     RunSettings settings;
     std::unique_ptr<Optimizer> optimizer;
     Checkpoint progress;

@@ -25,6 +25,11 @@ namespace gaitlab {
 const char* const kGenerationsHeader =
     "generation,evaluations,wall_seconds,best,mean,median,worst,step_size,best_ever,fell,flew,"
     "invalid,skated,best_min,population,restarts";
+const char* const kValidatedColumns = ",validated,validated_best_ever";
+
+bool continuesRunsOf(const std::string& toolVersion) {
+    return toolVersion == kToolVersion || toolVersion == "gaitevolve 1.3";
+}
 
 namespace {
 
@@ -33,10 +38,13 @@ using nlohmann::json;
 constexpr const char* kCheckpointFile = "checkpoint";
 constexpr const char* kGenerationsFile = "generations.csv";
 constexpr const char* kLockFile = "lock";
-// No row of generations.csv is longer: 16 numbers, none wider than 24.
+// No row of generations.csv is longer: 18 numbers, none wider than 24.
 constexpr std::uint64_t kLongestRow = 512;
 
-std::string headerLine() { return std::string(kGenerationsHeader) + "\n"; }
+std::string headerLine(bool validated) {
+    return std::string(kGenerationsHeader) + (validated ? kValidatedColumns : "") + "\n";
+}
+std::string headerLine(const RunSettings& settings) { return headerLine(settings.validated > 0); }
 
 void makeDirectory(const std::string& path) {
     if (::mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) {
@@ -113,6 +121,17 @@ json settingsObject(const RunSettings& s) {
                   {"init_weights", s.initialMean},
                   {"seed", s.seed}};
     writeEpisodeFields(settings, s.episode);
+    // Written only when used: a run without them has the settings, and so
+    // the digest, it had before they existed.
+    const TrainingPerturbations& t = s.training;
+    if (t.pushSize != 0) settings["train_push"] = t.pushSize;
+    if (t.slopeDegrees != 0) settings["train_slope"] = t.slopeDegrees;
+    if (t.massFraction != 0) settings["train_mass"] = t.massFraction;
+    if (t.outputNoise != 0) settings["train_noise"] = t.outputNoise;
+    if (s.validated > 0) {
+        settings["validate"] = s.validated;
+        settings["validation_starts"] = s.validationStarts;
+    }
     return settings;
 }
 
@@ -200,6 +219,20 @@ RunSettings parseRunSettings(const std::string& text) {
                      " and more, not " + std::to_string(s.populationSize));
     }
     s.initialSigma = j.at("sigma").real(kSmallestSigma, kLargestSigma);
+    // Absent: a run without them, as every run before them was.
+    const auto optional = [&j](const char* name, double most) {
+        return j.has(name) ? j.at(name).real(0, most) : 0.0;
+    };
+    s.training.pushSize = optional("train_push", kMostTrainingPush);
+    s.training.slopeDegrees = optional("train_slope", kMostTrainingSlope);
+    s.training.massFraction = optional("train_mass", kMostTrainingMass);
+    s.training.outputNoise = optional("train_noise", kMostTrainingNoise);
+    if (j.has("validate")) {
+        s.validated = static_cast<int>(j.at("validate").whole(0, kMostValidated));
+        if (s.validated > 0) {
+            s.validationStarts = static_cast<int>(j.at("validation_starts").whole(1, kMostStarts));
+        }
+    }
     s.initFile = j.at("init").text();
     const std::size_t weights = static_cast<std::size_t>(evolvedNetwork(s).shape.weightCount());
     const RunField initial = j.at("init_weights");
@@ -233,11 +266,11 @@ std::string RunDirectory::progressFile() const {
     // A csv of its header alone is what a run leaves before its first
     // checkpoint.
     if (exists(file(kGenerationsFile))) {
-        const std::string header = headerLine();
         bool bare = false;
         try {
-            const FileStart start = readStart(file(kGenerationsFile), header.size());
-            bare = start.size == header.size() && start.bytes == header;
+            const FileStart start = readStart(file(kGenerationsFile), headerLine(true).size());
+            bare = start.bytes.size() == start.size &&
+                   (start.bytes == headerLine(false) || start.bytes == headerLine(true));
         } catch (const FileError&) {
         }
         if (!bare) return kGenerationsFile;
@@ -367,20 +400,24 @@ Checkpoint RunDirectory::readCheckpoint() const {
         checkpoint = parseCheckpoint(bytes, path, weights);
     } catch (const EarlierFormatError& error) {
         // run.json says which version that was, unless it was edited to this one.
-        if (recordedVersion.empty() || recordedVersion == kToolVersion) throw;
+        if (recordedVersion.empty() || continuesRunsOf(recordedVersion)) throw;
         throw RecordError(path + ": written by " + recordedVersion + " (text format " +
                           error.format() + "); resume it with that version");
     } catch (const RecordError&) {
         const std::optional<std::uint32_t> version = framedRecordVersion(bytes, "checkpoint");
-        if (!version || *version == kCheckpointVersion) throw;
-        const std::string by = recordedVersion.empty() || recordedVersion == kToolVersion
+        if (!version || (*version >= kOldestCheckpointVersion && *version <= kCheckpointVersion)) {
+            throw;
+        }
+        const std::string by = recordedVersion.empty() || continuesRunsOf(recordedVersion)
                                    ? std::string("another gaitevolve")
                                    : recordedVersion;
         throw RecordError(path + ": written by " + by + " (checkpoint format " +
-                          std::to_string(*version) + "; this one reads format " +
+                          std::to_string(*version) + "; this one reads formats " +
+                          std::to_string(kOldestCheckpointVersion) + " to " +
                           std::to_string(kCheckpointVersion) + "); resume it with that version");
     }
-    const std::uint64_t header = headerLine().size();
+    // The shorter header: openGenerations names a header of other columns.
+    const std::uint64_t header = headerLine(false).size();
     const std::uint64_t most =
         header + kLongestRow * static_cast<std::uint64_t>(checkpoint.generation);
     if (checkpoint.generationsBytes < header || checkpoint.generationsBytes > most) {
@@ -393,7 +430,7 @@ Checkpoint RunDirectory::readCheckpoint() const {
 }
 
 void RunDirectory::startGenerations(bool asNewFile) {
-    generationsCopy = headerLine();
+    generationsCopy = headerLine(runSettings);
     writeWhole(file(kGenerationsFile), generationsCopy, asNewFile);
     generationsChecksum = crc32(generationsCopy);
     reopenGenerations();
@@ -439,6 +476,14 @@ void RunDirectory::openGenerations(const Checkpoint& from) {
             ") are not the ones the checkpoint vouches for, so the run will not go on "
             "(put the file back, or start the run again)");
     }
+    // Validation turned on or off in run.json, and forced: its columns
+    // would follow rows without them.
+    const std::string header = headerLine(runSettings);
+    if (start.bytes.compare(0, header.size(), header) != 0) {
+        throw std::invalid_argument(path +
+                                    ": its columns do not match run.json's validate, "
+                                    "so the run will not go on");
+    }
     // Rows after the vouched ones belong to a generation the checkpoint
     // missed, which runs again, or are damage: either way they go.
     if (start.size > from.generationsBytes) {
@@ -471,11 +516,20 @@ void RunDirectory::mendGenerations() {
 void RunDirectory::appendGeneration(const GenerationRecord& r) {
     mendGenerations();
     char row[kLongestRow];
-    const int length = std::snprintf(
-        row, sizeof row, "%lld,%lld,%.3f,%.6f,%.6f,%.6f,%.6f,%.6g,%.6f,%d,%d,%d,%d,%.6f,%d,%d\n",
+    const int head = std::snprintf(
+        row, sizeof row, "%lld,%lld,%.3f,%.6f,%.6f,%.6f,%.6f,%.6g,%.6f,%d,%d,%d,%d,%.6f,%d,%d",
         r.generation, r.evaluations, r.wallSeconds, r.best, r.mean, r.median, r.worst, r.stepSize,
         r.bestEver, r.fell, r.flew, r.invalid, r.skated, r.bestMinimum, r.populationSize,
         r.restarts);
+    int length = -1;
+    if (head >= 0 && head < static_cast<int>(sizeof row)) {
+        char* const end = row + head;
+        const std::size_t room = sizeof row - static_cast<std::size_t>(head);
+        const int tail = runSettings.validated > 0 ? std::snprintf(end, room, ",%.6f,%.6f\n",
+                                                                   r.validated, r.validatedBestEver)
+                                                   : std::snprintf(end, room, "\n");
+        if (tail >= 0) length = head + tail;
+    }
     const std::string path = file(kGenerationsFile);
     if (length < 0 || length >= static_cast<int>(sizeof row)) {
         throw std::invalid_argument("generation " + std::to_string(r.generation) +
@@ -499,7 +553,9 @@ void RunDirectory::recordGeneration(const Evolution::Generation& generation, Che
     // between redoes this generation and writes the same files again, and
     // its line, which the checkpoint before does not vouch for, is cut.
     writeNetwork(bestFileName(record.generation), generation.bestWeights, record.best);
-    if (generation.newBestEver) writeNetwork("champion.net", generation.bestWeights, record.best);
+    if (generation.newChampion) {
+        writeNetwork("champion.net", generation.championWeights, generation.championScore);
+    }
     appendGeneration(record);
     after.generationsBytes = generationsCopy.size();
     after.generationsChecksum = generationsChecksum;

@@ -13,7 +13,13 @@ namespace gaitlab {
 
 // 1.2: checkpoints are records (io/record.h); 1.1 wrote them as text.
 // 1.3: a checkpoint vouches for the rows of generations.csv it follows.
-inline constexpr const char* kToolVersion = "gaitevolve 1.3";
+// 1.4: validated champions and training perturbations; runs of 1.3 go on
+// exactly, without either.
+inline constexpr const char* kToolVersion = "gaitevolve 1.4";
+
+// Whether this version continues a run `toolVersion` made as that version
+// would have.
+bool continuesRunsOf(const std::string& toolVersion);
 
 // A run's directory: run.json (every setting, the seed, ODE's configuration
 // and the tool's version), generations.csv, the checkpoint, champion.net and
@@ -82,8 +88,9 @@ class RunDirectory {
     void appendGeneration(const GenerationRecord& record);
 
     // Everything a finished generation leaves: its best network (and the
-    // champion, when that is a new best ever), its csv line, and `after`, the
-    // checkpoint that follows it, vouching for the csv with that line.
+    // champion, when the generation gives a new one), its csv line, and
+    // `after`, the checkpoint that follows it, vouching for the csv with
+    // that line.
     void recordGeneration(const Evolution::Generation& generation, Checkpoint after);
 
     // A network file with its fitness, as the lab's network files are.
@@ -131,8 +138,10 @@ class RunDirectory {
     std::function<void(const std::string&)> notice;
 };
 
-// The CSV header, one column per GenerationRecord field.
+// The CSV header, one column per GenerationRecord field; a validating run's
+// has kValidatedColumns after it.
 extern const char* const kGenerationsHeader;
+extern const char* const kValidatedColumns;
 
 // The settings from a run.json text, every field checked for its type and
 // range; throws std::invalid_argument (RunFileError naming the field).

@@ -44,6 +44,8 @@ void expectSameCheckpoint(const Checkpoint& a, const Checkpoint& b) {
     EXPECT_EQ(bitsOf(a.bestEver), bitsOf(b.bestEver));
     EXPECT_EQ(bitsOf(a.bestEverWeights), bitsOf(b.bestEverWeights));
     EXPECT_EQ(a.optimizerState, b.optimizerState);
+    EXPECT_EQ(bitsOf(a.bestValidated), bitsOf(b.bestValidated));
+    EXPECT_EQ(bitsOf(a.bestValidatedWeights), bitsOf(b.bestValidatedWeights));
 }
 
 // Everything a generation decides; the wall time is the one field that may
@@ -64,15 +66,24 @@ void expectSameRecord(const GenerationRecord& a, const GenerationRecord& b) {
     EXPECT_EQ(a.invalid, b.invalid);
     EXPECT_EQ(a.populationSize, b.populationSize);
     EXPECT_EQ(a.restarts, b.restarts);
+    EXPECT_EQ(bitsOf(a.validated), bitsOf(b.validated));
+    EXPECT_EQ(bitsOf(a.validatedBestEver), bitsOf(b.validatedBestEver));
 }
 
-RunSettings tinyRun(Algorithm algorithm) {
+// A tiny run; a validating one has every training perturbation too.
+RunSettings tinyRun(Algorithm algorithm, bool validating = false) {
     RunSettings settings;
     settings.algorithm = algorithm;
     settings.episode.seconds = 0.5;
     settings.starts = 2;
     settings.populationSize = 4;
     settings.seed = 3;
+    if (validating) {
+        settings.validated = 2;
+        settings.validationStarts = 3;
+        settings.training = TrainingPerturbations{
+            .pushSize = 3, .slopeDegrees = 6, .massFraction = 0.2, .outputNoise = 0.05};
+    }
     return settings;
 }
 
@@ -90,6 +101,8 @@ Checkpoint sampleCheckpoint() {
                          std::numeric_limits<float>::denorm_min(),
                          std::numeric_limits<float>::max(),
                          std::nextafter(1.0f, 2.0f)};
+    c.bestValidated = -0.0;
+    c.bestValidatedWeights = {std::numeric_limits<float>::lowest(), 0.25f, -0.0f};
     // An optimiser's state is a record of any kind to the checkpoint: lines,
     // blanks, a NUL byte and a magic of its own must all come back as they
     // were.
@@ -210,7 +223,7 @@ TEST(Checkpoint, FieldsNoRunCouldWriteAreRefused) {
          reference::sealed(std::string(bytes).replace(8, 10, std::string("ga-state\0\0", 10))),
          "holds a 'ga-state' record, not a 'checkpoint'"},
         {"an earlier version", bytes.substr(0, 24) + '\x02' + bytes.substr(25),
-         "'checkpoint' record of version 2; this build reads version 3"},
+         "'checkpoint' record of version 2; this build reads version 4"},
         {"empty", "", "empty"},
         {"a text file", "generation,evaluations\n", "not a gaitlab record"},
     };
@@ -249,14 +262,25 @@ void expectSameGenerations(const Scored& a, const Scored& b) {
         expectSameRecord(a.generations[g].record, b.generations[g].record);
         EXPECT_EQ(bitsOf(a.generations[g].bestWeights), bitsOf(b.generations[g].bestWeights));
         EXPECT_EQ(a.generations[g].newBestEver, b.generations[g].newBestEver);
+        EXPECT_EQ(a.generations[g].newChampion, b.generations[g].newChampion);
+        EXPECT_EQ(bitsOf(a.generations[g].championWeights),
+                  bitsOf(b.generations[g].championWeights));
     }
     expectSameCheckpoint(a.checkpoint, b.checkpoint);
 }
 
-class EvolutionTest : public ::testing::TestWithParam<Algorithm> {};
+struct RunKind {
+    Algorithm algorithm;
+    bool validating;
+};
+
+class EvolutionTest : public ::testing::TestWithParam<RunKind> {
+  protected:
+    RunSettings settings() const { return tinyRun(GetParam().algorithm, GetParam().validating); }
+};
 
 TEST_P(EvolutionTest, WorkersScoreExactlyAsTheSerialRunnerDoes) {
-    const RunSettings settings = tinyRun(GetParam());
+    const RunSettings settings = this->settings();
     SerialRunner serial(runEpisodeJob);
     WorkerPool pool(2, runEpisodeJob);
     Evolution here(settings, Checkpoint{});
@@ -267,9 +291,11 @@ TEST_P(EvolutionTest, WorkersScoreExactlyAsTheSerialRunnerDoes) {
 }
 
 // A record is what its candidates scored: the best weights, replayed on the
-// generation's starts, give the recorded best and best minimum again.
+// generation's starts (as training perturbed them), give the recorded best
+// and best minimum again.
 TEST_P(EvolutionTest, RecordsWhatTheBestCandidateScores) {
-    const RunSettings settings = tinyRun(GetParam());
+    const RunSettings settings = this->settings();
+    const int validationEpisodes = settings.validated * settings.validationStarts;
     SerialRunner serial(runEpisodeJob);
     Evolution evolution(settings, Checkpoint{});
     double bestEver = -std::numeric_limits<double>::infinity();
@@ -278,7 +304,7 @@ TEST_P(EvolutionTest, RecordsWhatTheBestCandidateScores) {
         const Evolution::Generation generation = evolution.runGeneration(serial, 1.5);
         const GenerationRecord& r = generation.record;
         EXPECT_EQ(r.generation, g);
-        EXPECT_EQ(r.evaluations, (g + 1) * 4 * 2);
+        EXPECT_EQ(r.evaluations, (g + 1) * (4 * 2 + validationEpisodes));
         EXPECT_EQ(r.populationSize, 4);
         EXPECT_EQ(r.wallSeconds, 1.5);
         EXPECT_LE(r.fell + r.flew + r.skated + r.invalid, 4 * 2);
@@ -289,8 +315,10 @@ TEST_P(EvolutionTest, RecordsWhatTheBestCandidateScores) {
 
         double mean = 0, minimum = std::numeric_limits<double>::infinity();
         for (int k = 0; k < settings.starts; ++k) {
-            const EpisodeResult result =
-                runEpisode(settings.episode, generation.bestWeights, StartKey{settings.seed, g, k});
+            const StartKey key{settings.seed, g, k};
+            EpisodeSettings episode = settings.episode;
+            episode.perturbation = trainingPerturbation(settings.training, key, episode.seconds);
+            const EpisodeResult result = runEpisode(episode, generation.bestWeights, key);
             mean += result.fitness / settings.starts;
             minimum = std::min(minimum, result.fitness);
         }
@@ -321,10 +349,53 @@ TEST(EvolutionChampion, ALaterBestThatTiesTheBestEverReplacesIt) {
     ASSERT_NE(first.bestWeights, second.bestWeights);
     EXPECT_TRUE(second.newBestEver);
     EXPECT_EQ(evolution.checkpoint().bestEverWeights, second.bestWeights);
+    // Without validation the champion is that best.
+    EXPECT_TRUE(second.newChampion);
+    EXPECT_EQ(second.championWeights, second.bestWeights);
+    EXPECT_EQ(second.championScore, second.record.best);
+}
+
+double validatedMean(const RunSettings& settings, const std::vector<float>& weights) {
+    double mean = 0;
+    for (int k = 0; k < settings.validationStarts; ++k) {
+        const StartKey key{settings.seed, kValidationGeneration, k};
+        mean += runEpisode(settings.episode, weights, key).fitness / settings.validationStarts;
+    }
+    return mean;
+}
+
+// The champion is the best, on the unperturbed validation starts, of each
+// generation's best by training score, and stays until one validates as
+// well or better.
+TEST(EvolutionChampion, IsTheBestValidatedOfTheBestTrainedSoFar) {
+    const RunSettings settings = tinyRun(Algorithm::Cmaes, true);
+    SerialRunner serial(runEpisodeJob);
+    Evolution evolution(settings, Checkpoint{});
+    double champion = -std::numeric_limits<double>::infinity();
+    std::vector<float> championWeights;
+    for (int g = 0; g < 4; ++g) {
+        SCOPED_TRACE("generation " + std::to_string(g));
+        const Evolution::Generation generation = evolution.runGeneration(serial, 0);
+        const GenerationRecord& r = generation.record;
+        // The best trained is among those validated.
+        EXPECT_GE(r.validated, validatedMean(settings, generation.bestWeights));
+        EXPECT_EQ(generation.newChampion, r.validated >= champion);
+        if (generation.newChampion) {
+            EXPECT_EQ(bitsOf(validatedMean(settings, generation.championWeights)),
+                      bitsOf(r.validated));
+            EXPECT_EQ(generation.championScore, r.validated);
+            champion = r.validated;
+            championWeights = generation.championWeights;
+        }
+        EXPECT_EQ(r.validatedBestEver, champion);
+        const Checkpoint checkpoint = evolution.checkpoint();
+        EXPECT_EQ(checkpoint.bestValidated, champion);
+        EXPECT_EQ(checkpoint.bestValidatedWeights, championWeights);
+    }
 }
 
 TEST_P(EvolutionTest, ContinuesFromItsCheckpointExactly) {
-    const RunSettings settings = tinyRun(GetParam());
+    const RunSettings settings = this->settings();
     SerialRunner serial(runEpisodeJob);
     Evolution straight(settings, Checkpoint{});
     const Scored all = runGenerations(straight, serial, 3);
@@ -340,10 +411,14 @@ TEST_P(EvolutionTest, ContinuesFromItsCheckpointExactly) {
     expectSameGenerations(rest, tail);
 }
 
-INSTANTIATE_TEST_SUITE_P(Algorithms, EvolutionTest,
-                         ::testing::Values(Algorithm::Cmaes, Algorithm::Genetic),
+INSTANTIATE_TEST_SUITE_P(Runs, EvolutionTest,
+                         ::testing::Values(RunKind{Algorithm::Cmaes, false},
+                                           RunKind{Algorithm::Genetic, false},
+                                           RunKind{Algorithm::Cmaes, true},
+                                           RunKind{Algorithm::Genetic, true}),
                          [](const auto& info) {
-                             return std::string(kAlgorithmNames.name(info.param));
+                             return std::string(kAlgorithmNames.name(info.param.algorithm)) +
+                                    (info.param.validating ? "_validating_perturbed" : "");
                          });
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -26,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "episode/run_file.h"
 #include "evolve/evolution.h"
 #include "evolve/run_directory.h"
 #include "gaitevolve_files.h"
@@ -39,10 +41,11 @@ namespace {
 
 using namespace gaitevolve_files;
 
+// Validating, as runs do by default, and with perturbed training episodes.
 TEST_F(Gaitevolve, TheNumberOfWorkersDoesNotChangeARun) {
     for (const char* workers : {"1", "2", "0"}) {
         succeed(Args{"run", "--out", std::string("w") + workers, "--seed", "5", "--generations",
-                     "3", "--workers", workers} +
+                     "3", "--workers", workers, "--train-push", "3", "--train-noise", "0.05"} +
                 kTiny);
     }
     const std::string csv = readFile(path("w1/generations.csv"));
@@ -58,11 +61,22 @@ TEST_F(Gaitevolve, TheNumberOfWorkersDoesNotChangeARun) {
 }
 
 TEST_F(Gaitevolve, AResumedRunIsTheRunThatWasNeverStopped) {
-    for (const char* algo : {"cmaes", "ga"}) {
-        SCOPED_TRACE(algo);
-        const std::string whole = std::string(algo) + "-whole";
-        const std::string halves = std::string(algo) + "-halves";
-        const Args options = Args{"--algo", algo, "--seed", "9", "--workers", "2"} + kTiny;
+    const struct {
+        const char* name;
+        Args options;
+    } runs[] = {
+        {"cmaes", {"--algo", "cmaes"}},  // validating, as runs do by default
+        {"ga", {"--algo", "ga"}},
+        {"unvalidated", {"--algo", "cmaes", "--validate", "0"}},
+        {"perturbed",
+         {"--algo", "ga", "--validate", "3", "--validation-starts", "2", "--train-push", "3",
+          "--train-slope", "5", "--train-mass", "0.2", "--train-noise", "0.05"}},
+    };
+    for (const auto& r : runs) {
+        SCOPED_TRACE(r.name);
+        const std::string whole = std::string(r.name) + "-whole";
+        const std::string halves = std::string(r.name) + "-halves";
+        const Args options = r.options + Args{"--seed", "9", "--workers", "2"} + kTiny;
         succeed(Args{"run", "--out", whole, "--generations", "6"} + options);
         succeed(Args{"run", "--out", halves, "--generations", "3"} + options);
         succeed({"resume", halves, "--generations", "3", "--workers", "1"});
@@ -79,6 +93,122 @@ TEST_F(Gaitevolve, AResumedRunIsTheRunThatWasNeverStopped) {
         const auto best = treeOf(path(halves + "/best"));
         EXPECT_EQ(best.size(), 6u);
         EXPECT_EQ(best, treeOf(path(whole + "/best")));
+    }
+}
+
+// A run gaitevolve 1.3 made, before validation and training perturbations:
+// it goes on as that version would have, which is the run made without
+// validation now.
+TEST_F(Gaitevolve, ARunFromBeforeValidationGoesOnWithoutIt) {
+    std::filesystem::copy(std::string(GAITEVOLVE_TEST_DATA) + "/ga_run_checkpoint_format_3",
+                          path("old"), std::filesystem::copy_options::recursive);
+    ASSERT_NE(readFile(path("old/run.json")).find("\"tool\": \"gaitevolve 1.3\""),
+              std::string::npos);
+    const process::Result resumed = run({"resume", "old", "--generations", "2", "--workers", "1"});
+    ASSERT_EQ(resumed.status, 0) << resumed.err;
+    EXPECT_EQ(resumed.out.find("validated"), std::string::npos) << resumed.out;
+    succeed(Args{"run", "--out", "now", "--algo", "ga", "--seed", "6", "--generations", "4",
+                 "--validate", "0", "--workers", "0"} +
+            kTiny);
+
+    const std::string csv = readFile(path("old/generations.csv"));
+    EXPECT_EQ(linesOf(csv)[0], kGenerationsHeader);
+    EXPECT_EQ(generationsIn(csv), countingFrom0(4));
+    EXPECT_EQ(withoutWallSeconds(csv), withoutWallSeconds(readFile(path("now/generations.csv"))));
+    EXPECT_EQ(readFile(path("old/champion.net")), readFile(path("now/champion.net")));
+    EXPECT_EQ(treeOf(path("old/best")), treeOf(path("now/best")));
+    // Its checkpoint is of this version's format now, and still goes on.
+    succeed({"resume", "old", "--generations", "1"});
+}
+
+// The champion of a validating run is the network whose mean on the
+// validation starts is the best validated score so far, as the csv, the
+// progress lines and the file itself say.
+TEST_F(Gaitevolve, AValidatingRunsChampionScoresItsBestValidatedOnTheValidationStarts) {
+    const process::Result result = run(
+        Args{"run", "--out", "r", "--generations", "4", "--seed", "2", "--workers", "0"} + kTiny);
+    ASSERT_EQ(result.status, 0) << result.err;
+    const std::string csv = readFile(path("r/generations.csv"));
+    EXPECT_EQ(linesOf(csv)[0], std::string(kGenerationsHeader) + kValidatedColumns);
+    const std::vector<double> validated = columnOf(csv, "validated");
+    const std::vector<double> bestEver = columnOf(csv, "validated_best_ever");
+    const std::vector<std::string> progress = linesOf(result.out);
+    ASSERT_EQ(validated.size(), 4u);
+    ASSERT_EQ(progress.size(), 4u);
+    double most = -std::numeric_limits<double>::infinity();
+    for (std::size_t g = 0; g < validated.size(); ++g) {
+        most = std::max(most, validated[g]);
+        EXPECT_EQ(bestEver[g], most) << csv;
+        char shown[64];
+        std::snprintf(shown, sizeof shown, "validated %9.3f  champion %9.3f", validated[g],
+                      bestEver[g]);
+        EXPECT_NE(progress[g].find(shown), std::string::npos) << progress[g];
+    }
+
+    const RunSettings settings = RunDirectory::open(path("r")).settings();
+    ASSERT_EQ(settings.validated, kDefaultValidated);
+    ASSERT_EQ(settings.validationStarts, kDefaultValidationStarts);
+    const std::vector<float> weights = readNetworkWeights(
+        path("r/champion.net"), evolvedNetwork(settings).shape, *episodeBody(settings.episode));
+    double mean = 0;
+    for (int k = 0; k < settings.validationStarts; ++k) {
+        const StartKey key{settings.seed, kValidationGeneration, k};
+        mean += runEpisode(settings.episode, weights, key).fitness / settings.validationStarts;
+    }
+    char written[32];
+    std::snprintf(written, sizeof written, "%.6f", mean);
+    EXPECT_EQ(fieldsOf(linesOf(csv).back()).back(), written);
+    const std::string champion = readFile(path("r/champion.net"));
+    EXPECT_NEAR(std::strtod(champion.c_str(), nullptr), mean, 1e-6);
+    // With this seed validation preferred a candidate that trained second
+    // best: the champion is none of the generations' training bests.
+    const auto weightsOf = [](const std::string& network) {
+        return network.substr(network.find('\n'));
+    };
+    for (const auto& [name, network] : treeOf(path("r/best"))) {
+        EXPECT_NE(weightsOf(network), weightsOf(champion)) << name;
+    }
+}
+
+// The optimiser hears the training scores alone: validating or not, a run
+// makes the same generations and the same best networks.
+TEST_F(Gaitevolve, ValidationChangesNoTraining) {
+    const Args options = Args{"--generations", "3", "--seed", "8", "--workers", "0"} + kTiny;
+    succeed(Args{"run", "--out", "validated", "--validate", "3"} + options);
+    succeed(Args{"run", "--out", "plain", "--validate", "0"} + options);
+    EXPECT_EQ(treeOf(path("validated/best")), treeOf(path("plain/best")));
+    const std::string validated = readFile(path("validated/generations.csv"));
+    const std::string plain = readFile(path("plain/generations.csv"));
+    for (const char* column : {"best", "mean", "median", "worst", "step_size", "best_ever", "fell",
+                               "best_min", "population"}) {
+        EXPECT_EQ(columnOf(validated, column), columnOf(plain, column)) << column;
+    }
+}
+
+// Each training perturbation alone changes what the candidates score, and
+// run.json keeps it for resume; a run without any keeps none.
+TEST_F(Gaitevolve, EachTrainingPerturbationChangesTheScoresAndIsKept) {
+    const Args options = Args{"--generations", "1", "--seed", "4", "--workers", "0"} + kTiny;
+    succeed(Args{"run", "--out", "plain"} + options);
+    EXPECT_EQ(readFile(path("plain/run.json")).find("train_"), std::string::npos);
+    const double plain = columnOf(readFile(path("plain/generations.csv")), "mean").at(0);
+    const struct {
+        const char* option;
+        const char* value;
+        const char* field;
+    } parts[] = {
+        {"--train-push", "3", "\"train_push\": 3.0"},
+        {"--train-slope", "5", "\"train_slope\": 5.0"},
+        {"--train-mass", "0.3", "\"train_mass\": 0.3"},
+        {"--train-noise", "0.1", "\"train_noise\": 0.1"},
+    };
+    for (const auto& part : parts) {
+        SCOPED_TRACE(part.option);
+        const std::string out = std::string("run") + part.option;
+        succeed(Args{"run", "--out", out, part.option, part.value} + options);
+        const std::string runJson = readFile(path(out + "/run.json"));
+        EXPECT_NE(runJson.find(part.field), std::string::npos) << runJson;
+        EXPECT_NE(columnOf(readFile(path(out + "/generations.csv")), "mean").at(0), plain);
     }
 }
 
@@ -180,6 +310,8 @@ TEST_F(Gaitevolve, ResumeRefusesEditedSettingsUnlessForced) {
         {"\"fitness\": \"walk\"", "\"fitness\": \"stand\""},
         {"\"tool\": \"" + std::string(kToolVersion) + "\"", "\"tool\": \"gaitevolve 1.0\""},
         {"\"sense\": \"balance\"", "\"sense\": \"posture\""},
+        {"\"validate\": 2", "\"validate\": 3"},
+        {"\"validate\": 2,", "\"train_push\": 1, \"validate\": 2,"},
         {"ODE_double_precision", "ODE_single_precision"},
     };
     for (const auto& edit : edits) {
@@ -198,17 +330,27 @@ TEST_F(Gaitevolve, ResumeRefusesEditedSettingsUnlessForced) {
     }
 
     // Forced, the edited settings are the ones the next generation runs
-    // with: twice the starts, so eight more episodes rather than four.
+    // with: twice the starts, so eight training episodes rather than four,
+    // besides the validation's.
     std::string edited = runJson;
     edited.replace(edited.find("\"starts\": 1"), 11, "\"starts\": 2");
     writeFile(path("r/run.json"), edited);
     succeed({"resume", "r", "--generations", "1", "--force"});
     const std::vector<std::string> lines = linesOf(readFile(path("r/generations.csv")));
+    const int validation = kDefaultValidated * kDefaultValidationStarts;
     ASSERT_EQ(lines.size(), 4u);
     ASSERT_EQ(fieldsOf(lines[0])[1], "evaluations");
-    EXPECT_EQ(fieldsOf(lines[2])[1], "8");
+    EXPECT_EQ(fieldsOf(lines[2])[1], std::to_string(2 * (4 + validation)));
     EXPECT_EQ(fieldsOf(lines[3])[0], "2");
-    EXPECT_EQ(fieldsOf(lines[3])[1], "16");
+    EXPECT_EQ(fieldsOf(lines[3])[1], std::to_string(2 * (4 + validation) + 8 + validation));
+
+    // Validation forced off would write rows of other columns than the csv's.
+    edited.replace(edited.find("\"validate\": 2,"), 14, "\"validate\": 0,");
+    writeFile(path("r/run.json"), edited);
+    const process::Result off = run({"resume", "r", "--generations", "1", "--force"});
+    EXPECT_EQ(off.status, 2);
+    EXPECT_EQ(lineCount(off.err), 1) << off.err;
+    EXPECT_NE(off.err.find("generations.csv: its columns"), std::string::npos) << off.err;
 }
 
 // A Ctrl-C in the terminal reaches the whole process group; here only the
@@ -255,7 +397,9 @@ TEST_F(Gaitevolve, CtrlCStopsAfterAGenerationWithACheckpointThatResumes) {
     const std::string csv = readFile(path("r/generations.csv"));
     ASSERT_GE(checkpoint.generation, 2);
     EXPECT_EQ(generationsIn(csv), countingFrom0(checkpoint.generation));
-    EXPECT_EQ(checkpoint.evaluations, checkpoint.generation * 4);
+    // Four training episodes a generation and the validation's.
+    EXPECT_EQ(checkpoint.evaluations,
+              checkpoint.generation * (4 + kDefaultValidated * kDefaultValidationStarts));
 
     succeed({"resume", "r", "--generations", "2", "--workers", "1"});
     EXPECT_EQ(generationsIn(readFile(path("r/generations.csv"))),
@@ -327,6 +471,7 @@ const std::vector<Args> kBadOptions = {
     Args{"run", "--out", "r", "--workers", "1025"} + kTiny,
     Args{"run", "--out", "r", "--workers", "-1"} + kTiny,
     Args{"run", "--out", "r", "--workers", "MPI"} + kTiny,
+    Args{"run", "--out", "r", "--validate", "0", "--validation-starts", "5"} + kTiny,
     {"run"},
     {"resume", "r", "--generations", "2", "--minutes", "1"},
     {"eval"},
@@ -373,8 +518,8 @@ TEST_F(Gaitevolve, TheSuiteWritesItsTableAndCsvAndPlotsSurvival) {
     succeed(suite + Args{"--suite", "ground", "--workers", "0", "--csv", "alone.csv"});
     EXPECT_EQ(readFile(path("alone.csv")), csv);
 
-    const process::Result pushes = run(
-        {"eval", "nets/zero.net", "--body", "sound", "--seconds", "1", "--suite", "pushes"});
+    const process::Result pushes =
+        run({"eval", "nets/zero.net", "--body", "sound", "--seconds", "1", "--suite", "pushes"});
     ASSERT_EQ(pushes.status, 0) << pushes.err;
     EXPECT_NE(pushes.out.find("largest push withstood on 80% of starts"), std::string::npos)
         << pushes.out;

@@ -208,7 +208,8 @@ TEST_F(RunSafety, ARunThatDiedBeforeItsFirstCheckpointResumesFromNothing) {
     std::filesystem::remove(path("r/champion.net"));
     std::filesystem::remove_all(path("r/best"));
     std::filesystem::create_directory(path("r/best"));
-    writeFile(path("r/generations.csv"), std::string(kGenerationsHeader) + "\n");
+    writeFile(path("r/generations.csv"),
+              std::string(kGenerationsHeader) + kValidatedColumns + "\n");
 
     // A new run there would replace run.json: it says to resume instead.
     const process::Result again = run(Args{"run", "--out", "r", "--generations", "1"} + options);
@@ -270,7 +271,7 @@ TEST_F(RunSafety, ACheckpointOfTheFormatBeforeIsRefusedByName) {
         EXPECT_EQ(result.status, 2);
         EXPECT_EQ(result.err,
                   "gaitevolve: r/checkpoint: written by gaitevolve 1.2 (checkpoint format 2; this "
-                  "one reads format 3); resume it with that version\n");
+                  "one reads formats 3 to 4); resume it with that version\n");
     }
     EXPECT_EQ(treeOf(path("r")), before);
 }
@@ -306,6 +307,19 @@ TEST_F(RunSafety, DamagedRunJsonFieldsAreOneLineNamingTheField) {
         {"\"init_weights\": []", "\"init_weights\": [1, 2]", "settings.init_weights: 2 weights",
          false},
         {"\"algo\": \"cmaes\"", "\"algo\": \"pso\"", "settings.algo: unknown 'pso'", false},
+        {"\"validate\": 2", "\"validate\": -1", "settings.validate: -1 is not a whole number",
+         false},
+        {"\"validate\": 2", "\"validate\": 2.5", "settings.validate:", false},
+        {"\"validation_starts\": 10", "\"validation_starts\": 0",
+         "settings.validation_starts: 0 is not a whole number from 1", false},
+        {"\"validation_starts\": 10", "\"validation_start\": 10",
+         "settings: missing field 'validation_starts'", false},
+        {"\"starts\": 1", "\"starts\": 1, \"train_push\": \"3\"", "settings.train_push:", false},
+        {"\"starts\": 1", "\"starts\": 1, \"train_slope\": -2",
+         "settings.train_slope: -2 is not a number from 0 to 30", false},
+        {"\"starts\": 1", "\"starts\": 1, \"train_mass\": 1.0",
+         "settings.train_mass: 1.0 is not a number from 0 to 0.9", false},
+        {"\"starts\": 1", "\"starts\": 1, \"train_noise\": null", "settings.train_noise:", false},
     };
     for (const auto& edit : edits) {
         SCOPED_TRACE(edit.to);
@@ -380,6 +394,13 @@ TEST_F(RunSafety, NumbersOutOfRangeAreRefusedReadably) {
         {{"--seed", ""}, "--seed: '' is not a seed"},
         {{"--seed", "18446744073709551616"}, "--seed: '18446744073709551616' is not a seed"},
         {{"--seed", "1e3"}, "--seed: '1e3' is not a seed"},
+        {{"--validate", "-1"}, "--validate: '-1' is not a whole number from 0 to 1000"},
+        {{"--validation-starts", "0"}, "--validation-starts: '0' is not a whole number from 1"},
+        {{"--train-push", "nan"}, "--train-push: 'nan' is not a number from 0 to 10"},
+        {{"--train-push", "-1"}, "--train-push: '-1' is not a number from 0 to 10"},
+        {{"--train-slope", "90"}, "--train-slope: '90' is not a number from 0 to 30"},
+        {{"--train-mass", "1"}, "--train-mass: '1' is not a number from 0 to 0.9"},
+        {{"--train-noise", "inf"}, "--train-noise: 'inf' is not a number from 0 to 1"},
     };
     for (const auto& c : cases) {
         const Args args = Args{"run", "--out", "r", "--body", "sound"} + c.args;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <vector>
@@ -25,12 +26,17 @@ namespace {
 constexpr std::size_t kMaxCsvBytes = std::size_t{256} << 20;
 
 // The csv's columns are found by name, so that the plot survives new columns.
-int columnOf(const std::string& header, const std::string& name) {
+std::optional<int> findColumn(const std::string& header, const std::string& name) {
     std::istringstream fields(header);
     std::string field;
     for (int i = 1; std::getline(fields, field, ','); ++i) {
         if (field == name) return i;
     }
+    return std::nullopt;
+}
+
+int columnOf(const std::string& header, const std::string& name) {
+    if (const std::optional<int> column = findColumn(header, name)) return *column;
     throw std::invalid_argument("generations.csv has no column " + name);
 }
 
@@ -147,7 +153,9 @@ void plotSuite(const std::string& csv, const std::string& png) {
 
 PlotCommand::PlotCommand(CLI::App& app)
     : command(app.add_subcommand(
-          "plot", "Draw best, mean and median fitness, or a suite's survival against push size")) {
+          "plot",
+          "Draw best, mean, median (and validated) fitness, or a suite's survival against push "
+          "size")) {
     command->add_option("DIR", dir, "Run directory, or a suite's csv")->required();
     command->add_option("--out", pngPath,
                         "PNG file (default DIR/fitness.png, and DIR/suite.png for a suite.csv "
@@ -174,6 +182,8 @@ int PlotCommand::execute() const {
     const int best = columnOf(header, "best");
     const int mean = columnOf(header, "mean");
     const int median = columnOf(header, "median");
+    // A validating run's.
+    const std::optional<int> validated = findColumn(header, "validated");
 
     const std::string png = pngPath.empty() ? dir + "/fitness.png" : pngPath;
     std::ostringstream script;
@@ -191,7 +201,12 @@ int PlotCommand::execute() const {
            << "plot " << quoted(csv) << " skip 1 using " << generation << ":" << best
            << " with lines lw 2 title 'best', '' skip 1 using " << generation << ":" << mean
            << " with lines title 'mean', '' skip 1 using " << generation << ":" << median
-           << " with lines title 'median'\n";
+           << " with lines title 'median'";
+    if (validated) {
+        script << ", '' skip 1 using " << generation << ":" << *validated
+               << " with lines lw 2 title 'validated'";
+    }
+    script << "\n";
 
     drawWithGnuplot(script.str(), png);
     // A suite scored beside the run's champion is drawn with it.

@@ -5,8 +5,9 @@
 
 namespace gaitlab {
 
-// gaitevolve plot: draws best, mean and median fitness per generation from
-// DIR/generations.csv into a PNG (default DIR/fitness.png) with gnuplot.
+// gaitevolve plot: draws best, mean and median fitness per generation, and
+// the validated score of a validating run, from DIR/generations.csv into a
+// PNG (default DIR/fitness.png) with gnuplot.
 class PlotCommand {
   public:
     // Adds the subcommand and its options to `app`, which fills this object.

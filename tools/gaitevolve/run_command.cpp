@@ -100,7 +100,7 @@ struct WorkersOption {
 // Why resuming `dir` would not continue it exactly, if it would not.
 std::string resumeMismatch(const RunDirectory& dir, const Checkpoint& checkpoint) {
     // The version first: another version may write its settings otherwise.
-    if (dir.toolVersion() != kToolVersion) {
+    if (!continuesRunsOf(dir.toolVersion())) {
         return "the run was made by " + dir.toolVersion() + ", this is " + kToolVersion;
     }
     if (fnv1a64(RunDirectory::settingsJson(dir.settings())) != checkpoint.settingsDigest) {
@@ -145,11 +145,17 @@ void handle(int signal, void (*handler)(int)) {
     sigaction(signal, &action, nullptr);
 }
 
-void printGeneration(const GenerationRecord& r, double secondsPerGeneration, double secondsLeft) {
+void printGeneration(const GenerationRecord& r, bool validated, double secondsPerGeneration,
+                     double secondsLeft) {
+    char validation[64] = "";
+    if (validated) {
+        std::snprintf(validation, sizeof validation, "  validated %9.3f  champion %9.3f",
+                      r.validated, r.validatedBestEver);
+    }
     std::printf(
-        "gen %5lld  best %9.3f  mean %9.3f  best-ever %9.3f  fell/flew/invalid %3d/%d/%d  "
+        "gen %5lld  best %9.3f  mean %9.3f  best-ever %9.3f%s  fell/flew/invalid %3d/%d/%d  "
         "%6.1f s/gen  left %s\n",
-        r.generation, r.best, r.mean, r.bestEver, r.fell + r.skated, r.flew, r.invalid,
+        r.generation, r.best, r.mean, r.bestEver, validation, r.fell + r.skated, r.flew, r.invalid,
         secondsPerGeneration, formatDuration(secondsLeft).c_str());
     std::fflush(stdout);
 }
@@ -231,7 +237,7 @@ int runEvolution(RunDirectory& dir, bool resume, Budget budget, const Scorers& s
         if (budget.generations) left = perGeneration * (*budget.generations - done);
         if (budget.minutes) left = std::max(0.0, *budget.minutes * 60 - elapsed());
         progress.clear();
-        printGeneration(record, perGeneration, left);
+        printGeneration(record, dir.settings().validated > 0, perGeneration, left);
         progress.show(done, elapsed());
     }
     progress.clear();
@@ -334,10 +340,53 @@ RunCommand::RunCommand(CLI::App& app)
         ->check(realWithin(kSmallestSigma, kLargestSigma))
         ->capture_default_str();
     command->add_option("--init", settings.initFile, "Start from this network file");
+    settings.validated = kDefaultValidated;
+    command
+        ->add_option("--validate", settings.validated,
+                     "Score the K best candidates by training score again on the validation "
+                     "starts each generation; the champion is the best validated (0: the best "
+                     "training score)")
+        ->check(wholeWithin(0, kMostValidated))
+        ->type_name("K")
+        ->capture_default_str();
+    validationStartsOption =
+        command
+            ->add_option("--validation-starts", settings.validationStarts,
+                         "Validation starts, the same every generation and never trained on")
+            ->check(wholeWithin(1, kMostStarts))
+            ->type_name("V")
+            ->capture_default_str();
+    TrainingPerturbations& t = settings.training;
+    command
+        ->add_option("--train-push", t.pushSize,
+                     "Push each training episode once, 5 to 15 s in, any way round, by up to "
+                     "SIZE units/s (default 0: none)")
+        ->check(realWithin(0, kMostTrainingPush))
+        ->type_name("SIZE");
+    command
+        ->add_option("--train-slope", t.slopeDegrees,
+                     "Slope each training episode's ground by up to DEG degrees up or down "
+                     "along the walk (default 0)")
+        ->check(realWithin(0, kMostTrainingSlope))
+        ->type_name("DEG");
+    command
+        ->add_option("--train-mass", t.massFraction,
+                     "Scale each training episode's masses by 1-FRAC to 1+FRAC (default 0)")
+        ->check(realWithin(0, kMostTrainingMass))
+        ->type_name("FRAC");
+    command
+        ->add_option("--train-noise", t.outputNoise,
+                     "Normal noise of this deviation on every output in training episodes "
+                     "(default 0)")
+        ->check(realWithin(0, kMostTrainingNoise))
+        ->type_name("SIGMA");
     evolveOptions.addWorkers(*command);
 }
 
 int RunCommand::execute(MpiJob& mpi) const {
+    if (settings.validated == 0 && *validationStartsOption) {
+        throw UsageError("--validation-starts: no candidates are validated with --validate 0");
+    }
     return evolveOptions.evolve(mpi, [this] {
         RunSettings run = settings;
         run.episode = episode.over(run.episode);

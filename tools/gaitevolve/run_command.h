@@ -75,6 +75,7 @@ class RunCommand {
     RunSettings settings;
     EpisodeChoices episode;
     EvolveOptions evolveOptions;
+    CLI::Option* validationStartsOption = nullptr;
 };
 
 // gaitevolve resume: continues a run from its checkpoint.

@@ -1,0 +1,45 @@
+#include "evolve/training_perturbation.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "episode/start_hash.h"
+#include "io/checksum.h"
+
+namespace gaitlab {
+
+namespace {
+
+StartStream streamOf(const char* part, const StartKey& key) {
+    return StartStream(StartKey{key.runSeed ^ fnv1a64(part), key.generation, key.start});
+}
+
+}  // namespace
+
+Perturbation trainingPerturbation(const TrainingPerturbations& ranges, const StartKey& key,
+                                  double seconds) {
+    Perturbation p;
+    if (ranges.pushSize > 0) {
+        StartStream stream = streamOf("train-push", key);
+        const double at = stream.uniform(std::min(kEarliestTrainingPush, 0.25 * seconds),
+                                         std::min(kLatestTrainingPush, 0.75 * seconds));
+        // Any way round, from straight ahead towards the figure's left: the
+        // suite's four directions are then four of the many training met.
+        const double angle = stream.uniform(0, 2 * M_PI);
+        const double size = stream.uniform(0, ranges.pushSize);
+        p.pushes.push_back(
+            Push{.at = at, .sideways = size * std::sin(angle), .forward = size * std::cos(angle)});
+    }
+    if (ranges.slopeDegrees > 0) {
+        p.slopeDegrees =
+            streamOf("train-slope", key).uniform(-ranges.slopeDegrees, ranges.slopeDegrees);
+    }
+    if (ranges.massFraction > 0) {
+        p.mass =
+            streamOf("train-mass", key).uniform(1 - ranges.massFraction, 1 + ranges.massFraction);
+    }
+    p.outputNoise = ranges.outputNoise;
+    return p;
+}
+
+}  // namespace gaitlab

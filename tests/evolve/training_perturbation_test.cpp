@@ -1,0 +1,102 @@
+// The perturbations a run's training episodes get: drawn from the start's key
+// alone, within the ranges asked, each part apart from the others.
+#include "evolve/training_perturbation.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+namespace gaitlab {
+namespace {
+
+constexpr TrainingPerturbations kEvery{
+    .pushSize = 3, .slopeDegrees = 6, .massFraction = 0.2, .outputNoise = 0.05};
+
+TEST(TrainingPerturbation, DrawsStayInTheirRangesAndPushAnyWayRound) {
+    const struct {
+        double seconds;
+        double earliest, latest;  // when the push may come
+    } lengths[] = {
+        {20, 5, 15},
+        {60, 5, 15},  // no later than 15 s however long
+        {4, 1, 3},    // a quarter to three quarters of a short one
+        {0.5, 0.125, 0.375},
+    };
+    for (const auto& length : lengths) {
+        SCOPED_TRACE("seconds " + std::to_string(length.seconds));
+        bool left = false, right = false, ahead = false, behind = false;
+        for (std::int64_t start = 0; start < 200; ++start) {
+            const Perturbation p =
+                trainingPerturbation(kEvery, StartKey{7, 3, start}, length.seconds);
+            ASSERT_EQ(p.pushes.size(), 1u);
+            const Push& push = p.pushes[0];
+            EXPECT_GE(push.at, length.earliest);
+            EXPECT_LE(push.at, length.latest);
+            EXPECT_EQ(push.duration, 0.1);
+            EXPECT_LE(std::hypot(push.sideways, push.forward), kEvery.pushSize + 1e-12);
+            left |= push.sideways > 1;
+            right |= push.sideways < -1;
+            ahead |= push.forward > 1;
+            behind |= push.forward < -1;
+            EXPECT_LE(std::abs(p.slopeDegrees), kEvery.slopeDegrees);
+            EXPECT_GE(p.mass, 1 - kEvery.massFraction);
+            EXPECT_LE(p.mass, 1 + kEvery.massFraction);
+            EXPECT_EQ(p.outputNoise, kEvery.outputNoise);
+            EXPECT_EQ(p.friction, 1);
+        }
+        EXPECT_TRUE(left && right && ahead && behind);
+    }
+}
+
+bool samePushes(const Perturbation& a, const Perturbation& b) {
+    if (a.pushes.size() != b.pushes.size()) return false;
+    for (std::size_t i = 0; i < a.pushes.size(); ++i) {
+        if (a.pushes[i].at != b.pushes[i].at || a.pushes[i].sideways != b.pushes[i].sideways ||
+            a.pushes[i].forward != b.pushes[i].forward) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Every process draws the same for a key, and each part of the key matters.
+TEST(TrainingPerturbation, IsAFunctionOfTheKeyAlone) {
+    const StartKey key{7, 3, 2};
+    const Perturbation p = trainingPerturbation(kEvery, key, 20);
+    const Perturbation again = trainingPerturbation(kEvery, key, 20);
+    EXPECT_TRUE(samePushes(p, again));
+    EXPECT_EQ(p.slopeDegrees, again.slopeDegrees);
+    EXPECT_EQ(p.mass, again.mass);
+    for (const StartKey& other : {StartKey{8, 3, 2}, StartKey{7, 4, 2}, StartKey{7, 3, 3}}) {
+        const Perturbation q = trainingPerturbation(kEvery, other, 20);
+        EXPECT_FALSE(samePushes(p, q));
+        EXPECT_NE(p.slopeDegrees, q.slopeDegrees);
+        EXPECT_NE(p.mass, q.mass);
+    }
+}
+
+// Turning one part on or off moves no other part's draws; none at all is
+// the episode as ever.
+TEST(TrainingPerturbation, EachPartDrawsOnItsOwn) {
+    const StartKey key{11, 0, 4};
+    const Perturbation every = trainingPerturbation(kEvery, key, 20);
+    const Perturbation pushOnly =
+        trainingPerturbation(TrainingPerturbations{.pushSize = kEvery.pushSize}, key, 20);
+    const Perturbation slopeOnly =
+        trainingPerturbation(TrainingPerturbations{.slopeDegrees = kEvery.slopeDegrees}, key, 20);
+    const Perturbation massOnly =
+        trainingPerturbation(TrainingPerturbations{.massFraction = kEvery.massFraction}, key, 20);
+    EXPECT_TRUE(samePushes(pushOnly, every));
+    EXPECT_EQ(pushOnly.slopeDegrees, 0);
+    EXPECT_EQ(pushOnly.mass, 1);
+    EXPECT_EQ(slopeOnly.slopeDegrees, every.slopeDegrees);
+    EXPECT_TRUE(slopeOnly.pushes.empty());
+    EXPECT_EQ(massOnly.mass, every.mass);
+
+    EXPECT_FALSE(TrainingPerturbations{}.any());
+    EXPECT_FALSE(trainingPerturbation(TrainingPerturbations{}, key, 20).any());
+}
+
+}  // namespace
+}  // namespace gaitlab
