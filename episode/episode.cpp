@@ -294,6 +294,15 @@ void Episode::step(EpisodeObserver* observer) {
         const double perSecond = s.mass / (static_cast<double>(count) * kStepSeconds);
         dBodyAddForce(figure.getBody(), p.sideways * perSecond, 0, p.forward * perSecond);
     }
+    if (settings.perturbation.sidewaysHold != 0) {
+        // The up axis's x part is the lean to the left; turning about +z
+        // rights it.
+        const dReal* r = dBodyGetRotation(figure.getBody());
+        const dReal* w = dBodyGetAngularVel(figure.getBody());
+        const double hold = settings.perturbation.sidewaysHold * s.mass;
+        dBodyAddTorque(figure.getBody(), 0, 0,
+                       hold * (kSidewaysHoldStiffness * r[1] - kSidewaysHoldDamping * w[2]));
+    }
     try {
         s.world.stepBy(kStepSeconds);
     } catch (const EngineError&) {

@@ -11,7 +11,7 @@ namespace gaitlab {
 namespace {
 
 // Formats before these were texts of hexadecimal floats ("episode-job-2").
-constexpr RecordKind kJobRecord{"episode-job", 5};
+constexpr RecordKind kJobRecord{"episode-job", 6};
 constexpr RecordKind kResultRecord{"episode-result", 3};
 
 // Far beyond any body file or sense set's name; longer is damage.
@@ -49,6 +49,7 @@ void fields(Archive& a, Perturbation& p) {
     a.field("friction", p.friction, Finite{});
     a.field("mass", p.mass, Finite{});
     a.field("output-noise", p.outputNoise, Finite{});
+    a.field("sideways-hold", p.sidewaysHold, Finite{});
 }
 
 template <class Archive>

@@ -128,6 +128,10 @@ json settingsObject(const RunSettings& s) {
     if (t.slopeDegrees != 0) settings["train_slope"] = t.slopeDegrees;
     if (t.massFraction != 0) settings["train_mass"] = t.massFraction;
     if (t.outputNoise != 0) settings["train_noise"] = t.outputNoise;
+    if (t.hold != 0) {
+        settings["train_hold"] = t.hold;
+        settings["train_hold_generations"] = t.holdGenerations;
+    }
     if (s.validated > 0) {
         settings["validate"] = s.validated;
         settings["validation_starts"] = s.validationStarts;
@@ -227,6 +231,10 @@ RunSettings parseRunSettings(const std::string& text) {
     s.training.slopeDegrees = optional("train_slope", kMostTrainingSlope);
     s.training.massFraction = optional("train_mass", kMostTrainingMass);
     s.training.outputNoise = optional("train_noise", kMostTrainingNoise);
+    s.training.hold = optional("train_hold", kMostTrainingHold);
+    if (s.training.hold != 0) {
+        s.training.holdGenerations = j.at("train_hold_generations").whole(0, kMostHoldGenerations);
+    }
     if (j.has("validate")) {
         s.validated = static_cast<int>(j.at("validate").whole(0, kMostValidated));
         if (s.validated > 0) {

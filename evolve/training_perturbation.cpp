@@ -39,6 +39,13 @@ Perturbation trainingPerturbation(const TrainingPerturbations& ranges, const Sta
             streamOf("train-mass", key).uniform(1 - ranges.massFraction, 1 + ranges.massFraction);
     }
     p.outputNoise = ranges.outputNoise;
+    if (ranges.hold > 0) {
+        const double left =
+            ranges.holdGenerations == 0
+                ? 1.0
+                : 1.0 - static_cast<double>(key.generation) / ranges.holdGenerations;
+        p.sidewaysHold = ranges.hold * std::clamp(left, 0.0, 1.0);
+    }
     return p;
 }
 

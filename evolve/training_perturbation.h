@@ -12,9 +12,17 @@ struct TrainingPerturbations {
     double slopeDegrees = 0;  // the ground sloped by up to this, either way along z
     double massFraction = 0;  // every mass times 1 - this to 1 + this
     double outputNoise = 0;   // standard deviation of the noise on each output
+    // Help rather than harm: the sideways hold at generation 0, fading
+    // evenly to none at holdGenerations (0: it never fades). A 3D walker's
+    // first steps fall sideways, and a search whose every step falls learns
+    // to stand still; held, it learns to step, then to balance as the hold
+    // goes.
+    double hold = 0;
+    long long holdGenerations = 0;
 
     bool any() const {
-        return pushSize != 0 || slopeDegrees != 0 || massFraction != 0 || outputNoise != 0;
+        return pushSize != 0 || slopeDegrees != 0 || massFraction != 0 || outputNoise != 0 ||
+               hold != 0;
     }
 };
 
@@ -25,6 +33,8 @@ inline constexpr double kMostTrainingPush = 10;
 inline constexpr double kMostTrainingSlope = 30;
 inline constexpr double kMostTrainingMass = 0.9;
 inline constexpr double kMostTrainingNoise = 1;
+inline constexpr double kMostTrainingHold = 10;
+inline constexpr long long kMostHoldGenerations = 1000000000;
 
 // When a training push may come: 5 to 15 s into the episode, or a quarter
 // to three quarters of one shorter than 20 s.

@@ -268,11 +268,8 @@ TEST(Perturbation, APushActsFromItsStepAndTheFallGoesItsWay) {
         double sideways, forward;
         FallDirection fall;
     } cases[] = {
-        {4, 0, FallDirection::Left},
-        {-4, 0, FallDirection::Right},
-        {0, 4, FallDirection::Forward},
-        {0, -4, FallDirection::Back},
-        {0.5, 0, FallDirection::None},  // a nudge it stands through
+        {4, 0, FallDirection::Left},  {-4, 0, FallDirection::Right}, {0, 4, FallDirection::Forward},
+        {0, -4, FallDirection::Back}, {0.5, 0, FallDirection::None},  // a nudge it stands through
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.sideways) + "," + std::to_string(c.forward));
@@ -280,13 +277,40 @@ TEST(Perturbation, APushActsFromItsStepAndTheFallGoesItsWay) {
         pushed.perturbation.pushes = {{.at = 1.0, .sideways = c.sideways, .forward = c.forward}};
         TorsoPath path;
         const EpisodeResult result = runEpisode(pushed, weights, key, &path);
-        EXPECT_EQ(result.fall, c.fall) << kFallDirectionNames.name(result.fall) << " "
-                                       << kOutcomeNames.name(result.outcome);
+        EXPECT_EQ(result.fall, c.fall)
+            << kFallDirectionNames.name(result.fall) << " " << kOutcomeNames.name(result.outcome);
         EXPECT_EQ(result.outcome == Outcome::Upright, c.fall == FallDirection::None);
         // Step 60 begins at 1 s: the 60 steps before it are the unpushed ones.
         ASSERT_GT(path.places.size(), 61u);
         for (std::size_t i = 0; i < 60; ++i) ASSERT_EQ(path.places[i], still.places[i]) << i;
         EXPECT_NE(path.places[60], still.places[60]);
+    }
+}
+
+// The training hold keeps the rigid walker up through a sideways push that
+// throws it over unheld, and leaves falls forward and back alone.
+TEST(Perturbation, TheSidewaysHoldCatchesSidewaysFallsAlone) {
+    EpisodeSettings settings;
+    settings.body = chooseBody("walker");
+    settings.rigid = true;
+    settings.seconds = 6;
+    const std::vector<float> weights = silentWeights(settings);
+    const struct {
+        double sideways, forward, hold;
+        FallDirection fall;
+    } cases[] = {
+        {4, 0, 1, FallDirection::None},    {-4, 0, 1, FallDirection::None},
+        {4, 0, 0.05, FallDirection::Left}, {0, 4, 1, FallDirection::Forward},
+        {0, -4, 1, FallDirection::Back},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.sideways) + "," + std::to_string(c.forward) + " held " +
+                     std::to_string(c.hold));
+        EpisodeSettings held = settings;
+        held.perturbation.pushes = {{.at = 1.0, .sideways = c.sideways, .forward = c.forward}};
+        held.perturbation.sidewaysHold = c.hold;
+        const EpisodeResult result = runEpisode(held, weights, StartKey{3, kHeldOutGeneration, 1});
+        EXPECT_EQ(result.fall, c.fall) << kFallDirectionNames.name(result.fall);
     }
 }
 
@@ -308,6 +332,7 @@ TEST(Perturbation, EveryKindChangesTheEpisodeAndRepeatsExactly) {
         {"friction", {.pushes = {}, .friction = 0.5}},
         {"mass", {.pushes = {}, .mass = 1.2}},
         {"noise", {.pushes = {}, .outputNoise = 0.1}},
+        {"hold", {.pushes = {}, .sidewaysHold = 0.5}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -70,7 +70,8 @@ TEST_F(Gaitevolve, AResumedRunIsTheRunThatWasNeverStopped) {
         {"unvalidated", {"--algo", "cmaes", "--validate", "0"}},
         {"perturbed",
          {"--algo", "ga", "--validate", "3", "--validation-starts", "2", "--train-push", "3",
-          "--train-slope", "5", "--train-mass", "0.2", "--train-noise", "0.05"}},
+          "--train-slope", "5", "--train-mass", "0.2", "--train-noise", "0.05", "--train-hold", "1",
+          "--train-hold-generations", "4"}},
     };
     for (const auto& r : runs) {
         SCOPED_TRACE(r.name);
@@ -201,6 +202,7 @@ TEST_F(Gaitevolve, EachTrainingPerturbationChangesTheScoresAndIsKept) {
         {"--train-slope", "5", "\"train_slope\": 5.0"},
         {"--train-mass", "0.3", "\"train_mass\": 0.3"},
         {"--train-noise", "0.1", "\"train_noise\": 0.1"},
+        {"--train-hold", "1", "\"train_hold\": 1.0"},
     };
     for (const auto& part : parts) {
         SCOPED_TRACE(part.option);

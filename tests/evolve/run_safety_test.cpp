@@ -401,6 +401,10 @@ TEST_F(RunSafety, NumbersOutOfRangeAreRefusedReadably) {
         {{"--train-slope", "90"}, "--train-slope: '90' is not a number from 0 to 30"},
         {{"--train-mass", "1"}, "--train-mass: '1' is not a number from 0 to 0.9"},
         {{"--train-noise", "inf"}, "--train-noise: 'inf' is not a number from 0 to 1"},
+        {{"--train-hold", "nan"}, "--train-hold: 'nan' is not a number from 0 to 10"},
+        {{"--train-hold-generations", "-1"}, "--train-hold-generations: '-1' is not a whole"},
+        {{"--train-hold-generations", "50"},
+         "--train-hold-generations: there is no hold to fade without --train-hold"},
     };
     for (const auto& c : cases) {
         const Args args = Args{"run", "--out", "r", "--body", "sound"} + c.args;

@@ -98,5 +98,31 @@ TEST(TrainingPerturbation, EachPartDrawsOnItsOwn) {
     EXPECT_FALSE(trainingPerturbation(TrainingPerturbations{}, key, 20).any());
 }
 
+// The hold fades evenly with the generation, to none and no further, and
+// stays whole when asked never to fade; it draws nothing, so the other parts
+// keep their draws.
+TEST(TrainingPerturbation, TheSidewaysHoldFadesWithTheGeneration) {
+    const struct {
+        long long holdGenerations;
+        std::int64_t generation;
+        double hold;
+    } cases[] = {
+        {100, 0, 2},   {100, 25, 1.5}, {100, 50, 1}, {100, 99, 0.02},
+        {100, 100, 0}, {100, 5000, 0}, {0, 0, 2},    {0, 5000, 2},
+    };
+    for (const auto& c : cases) {
+        const TrainingPerturbations ranges{.hold = 2, .holdGenerations = c.holdGenerations};
+        const StartKey key{7, c.generation, 1};
+        EXPECT_NEAR(trainingPerturbation(ranges, key, 20).sidewaysHold, c.hold, 1e-12)
+            << "fading over " << c.holdGenerations << ", generation " << c.generation;
+    }
+    TrainingPerturbations held = kEvery;
+    held.hold = 1;
+    const StartKey key{7, 3, 2};
+    EXPECT_EQ(trainingPerturbation(held, key, 20).mass, trainingPerturbation(kEvery, key, 20).mass);
+    EXPECT_TRUE(
+        samePushes(trainingPerturbation(held, key, 20), trainingPerturbation(kEvery, key, 20)));
+}
+
 }  // namespace
 }  // namespace gaitlab

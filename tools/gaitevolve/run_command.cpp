@@ -380,10 +380,26 @@ RunCommand::RunCommand(CLI::App& app)
                      "(default 0)")
         ->check(realWithin(0, kMostTrainingNoise))
         ->type_name("SIGMA");
+    command
+        ->add_option("--train-hold", t.hold,
+                     "Hold the torso against falling sideways in training episodes, this "
+                     "strong (1 holds up a figure that never balances; default 0: no hold)")
+        ->check(realWithin(0, kMostTrainingHold))
+        ->type_name("S");
+    holdGenerationsOption =
+        command
+            ->add_option("--train-hold-generations", t.holdGenerations,
+                         "Fade the hold evenly to none by this generation (default 0: it never "
+                         "fades)")
+            ->check(wholeWithin(0, kMostHoldGenerations))
+            ->type_name("N");
     evolveOptions.addWorkers(*command);
 }
 
 int RunCommand::execute(MpiJob& mpi) const {
+    if (settings.training.hold == 0 && *holdGenerationsOption) {
+        throw UsageError("--train-hold-generations: there is no hold to fade without --train-hold");
+    }
     if (settings.validated == 0 && *validationStartsOption) {
         throw UsageError("--validation-starts: no candidates are validated with --validate 0");
     }

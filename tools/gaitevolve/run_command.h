@@ -76,6 +76,7 @@ class RunCommand {
     EpisodeChoices episode;
     EvolveOptions evolveOptions;
     CLI::Option* validationStartsOption = nullptr;
+    CLI::Option* holdGenerationsOption = nullptr;
 };
 
 // gaitevolve resume: continues a run from its checkpoint.
