@@ -177,8 +177,8 @@ void expectRefused(const std::function<void()>& decode, const std::string& needl
 // count and its bytes), whether a control is given (1 byte) and which (4),
 // the sense set's name (a count and its bytes), net (4), the hidden layers
 // (a count and 4 bytes each), fitness (4), seconds (8), rigid (1), the
-// perturbation (a count of pushes and 32 bytes each; slope, friction, mass and
-// noise, 8 each), the start key's seed, generation and start (8 each), the
+// perturbation (a count of pushes and 32 bytes each; slope, friction, mass,
+// noise and the sideways hold, 8 each), the start key's seed, generation and start (8 each), the
 // weights' count (8) and the weights (4 each).
 struct JobLayout {
     explicit JobLayout(const EpisodeSettings& s)
@@ -190,7 +190,7 @@ struct JobLayout {
           seconds(fitness + 4),
           rigid(seconds + 8),
           slope(rigid + 1 + 8 + 32 * s.perturbation.pushes.size()),
-          start(slope + 32 + 16),
+          start(slope + 40 + 16),
           weightCount(start + 8) {}
     std::size_t control, sense, net, hidden, fitness, seconds, rigid, slope, start, weightCount;
 };
