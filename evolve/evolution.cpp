@@ -174,6 +174,7 @@ Evolution::Generation Evolution::runGeneration(JobRunner& runner, double elapsed
             r.invalid += result.outcome == Outcome::Invalid;
         }
     }
+    if (settings.training.fading(progress.generation)) optimizer->taskHardened();
     optimizer->tell(scored, fitness);
 
     const std::size_t best = std::max_element(fitness.begin(), fitness.end()) - fitness.begin();

@@ -24,6 +24,11 @@ struct TrainingPerturbations {
         return pushSize != 0 || slopeDegrees != 0 || massFraction != 0 || outputNoise != 0 ||
                hold != 0;
     }
+    // Whether the hold is weaker in `generation` than in the one before: a
+    // harder task by design, not a stalled search.
+    bool fading(long long generation) const {
+        return hold != 0 && holdGenerations != 0 && generation > 0 && generation <= holdGenerations;
+    }
 };
 
 // The ranges options and run.json may give, well past what any body walks

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <numeric>
 #include <stdexcept>
 #include <string>
@@ -222,6 +223,11 @@ bool Cmaes::decompose() {
     current.axisLengths = eigenvalues.cwiseSqrt();
     current.eigenEvaluations = current.evaluations;
     return true;
+}
+
+void Cmaes::forgetStall() {
+    current.stallBest = std::numeric_limits<double>::infinity();
+    current.stallGeneration = current.runGeneration;
 }
 
 RestartReason Cmaes::restartReason(bool numericalTrouble) const {

@@ -116,6 +116,15 @@ TEST(TrainingPerturbation, TheSidewaysHoldFadesWithTheGeneration) {
         EXPECT_NEAR(trainingPerturbation(ranges, key, 20).sidewaysHold, c.hold, 1e-12)
             << "fading over " << c.holdGenerations << ", generation " << c.generation;
     }
+    // Harder than the generation before from generation 1 to the last of
+    // the fade, and never for a hold that does not fade.
+    const TrainingPerturbations fades{.hold = 2, .holdGenerations = 100};
+    EXPECT_FALSE(fades.fading(0));
+    EXPECT_TRUE(fades.fading(1));
+    EXPECT_TRUE(fades.fading(100));
+    EXPECT_FALSE(fades.fading(101));
+    EXPECT_FALSE((TrainingPerturbations{.hold = 2}).fading(50));
+
     TrainingPerturbations held = kEvery;
     held.hold = 1;
     const StartKey key{7, 3, 2};

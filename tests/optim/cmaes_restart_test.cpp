@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "optim/cmaes.h"
 #include "objectives.h"
+#include "optim/cmaes.h"
 
 namespace gaitlab {
 namespace {
@@ -94,6 +94,23 @@ TEST(CmaesRestartTest, StallRestartsAfterTheDefaultWindow) {
     EXPECT_EQ(cmaes.restarts(), 2);
     EXPECT_EQ(cmaes.generation(), 41 + 41);
     EXPECT_EQ(cmaes.populationSize(), 40);
+}
+
+// While the task is made harder each generation the flat cost is no stall;
+// once it stops, the whole window runs from the last hardening.
+TEST(CmaesRestartTest, AHardenedTaskRestartsTheStallWindow) {
+    Cmaes cmaes(restartSettings(10));
+    const auto flat = [](const std::vector<double>&) { return 2.5; };
+    for (int g = 0; g < 100; ++g) {
+        cmaes.forgetStall();
+        untilRestart(cmaes, flat, 1);
+    }
+    EXPECT_EQ(cmaes.restarts(), 0);
+    untilRestart(cmaes, flat, 39);
+    EXPECT_EQ(cmaes.restarts(), 0);
+    untilRestart(cmaes, flat, 1);
+    EXPECT_EQ(cmaes.restarts(), 1);
+    EXPECT_EQ(cmaes.lastRestartReason(), RestartReason::Stall);
 }
 
 TEST(CmaesRestartTest, StallWindowAndToleranceAreSettings) {
