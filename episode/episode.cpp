@@ -27,9 +27,20 @@ const double kCosMaxTilt = std::cos(M_PI / 4);
 // falls; once some stay up it weighs staying up against speed. At 20, a
 // walker that stays up beats one twice as fast that falls at 16 s; smaller
 // penalties bred sprinters that fall (see docs/evolution-results.md).
-constexpr double kUprightBonusPerSecond = 0.1;
-constexpr double kEndedEarlyPenalty = 20.0;
-constexpr double kEffortCost = 0.005;
+struct TravelScore {
+    double perUnit;  // travelled along +z
+    double perUprightSecond;
+    double endedEarly;  // once, for falling, flying or skating
+    double perEffort;   // per unit of squared effort
+};
+constexpr TravelScore kWalkScore{
+    .perUnit = 1, .perUprightSecond = 0.1, .endedEarly = 20, .perEffort = 0.005};
+// Progress: a walker held against falling sideways learns to step within
+// minutes when time upright pays as much as travel and a fall costs only
+// the time it loses; under the walk score the few falls forward of its
+// first steps cost so much that it mostly stands (docs/evolution-results.md).
+constexpr TravelScore kProgressScore{
+    .perUnit = 3, .perUprightSecond = 1, .endedEarly = 0, .perEffort = 0.005};
 // Displacement counts from this time on, and not for this long before an
 // early end: a dive or a launch earns nothing.
 constexpr double kCreditDelay = 1.0;
@@ -367,8 +378,10 @@ EpisodeResult Episode::result() const {
     const int toStep =
         endedEarly ? steps - static_cast<int>(kNoCreditBeforeEnd * kStepsPerSecond) : steps;
     result.displacement = toStep > fromStep ? state->torsoZ[toStep] - state->torsoZ[fromStep] : 0.0;
-    result.fitness = result.displacement + kUprightBonusPerSecond * upright -
-                     (endedEarly ? kEndedEarlyPenalty : 0.0) - kEffortCost * result.torqueCost;
+    const TravelScore& score =
+        settings.fitness == FitnessKind::Progress ? kProgressScore : kWalkScore;
+    result.fitness = score.perUnit * result.displacement + score.perUprightSecond * upright -
+                     (endedEarly ? score.endedEarly : 0.0) - score.perEffort * result.torqueCost;
     return result;
 }
 

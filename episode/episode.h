@@ -13,10 +13,13 @@
 
 namespace gaitlab {
 
-enum class FitnessKind { Walk, Stand };
+enum class FitnessKind { Walk, Stand, Progress };
 inline constexpr auto kFitnessNames = nameTable<FitnessKind>(
     "fitness", {{FitnessKind::Walk, "walk", "distance along +z while upright"},
-                {FitnessKind::Stand, "stand", "seconds upright"}});
+                {FitnessKind::Stand, "stand", "seconds upright"},
+                {FitnessKind::Progress, "progress",
+                 "three times the distance along +z and one per second upright; a fall costs "
+                 "only the seconds it loses (learns to step fast under --train-hold)"}});
 
 // How long an episode may be, in seconds, as options and run.json give it.
 inline constexpr double kShortestEpisode = 0.1;

@@ -65,7 +65,7 @@ void fields(Archive& a, EpisodeSettings& s) {
     a.sequence("sense", s.sense, atMost(kMaxSenseName));
     a.choice("net", s.net, NetKind::Bench);
     a.sequence("hidden", s.hidden, atMost(kMaxHiddenLayers));
-    a.choice("fitness", s.fitness, FitnessKind::Stand);
+    a.choice("fitness", s.fitness, FitnessKind::Progress);
     a.field("seconds", s.seconds, Finite{});
     a.field("rigid", s.rigid);
     a.field("perturbation", s.perturbation);

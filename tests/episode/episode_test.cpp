@@ -161,6 +161,11 @@ TEST(Episode, FitnessCountsUprightSecondsAndCreditNoDive) {
     }
     EXPECT_NEAR(walk.fitness,
                 walk.displacement + 0.1 * stand.fitness - 20.0 - 0.005 * walk.torqueCost, 1e-9);
+    settings.fitness = FitnessKind::Progress;
+    const EpisodeResult progress = runEpisode(settings, weights, StartKey{1, 0, 0});
+    EXPECT_EQ(progress.displacement, walk.displacement);
+    EXPECT_NEAR(progress.fitness, 3 * walk.displacement + stand.fitness - 0.005 * walk.torqueCost,
+                1e-9);
 }
 
 // Counts the steps an observer sees and remembers the torso after the last.

@@ -77,7 +77,8 @@ TEST(EpisodeJob, EveryJobReadsBackExactly) {
              {std::optional<ControlMode>(), std::optional(ControlMode::Torque),
               std::optional(ControlMode::Target)}) {
             for (NetKind net : {NetKind::Lab, NetKind::Bench}) {
-                for (FitnessKind fitness : {FitnessKind::Walk, FitnessKind::Stand}) {
+                for (FitnessKind fitness :
+                     {FitnessKind::Walk, FitnessKind::Stand, FitnessKind::Progress}) {
                     for (bool rigid : {false, true}) {
                         ++variant;
                         EpisodeJob job;
@@ -281,7 +282,7 @@ TEST(EpisodeJob, DamagedJobIsRefused) {
          "controlled: 2 is neither 0 nor 1"},
         {"control 2", choice(at.control, 2), "control: 2 is not one"},
         {"net 2", choice(at.net, 2), "net: 2 is not one"},
-        {"fitness 2", choice(at.fitness, 2), "fitness: 2 is not one"},
+        {"fitness 3", choice(at.fitness, 3), "fitness: 3 is not one"},
         {"a hidden layer of 0", choice(at.hidden + 8, 0), "hidden: a layer of an implausible size"},
         {"a hidden layer too large", choice(at.hidden + 8, 5000),
          "hidden: a layer of an implausible size"},

@@ -12,10 +12,10 @@
 #include <utility>
 #include <vector>
 
+#include "app/clock/clock_settings.h"
 #include "episode/episode.h"
 #include "names/name_table.h"
 #include "optim/optimizer.h"
-#include "app/clock/clock_settings.h"
 #include "physics/world_settings.h"
 
 namespace gaitlab {
@@ -54,7 +54,9 @@ TEST(NameTables, EveryValueHasOneWordThatReadsBack) {
     expectWords(kControlNames, "control",
                 {{ControlMode::Target, "target"}, {ControlMode::Torque, "torque"}});
     expectWords(kFitnessNames, "fitness",
-                {{FitnessKind::Walk, "walk"}, {FitnessKind::Stand, "stand"}});
+                {{FitnessKind::Walk, "walk"},
+                 {FitnessKind::Stand, "stand"},
+                 {FitnessKind::Progress, "progress"}});
     expectWords(kOutcomeNames, "outcome",
                 {{Outcome::Upright, "upright"},
                  {Outcome::Fell, "fell"},
@@ -72,7 +74,8 @@ TEST(NameTables, EveryValueHasOneWordThatReadsBack) {
 
 // The words body files are written in.
 TEST(NameTables, BodyFileWordsReadBack) {
-    expectWords(kSolverNames, "solver", {{Solver::QuickStep, "quickStep"}, {Solver::Exact, "exact"}});
+    expectWords(kSolverNames, "solver",
+                {{Solver::QuickStep, "quickStep"}, {Solver::Exact, "exact"}});
     expectWords(kSegmentShapeNames, "shape",
                 {{SegmentShape::Box, "box"}, {SegmentShape::Sphere, "sphere"}});
     expectWords(kJointKindNames, "kind",
