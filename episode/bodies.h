@@ -14,9 +14,9 @@ namespace gaitlab {
 
 enum class NetKind { Lab, Bench };
 
-inline constexpr auto kNetNames = nameTable<NetKind>(
-    "net", {{NetKind::Lab, "lab", "one hidden layer of 5, bipolar sigmoid"},
-            {NetKind::Bench, "bench", "five hidden layers of 10, sine"}});
+inline constexpr auto kNetNames =
+    nameTable<NetKind>("net", {{NetKind::Lab, "lab", "one hidden layer of 5, bipolar sigmoid"},
+                               {NetKind::Bench, "bench", "five hidden layers of 10, sine"}});
 
 // The body an episode runs, as a command line chose it and a run records it.
 struct BodyChoice {

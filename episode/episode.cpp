@@ -311,8 +311,15 @@ void Episode::step(EpisodeObserver* observer) {
         const dReal* r = dBodyGetRotation(figure.getBody());
         const dReal* w = dBodyGetAngularVel(figure.getBody());
         const double hold = settings.perturbation.sidewaysHold * s.mass;
-        dBodyAddTorque(figure.getBody(), 0, 0,
-                       hold * (kSidewaysHoldStiffness * r[1] - kSidewaysHoldDamping * w[2]));
+        const double slack = settings.perturbation.holdSlack;
+        const double torque =
+            slack == 0 ? hold * (kSidewaysHoldStiffness * r[1] - kSidewaysHoldDamping * w[2])
+            : std::fabs(r[1]) <= slack
+                ? 0.0
+                : hold * (kSidewaysHoldStiffness * (r[1] - std::copysign(slack, r[1])) -
+                          kSidewaysHoldDamping * w[2]);
+        dBodyAddTorque(figure.getBody(), 0, 0, torque);
+        holdEffort += std::fabs(torque) / (kSidewaysHoldStiffness * s.mass) * kStepSeconds;
     }
     try {
         s.world.stepBy(kStepSeconds);
@@ -361,6 +368,7 @@ EpisodeResult Episode::result() const {
     result.outcome = outcome;
     result.seconds = time();
     result.torqueCost = torqueCost;
+    result.holdEffort = holdEffort;
     result.footLifts = footLifts;
     result.fall = fall;
     if (outcome == Outcome::Invalid) {
@@ -370,8 +378,12 @@ EpisodeResult Episode::result() const {
     const bool endedEarly = outcome != Outcome::Upright;
     // Upright time counts up to the last step that was still upright.
     const double upright = endedEarly ? result.seconds - kStepSeconds : result.seconds;
+    // Leaning on the hold divides a gain by how hard it leant on average:
+    // a cost per second would make falling at once the cheapest way out.
+    const double held = 1 + settings.perturbation.holdCost * holdEffort / std::max(upright, 1.0);
+    const auto lessHeld = [held](double fitness) { return fitness > 0 ? fitness / held : fitness; };
     if (settings.fitness == FitnessKind::Stand) {
-        result.fitness = upright;
+        result.fitness = lessHeld(upright);
         return result;
     }
     const int fromStep = static_cast<int>(kCreditDelay * kStepsPerSecond);
@@ -380,8 +392,9 @@ EpisodeResult Episode::result() const {
     result.displacement = toStep > fromStep ? state->torsoZ[toStep] - state->torsoZ[fromStep] : 0.0;
     const TravelScore& score =
         settings.fitness == FitnessKind::Progress ? kProgressScore : kWalkScore;
-    result.fitness = score.perUnit * result.displacement + score.perUprightSecond * upright -
-                     (endedEarly ? score.endedEarly : 0.0) - score.perEffort * result.torqueCost;
+    result.fitness =
+        lessHeld(score.perUnit * result.displacement + score.perUprightSecond * upright -
+                 (endedEarly ? score.endedEarly : 0.0) - score.perEffort * result.torqueCost);
     return result;
 }
 

@@ -92,6 +92,7 @@ struct EpisodeResult {
     double torqueCost = 0;    // integral of the squared efforts, each over its limit
     int footLifts = 0;        // times a foot left the ground
     FallDirection fall = FallDirection::None;  // for a fall
+    double holdEffort = 0;  // integral of the training hold's torque, over its own at a unit lean
 };
 
 // The body as the episode drives it, and the network that drives it. Throw
@@ -160,6 +161,7 @@ class Episode {
     int steps = 0;
     Outcome outcome = Outcome::Upright;
     double torqueCost = 0;
+    double holdEffort = 0;
     int footLifts = 0;
     FallDirection fall = FallDirection::None;
     std::vector<Push> pushes;

@@ -38,10 +38,18 @@ struct Perturbation {
     // match). At 1 it holds up a figure that never balances; help, not harm,
     // and only ever given in training.
     double sidewaysHold = 0;
+    // What leaning on the hold costs: a positive score is divided by 1 +
+    // this times the hold's mean torque over its own at a unit lean at
+    // strength 1. A gait that balances itself needs no hold, so the cost
+    // leads a held search towards the gait that survives the hold's going.
+    double holdCost = 0;
+    // A lean the hold leaves alone: it holds only what leans further, so
+    // that within this the figure balances on its own.
+    double holdSlack = 0;
 
     bool any() const {
         return !pushes.empty() || slopeDegrees != 0 || friction != 1 || mass != 1 ||
-               outputNoise != 0 || sidewaysHold != 0;
+               outputNoise != 0 || sidewaysHold != 0 || holdCost != 0;
     }
 };
 

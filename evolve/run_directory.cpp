@@ -131,6 +131,9 @@ json settingsObject(const RunSettings& s) {
     if (t.hold != 0) {
         settings["train_hold"] = t.hold;
         settings["train_hold_generations"] = t.holdGenerations;
+        if (t.holdFrom != 0) settings["train_hold_from"] = t.holdFrom;
+        if (t.holdCost != 0) settings["train_hold_cost"] = t.holdCost;
+        if (t.holdSlack != 0) settings["train_hold_slack"] = t.holdSlack;
     }
     if (s.validated > 0) {
         settings["validate"] = s.validated;
@@ -234,6 +237,11 @@ RunSettings parseRunSettings(const std::string& text) {
     s.training.hold = optional("train_hold", kMostTrainingHold);
     if (s.training.hold != 0) {
         s.training.holdGenerations = j.at("train_hold_generations").whole(0, kMostHoldGenerations);
+        if (j.has("train_hold_from")) {
+            s.training.holdFrom = j.at("train_hold_from").whole(0, kMostHoldGenerations);
+        }
+        s.training.holdCost = optional("train_hold_cost", kMostHoldCost);
+        s.training.holdSlack = optional("train_hold_slack", kMostHoldSlack);
     }
     if (j.has("validate")) {
         s.validated = static_cast<int>(j.at("validate").whole(0, kMostValidated));

@@ -40,11 +40,13 @@ Perturbation trainingPerturbation(const TrainingPerturbations& ranges, const Sta
     }
     p.outputNoise = ranges.outputNoise;
     if (ranges.hold > 0) {
-        const double left =
-            ranges.holdGenerations == 0
-                ? 1.0
-                : 1.0 - static_cast<double>(key.generation) / ranges.holdGenerations;
+        const double left = ranges.holdGenerations == 0
+                                ? 1.0
+                                : 1.0 - static_cast<double>(key.generation - ranges.holdFrom) /
+                                            static_cast<double>(ranges.holdGenerations);
         p.sidewaysHold = ranges.hold * std::clamp(left, 0.0, 1.0);
+        p.holdCost = ranges.holdCost;
+        p.holdSlack = ranges.holdSlack;
     }
     return p;
 }

@@ -19,6 +19,11 @@ struct TrainingPerturbations {
     // goes.
     double hold = 0;
     long long holdGenerations = 0;
+    // Full strength until this generation, then the fade: a search learns
+    // to step under the whole hold before it has to balance.
+    long long holdFrom = 0;
+    double holdCost = 0;   // see Perturbation::holdCost
+    double holdSlack = 0;  // see Perturbation::holdSlack
 
     bool any() const {
         return pushSize != 0 || slopeDegrees != 0 || massFraction != 0 || outputNoise != 0 ||
@@ -27,7 +32,8 @@ struct TrainingPerturbations {
     // Whether the hold is weaker in `generation` than in the one before: a
     // harder task by design, not a stalled search.
     bool fading(long long generation) const {
-        return hold != 0 && holdGenerations != 0 && generation > 0 && generation <= holdGenerations;
+        return hold != 0 && holdGenerations != 0 && generation > holdFrom &&
+               generation <= holdFrom + holdGenerations;
     }
 };
 
@@ -40,6 +46,8 @@ inline constexpr double kMostTrainingMass = 0.9;
 inline constexpr double kMostTrainingNoise = 1;
 inline constexpr double kMostTrainingHold = 10;
 inline constexpr long long kMostHoldGenerations = 1000000000;
+inline constexpr double kMostHoldCost = 1000000;
+inline constexpr double kMostHoldSlack = 1;  // the sine of a lean
 
 // When a training push may come: 5 to 15 s into the episode, or a quarter
 // to three quarters of one shorter than 20 s.

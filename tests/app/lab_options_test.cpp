@@ -146,7 +146,7 @@ class LabSetupTest : public TempDirTest {
     }
     std::string labNet(const std::string& name) { return networkFile(name, "9\n1 5 \n8\n", 85); }
     std::string walkerNet(const std::string& name) {
-        return networkFile(name, "16\n1 5 \n10\n", 130);
+        return networkFile(name, "17\n1 5 \n10\n", 135);
     }
 };
 
@@ -165,7 +165,7 @@ TEST_F(LabSetupTest, WatchDefaultsAreGaitevolveEvalsOutsideARun) {
     EXPECT_EQ(w.key.generation, -1);
     EXPECT_EQ(w.key.start, 0);
     EXPECT_EQ(w.networks[0].episode.body.name, "walker");
-    EXPECT_EQ(w.networks[0].weights, std::vector<float>(130, 0.1f));
+    EXPECT_EQ(w.networks[0].weights, std::vector<float>(135, 0.1f));
 }
 
 TEST_F(LabSetupTest, TheRunsSettingsFillInAndOptionsGivenWin) {

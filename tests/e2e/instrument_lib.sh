@@ -1,13 +1,13 @@
 # Helpers for the scenarios of the watch window's ground, views, pushes and
 # lanes, sourced after lib.sh and watch_lib.sh.
 
-# walker_net_file PATH: a network for the walker (16 inputs, one hidden
+# walker_net_file PATH: a network for the walker (17 inputs, one hidden
 # layer of 5, 10 outputs), every weight 0: under target control the walker
 # holds its built pose and stands, so that a push decides whether it falls.
 walker_net_file() {
     awk 'BEGIN {
-        printf "0.000000\n16\n1 5 \n10\n"
-        for (i = 0; i < 130; i++) printf "%f\n", 0
+        printf "0.000000\n17\n1 5 \n10\n"
+        for (i = 0; i < 135; i++) printf "%f\n", 0
     }' >"$1"
 }
 

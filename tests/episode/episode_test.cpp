@@ -319,6 +319,41 @@ TEST(Perturbation, TheSidewaysHoldCatchesSidewaysFallsAlone) {
     }
 }
 
+// Leaning on the hold divides a positive score by 1 + cost x the hold's mean
+// share, leaves the episode itself and a negative score alone, and a cost of
+// 0 changes no bit.
+TEST(Perturbation, LeaningOnTheHoldDividesAPositiveScore) {
+    EpisodeSettings settings;
+    settings.body = chooseBody("walker");
+    settings.fitness = FitnessKind::Progress;
+    settings.seconds = 4;
+    settings.perturbation.sidewaysHold = 1;
+    const std::vector<float> weights = someWeights(settings);
+    const StartKey key{5, kHeldOutGeneration, 2};
+    const EpisodeResult free = runEpisode(settings, weights, key);
+    ASSERT_GT(free.fitness, 0);
+    ASSERT_GT(free.holdEffort, 0);
+    for (const double cost : {0.0, 10.0}) {
+        SCOPED_TRACE(cost);
+        EpisodeSettings costed = settings;
+        costed.perturbation.holdCost = cost;
+        const EpisodeResult result = runEpisode(costed, weights, key);
+        EXPECT_EQ(result.holdEffort, free.holdEffort);
+        EXPECT_EQ(result.seconds, free.seconds);
+        const double upright =
+            std::max(free.seconds - (free.outcome == Outcome::Upright ? 0 : kStepSeconds), 1.0);
+        EXPECT_DOUBLE_EQ(result.fitness, free.fitness / (1 + cost * free.holdEffort / upright));
+    }
+    // A fall under the walk score costs 20, which no hold should lessen.
+    EpisodeSettings walk = settings;
+    walk.fitness = FitnessKind::Walk;
+    walk.perturbation.sidewaysHold = 0.05;
+    const EpisodeResult fell = runEpisode(walk, weights, key);
+    ASSERT_LT(fell.fitness, 0);
+    walk.perturbation.holdCost = 10;
+    EXPECT_EQ(runEpisode(walk, weights, key).fitness, fell.fitness);
+}
+
 // Each kind of perturbation changes the episode, and the same perturbation
 // on the same start gives the same episode.
 TEST(Perturbation, EveryKindChangesTheEpisodeAndRepeatsExactly) {

@@ -35,7 +35,7 @@ TEST(BodyFile, TheBuiltInBodiesRead) {
         // Arms held, hips and ankles turning both ways, feet: a gait clock,
         // tilt and its rate, the centre of mass's speed and its offset from
         // the stance foot, two foot contacts and four hip angles.
-        {"walker", 10, 9, 16, 10},
+        {"walker", 10, 9, 17, 10},
     };
     std::vector<std::string> named;
     for (const auto& b : bodies) {

@@ -393,12 +393,40 @@ RunCommand::RunCommand(CLI::App& app)
                          "fades)")
             ->check(wholeWithin(0, kMostHoldGenerations))
             ->type_name("N");
+    holdFromOption = command
+                         ->add_option("--train-hold-from", t.holdFrom,
+                                      "Keep the hold whole until this generation, then fade it "
+                                      "(default 0)")
+                         ->check(wholeWithin(0, kMostHoldGenerations))
+                         ->type_name("G");
+    holdCostOption = command
+                         ->add_option("--train-hold-cost", t.holdCost,
+                                      "Divide a positive training score by 1 + W times the "
+                                      "hold's mean torque over its torque at a unit lean "
+                                      "(default 0)")
+                         ->check(realWithin(0, kMostHoldCost))
+                         ->type_name("W");
+    holdSlackOption = command
+                          ->add_option("--train-hold-slack", t.holdSlack,
+                                       "Hold only a lean further than this (the sine of its "
+                                       "angle; default 0)")
+                          ->check(realWithin(0, kMostHoldSlack))
+                          ->type_name("L");
     evolveOptions.addWorkers(*command);
 }
 
 int RunCommand::execute(MpiJob& mpi) const {
-    if (settings.training.hold == 0 && *holdGenerationsOption) {
-        throw UsageError("--train-hold-generations: there is no hold to fade without --train-hold");
+    if (settings.training.hold == 0) {
+        for (const CLI::Option* option :
+             {holdGenerationsOption, holdFromOption, holdCostOption, holdSlackOption}) {
+            const char* what = option == holdGenerationsOption || option == holdFromOption
+                                   ? "to fade"
+                                   : "to shape";
+            if (*option) {
+                throw UsageError(option->get_name() + ": there is no hold " + what +
+                                 " without --train-hold");
+            }
+        }
     }
     if (settings.validated == 0 && *validationStartsOption) {
         throw UsageError("--validation-starts: no candidates are validated with --validate 0");

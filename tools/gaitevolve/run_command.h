@@ -77,6 +77,9 @@ class RunCommand {
     EvolveOptions evolveOptions;
     CLI::Option* validationStartsOption = nullptr;
     CLI::Option* holdGenerationsOption = nullptr;
+    CLI::Option* holdFromOption = nullptr;
+    CLI::Option* holdCostOption = nullptr;
+    CLI::Option* holdSlackOption = nullptr;
 };
 
 // gaitevolve resume: continues a run from its checkpoint.
