@@ -10,6 +10,7 @@
 
 #include "episode/episode.h"
 #include "evolve/episode_job.h"
+#include "held_walker.h"
 #include "runner/worker_pool.h"
 #include "walk_champion.h"
 
@@ -32,15 +33,19 @@ EpisodeSettings standingEpisode(ControlMode control, const char* body) {
 // times faster than real time they ran.
 void runEpisodes(benchmark::State& state, const EpisodeSettings& settings,
                  const std::vector<float>& weights) {
-    double simulated = 0;
+    double simulated = 0, travelled = 0;
     long long start = 0;
     for (auto _ : state) {
         const EpisodeResult result = runEpisode(settings, weights, StartKey{1, 0, start++});
         simulated += result.seconds;
+        travelled += result.displacement;
         benchmark::DoNotOptimize(result.fitness);
     }
     // Simulated seconds per wall second: how many times faster than real time.
     state.counters["sim_s_per_s"] = benchmark::Counter(simulated, benchmark::Counter::kIsRate);
+    // What the episodes were: a stand travels about nothing, a walk does not.
+    state.counters["seconds"] = benchmark::Counter(simulated, benchmark::Counter::kAvgIterations);
+    state.counters["units"] = benchmark::Counter(travelled, benchmark::Counter::kAvgIterations);
 }
 
 // The bodies by the numbers the benchmarks' names carry.
@@ -72,6 +77,19 @@ void BM_WalkingEpisode(benchmark::State& state) {
     runEpisodes(state, settings, kWalker);
 }
 BENCHMARK(BM_WalkingEpisode)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The walker walking: the only gait it has yet is one it learned held by the
+// training hold, so it walks held here, as in its training. The hold is one
+// torque a step; the rest is the physics of a stepping walker.
+void BM_WalkerWalkingEpisode(benchmark::State& state) {
+    EpisodeSettings settings;
+    settings.body = chooseBody("walker");
+    settings.fitness = FitnessKind::Progress;
+    settings.perturbation.sidewaysHold = 1;
+    settings.perturbation.holdSlack = 0.1;
+    runEpisodes(state, settings, kHeldWalker);
+}
+BENCHMARK(BM_WalkerWalkingEpisode)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // One generation's worth of full episodes (17 candidates x 2 starts) through
 // the pool; the speed-up of two workers over one is the ratio of the times.

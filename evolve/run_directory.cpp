@@ -124,16 +124,12 @@ json settingsObject(const RunSettings& s) {
     // Written only when used: a run without them has the settings, and so
     // the digest, it had before they existed.
     const TrainingPerturbations& t = s.training;
-    if (t.pushSize != 0) settings["train_push"] = t.pushSize;
-    if (t.slopeDegrees != 0) settings["train_slope"] = t.slopeDegrees;
-    if (t.massFraction != 0) settings["train_mass"] = t.massFraction;
-    if (t.outputNoise != 0) settings["train_noise"] = t.outputNoise;
+    for (const TrainingRange& range : kTrainingRanges) {
+        if (t.*range.member != 0) settings[range.key] = t.*range.member;
+    }
     if (t.hold != 0) {
-        settings["train_hold"] = t.hold;
         settings["train_hold_generations"] = t.holdGenerations;
         if (t.holdFrom != 0) settings["train_hold_from"] = t.holdFrom;
-        if (t.holdCost != 0) settings["train_hold_cost"] = t.holdCost;
-        if (t.holdSlack != 0) settings["train_hold_slack"] = t.holdSlack;
     }
     if (s.validated > 0) {
         settings["validate"] = s.validated;
@@ -227,21 +223,14 @@ RunSettings parseRunSettings(const std::string& text) {
     }
     s.initialSigma = j.at("sigma").real(kSmallestSigma, kLargestSigma);
     // Absent: a run without them, as every run before them was.
-    const auto optional = [&j](const char* name, double most) {
-        return j.has(name) ? j.at(name).real(0, most) : 0.0;
-    };
-    s.training.pushSize = optional("train_push", kMostTrainingPush);
-    s.training.slopeDegrees = optional("train_slope", kMostTrainingSlope);
-    s.training.massFraction = optional("train_mass", kMostTrainingMass);
-    s.training.outputNoise = optional("train_noise", kMostTrainingNoise);
-    s.training.hold = optional("train_hold", kMostTrainingHold);
+    for (const TrainingRange& range : kTrainingRanges) {
+        if (j.has(range.key)) s.training.*range.member = j.at(range.key).real(0, range.most);
+    }
     if (s.training.hold != 0) {
         s.training.holdGenerations = j.at("train_hold_generations").whole(0, kMostHoldGenerations);
         if (j.has("train_hold_from")) {
             s.training.holdFrom = j.at("train_hold_from").whole(0, kMostHoldGenerations);
         }
-        s.training.holdCost = optional("train_hold_cost", kMostHoldCost);
-        s.training.holdSlack = optional("train_hold_slack", kMostHoldSlack);
     }
     if (j.has("validate")) {
         s.validated = static_cast<int>(j.at("validate").whole(0, kMostValidated));

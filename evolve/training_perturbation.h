@@ -40,14 +40,44 @@ struct TrainingPerturbations {
 // The ranges options and run.json may give, well past what any body walks
 // through: a shove of 2.5 m/s, a 30 degree hill, a figure a tenth of its
 // mass, noise half as wide as an output's range.
-inline constexpr double kMostTrainingPush = 10;
-inline constexpr double kMostTrainingSlope = 30;
-inline constexpr double kMostTrainingMass = 0.9;
-inline constexpr double kMostTrainingNoise = 1;
-inline constexpr double kMostTrainingHold = 10;
 inline constexpr long long kMostHoldGenerations = 1000000000;
-inline constexpr double kMostHoldCost = 1000000;
-inline constexpr double kMostHoldSlack = 1;  // the sine of a lean
+
+// Each real range a run may train under, once: its option, its run.json key
+// (written only when not 0, so that a run without it keeps the settings, and
+// the digest, it had before the range existed), its bound and its help.
+struct TrainingRange {
+    const char* option;
+    const char* key;
+    double TrainingPerturbations::*member;
+    double most;
+    const char* valueName;
+    const char* help;
+    bool shapesHold;  // meaningless without --train-hold
+};
+inline constexpr TrainingRange kTrainingRanges[] = {
+    {"--train-push", "train_push", &TrainingPerturbations::pushSize, 10, "SIZE",
+     "Push each training episode once, 5 to 15 s in, any way round, by up to SIZE units/s "
+     "(default 0: none)",
+     false},
+    {"--train-slope", "train_slope", &TrainingPerturbations::slopeDegrees, 30, "DEG",
+     "Slope each training episode's ground by up to DEG degrees up or down along the walk "
+     "(default 0)",
+     false},
+    {"--train-mass", "train_mass", &TrainingPerturbations::massFraction, 0.9, "FRAC",
+     "Scale each training episode's masses by 1-FRAC to 1+FRAC (default 0)", false},
+    {"--train-noise", "train_noise", &TrainingPerturbations::outputNoise, 1, "SIGMA",
+     "Normal noise of this deviation on every output in training episodes (default 0)", false},
+    {"--train-hold", "train_hold", &TrainingPerturbations::hold, 10, "S",
+     "Hold the torso against falling sideways in training episodes, this strong (1 holds up a "
+     "figure that never balances; default 0: no hold)",
+     false},
+    {"--train-hold-cost", "train_hold_cost", &TrainingPerturbations::holdCost, 1000000, "W",
+     "Divide a positive training score by 1 + W times the hold's mean torque over its torque at "
+     "a unit lean (default 0)",
+     true},
+    {"--train-hold-slack", "train_hold_slack", &TrainingPerturbations::holdSlack, 1, "L",
+     "Hold only a lean further than this (the sine of its angle; default 0)", true},
+};
 
 // When a training push may come: 5 to 15 s into the episode, or a quarter
 // to three quarters of one shorter than 20 s.

@@ -357,74 +357,36 @@ RunCommand::RunCommand(CLI::App& app)
             ->type_name("V")
             ->capture_default_str();
     TrainingPerturbations& t = settings.training;
-    command
-        ->add_option("--train-push", t.pushSize,
-                     "Push each training episode once, 5 to 15 s in, any way round, by up to "
-                     "SIZE units/s (default 0: none)")
-        ->check(realWithin(0, kMostTrainingPush))
-        ->type_name("SIZE");
-    command
-        ->add_option("--train-slope", t.slopeDegrees,
-                     "Slope each training episode's ground by up to DEG degrees up or down "
-                     "along the walk (default 0)")
-        ->check(realWithin(0, kMostTrainingSlope))
-        ->type_name("DEG");
-    command
-        ->add_option("--train-mass", t.massFraction,
-                     "Scale each training episode's masses by 1-FRAC to 1+FRAC (default 0)")
-        ->check(realWithin(0, kMostTrainingMass))
-        ->type_name("FRAC");
-    command
-        ->add_option("--train-noise", t.outputNoise,
-                     "Normal noise of this deviation on every output in training episodes "
-                     "(default 0)")
-        ->check(realWithin(0, kMostTrainingNoise))
-        ->type_name("SIGMA");
-    command
-        ->add_option("--train-hold", t.hold,
-                     "Hold the torso against falling sideways in training episodes, this "
-                     "strong (1 holds up a figure that never balances; default 0: no hold)")
-        ->check(realWithin(0, kMostTrainingHold))
-        ->type_name("S");
-    holdGenerationsOption =
+    for (const TrainingRange& range : kTrainingRanges) {
+        CLI::Option* option = command->add_option(range.option, t.*range.member, range.help)
+                                  ->check(realWithin(0, range.most))
+                                  ->type_name(range.valueName);
+        if (range.shapesHold) holdShapingOptions.push_back(option);
+    }
+    holdShapingOptions.push_back(
         command
             ->add_option("--train-hold-generations", t.holdGenerations,
-                         "Fade the hold evenly to none by this generation (default 0: it never "
-                         "fades)")
+                         "Fade the hold evenly to none by this many generations after "
+                         "--train-hold-from (default 0: it never fades)")
             ->check(wholeWithin(0, kMostHoldGenerations))
-            ->type_name("N");
-    holdFromOption = command
-                         ->add_option("--train-hold-from", t.holdFrom,
-                                      "Keep the hold whole until this generation, then fade it "
-                                      "(default 0)")
-                         ->check(wholeWithin(0, kMostHoldGenerations))
-                         ->type_name("G");
-    holdCostOption = command
-                         ->add_option("--train-hold-cost", t.holdCost,
-                                      "Divide a positive training score by 1 + W times the "
-                                      "hold's mean torque over its torque at a unit lean "
-                                      "(default 0)")
-                         ->check(realWithin(0, kMostHoldCost))
-                         ->type_name("W");
-    holdSlackOption = command
-                          ->add_option("--train-hold-slack", t.holdSlack,
-                                       "Hold only a lean further than this (the sine of its "
-                                       "angle; default 0)")
-                          ->check(realWithin(0, kMostHoldSlack))
-                          ->type_name("L");
+            ->type_name("N"));
+    holdShapingOptions.push_back(
+        command
+            ->add_option("--train-hold-from", t.holdFrom,
+                         "Keep the hold whole until this generation, then fade it (default 0)")
+            ->check(wholeWithin(0, kMostHoldGenerations))
+            ->type_name("G"));
     evolveOptions.addWorkers(*command);
 }
 
 int RunCommand::execute(MpiJob& mpi) const {
     if (settings.training.hold == 0) {
-        for (const CLI::Option* option :
-             {holdGenerationsOption, holdFromOption, holdCostOption, holdSlackOption}) {
-            const char* what = option == holdGenerationsOption || option == holdFromOption
-                                   ? "to fade"
-                                   : "to shape";
+        for (const CLI::Option* option : holdShapingOptions) {
             if (*option) {
-                throw UsageError(option->get_name() + ": there is no hold " + what +
-                                 " without --train-hold");
+                throw UsageError(
+                    option->get_name() + ": there is no hold to " +
+                    (option->get_name() == "--train-hold-generations" ? "fade" : "shape") +
+                    " without --train-hold");
             }
         }
     }

@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "episode/run_file.h"
 #include "evolve/evolution.h"
@@ -76,10 +77,8 @@ class RunCommand {
     EpisodeChoices episode;
     EvolveOptions evolveOptions;
     CLI::Option* validationStartsOption = nullptr;
-    CLI::Option* holdGenerationsOption = nullptr;
-    CLI::Option* holdFromOption = nullptr;
-    CLI::Option* holdCostOption = nullptr;
-    CLI::Option* holdSlackOption = nullptr;
+    // Options that shape the hold, refused without one.
+    std::vector<CLI::Option*> holdShapingOptions;
 };
 
 // gaitevolve resume: continues a run from its checkpoint.
