@@ -405,6 +405,10 @@ TEST_F(RunSafety, NumbersOutOfRangeAreRefusedReadably) {
         {{"--train-hold-generations", "-1"}, "--train-hold-generations: '-1' is not a whole"},
         {{"--train-hold-generations", "50"},
          "--train-hold-generations: there is no hold to fade without --train-hold"},
+        {{"--train-hold-cost", "5"},
+         "--train-hold-cost: there is no hold to shape without --train-hold"},
+        {{"--train-hold", "1", "--train-hold-slack", "1.5"},
+         "--train-hold-slack: '1.5' is not a number from 0 to 1"},
     };
     for (const auto& c : cases) {
         const Args args = Args{"run", "--out", "r", "--body", "sound"} + c.args;
