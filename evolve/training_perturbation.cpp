@@ -45,7 +45,7 @@ Perturbation trainingPerturbation(const TrainingPerturbations& ranges, const Sta
                                 : 1.0 - static_cast<double>(key.generation - ranges.holdFrom) /
                                             static_cast<double>(ranges.holdGenerations);
         p.sidewaysHold = ranges.hold * std::clamp(left, 0.0, 1.0);
-        p.holdCost = ranges.holdCost;
+        if (key.generation >= ranges.holdFrom) p.holdCost = ranges.holdCost;
         p.holdSlack = ranges.holdSlack;
     }
     return p;

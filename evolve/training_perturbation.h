@@ -19,8 +19,9 @@ struct TrainingPerturbations {
     // goes.
     double hold = 0;
     long long holdGenerations = 0;
-    // Full strength until this generation, then the fade: a search learns
-    // to step under the whole hold before it has to balance.
+    // Full strength and free until this generation, then the fade and the
+    // cost: a search learns to step under the whole hold before it has to
+    // balance (a cost from the start teaches it to stand still).
     long long holdFrom = 0;
     double holdCost = 0;   // see Perturbation::holdCost
     double holdSlack = 0;  // see Perturbation::holdSlack
@@ -29,10 +30,12 @@ struct TrainingPerturbations {
         return pushSize != 0 || slopeDegrees != 0 || massFraction != 0 || outputNoise != 0 ||
                hold != 0;
     }
-    // Whether the hold is weaker in `generation` than in the one before: a
-    // harder task by design, not a stalled search.
+    // Whether the task is harder in `generation` than in the one before by
+    // design, not by a stalled search: the hold weaker, or its cost begun.
     bool fading(long long generation) const {
-        return hold != 0 && holdGenerations != 0 && generation > holdFrom &&
+        if (hold == 0) return false;
+        if (holdCost != 0 && holdFrom != 0 && generation == holdFrom) return true;
+        return holdGenerations != 0 && generation > holdFrom &&
                generation <= holdFrom + holdGenerations;
     }
 };
@@ -72,8 +75,8 @@ inline constexpr TrainingRange kTrainingRanges[] = {
      "figure that never balances; default 0: no hold)",
      false},
     {"--train-hold-cost", "train_hold_cost", &TrainingPerturbations::holdCost, 1000000, "W",
-     "Divide a positive training score by 1 + W times the hold's mean torque over its torque at "
-     "a unit lean (default 0)",
+     "From --train-hold-from on, divide a positive training score by 1 + W times the hold's "
+     "mean torque over its torque at a unit lean (default 0)",
      true},
     {"--train-hold-slack", "train_hold_slack", &TrainingPerturbations::holdSlack, 1, "L",
      "Hold only a lean further than this (the sine of its angle; default 0)", true},

@@ -125,6 +125,25 @@ TEST(TrainingPerturbation, TheSidewaysHoldFadesWithTheGeneration) {
     EXPECT_FALSE(fades.fading(101));
     EXPECT_FALSE((TrainingPerturbations{.hold = 2}).fading(50));
 
+    // Whole and free until the weaning starts, then fading and costing; the
+    // cost's start is a harder task too.
+    const TrainingPerturbations weaned{
+        .hold = 2, .holdGenerations = 100, .holdFrom = 40, .holdCost = 5, .holdSlack = 0.1};
+    const struct {
+        std::int64_t generation;
+        double hold, cost;
+        bool harder;
+    } weaning[] = {{0, 2, 0, false},    {39, 2, 0, false}, {40, 2, 5, true},
+                   {41, 1.98, 5, true}, {140, 0, 5, true}, {141, 0, 5, false}};
+    for (const auto& w : weaning) {
+        SCOPED_TRACE(w.generation);
+        const Perturbation p = trainingPerturbation(weaned, StartKey{7, w.generation, 1}, 20);
+        EXPECT_NEAR(p.sidewaysHold, w.hold, 1e-12);
+        EXPECT_EQ(p.holdCost, w.cost);
+        EXPECT_EQ(p.holdSlack, 0.1);
+        EXPECT_EQ(weaned.fading(w.generation), w.harder);
+    }
+
     TrainingPerturbations held = kEvery;
     held.hold = 1;
     const StartKey key{7, 3, 2};

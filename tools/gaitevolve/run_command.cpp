@@ -373,7 +373,8 @@ RunCommand::RunCommand(CLI::App& app)
     holdShapingOptions.push_back(
         command
             ->add_option("--train-hold-from", t.holdFrom,
-                         "Keep the hold whole until this generation, then fade it (default 0)")
+                         "Keep the hold whole and free until this generation, then fade it and "
+                         "cost it (default 0)")
             ->check(wholeWithin(0, kMostHoldGenerations))
             ->type_name("G"));
     evolveOptions.addWorkers(*command);
