@@ -130,6 +130,7 @@ json settingsObject(const RunSettings& s) {
     if (t.hold != 0) {
         settings["train_hold_generations"] = t.holdGenerations;
         if (t.holdFrom != 0) settings["train_hold_from"] = t.holdFrom;
+        if (t.unheldStarts != 0) settings["train_unheld_starts"] = t.unheldStarts;
     }
     if (s.validated > 0) {
         settings["validate"] = s.validated;
@@ -230,6 +231,9 @@ RunSettings parseRunSettings(const std::string& text) {
         s.training.holdGenerations = j.at("train_hold_generations").whole(0, kMostHoldGenerations);
         if (j.has("train_hold_from")) {
             s.training.holdFrom = j.at("train_hold_from").whole(0, kMostHoldGenerations);
+        }
+        if (j.has("train_unheld_starts")) {
+            s.training.unheldStarts = j.at("train_unheld_starts").whole(0, s.starts);
         }
     }
     if (j.has("validate")) {

@@ -39,7 +39,7 @@ Perturbation trainingPerturbation(const TrainingPerturbations& ranges, const Sta
             streamOf("train-mass", key).uniform(1 - ranges.massFraction, 1 + ranges.massFraction);
     }
     p.outputNoise = ranges.outputNoise;
-    if (ranges.hold > 0) {
+    if (ranges.hold > 0 && key.start >= ranges.unheldStarts) {
         const double left = ranges.holdGenerations == 0
                                 ? 1.0
                                 : 1.0 - static_cast<double>(key.generation - ranges.holdFrom) /

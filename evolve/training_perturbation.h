@@ -23,6 +23,10 @@ struct TrainingPerturbations {
     // cost: a search learns to step under the whole hold before it has to
     // balance (a cost from the start teaches it to stand still).
     long long holdFrom = 0;
+    // The first this many of a candidate's starts are never held: their
+    // scores say how the gait does without the hold while the held starts
+    // keep it walking.
+    long long unheldStarts = 0;
     double holdCost = 0;   // see Perturbation::holdCost
     double holdSlack = 0;  // see Perturbation::holdSlack
 

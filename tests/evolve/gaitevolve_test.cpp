@@ -72,7 +72,7 @@ TEST_F(Gaitevolve, AResumedRunIsTheRunThatWasNeverStopped) {
          {"--algo", "ga", "--validate", "3", "--validation-starts", "2", "--train-push", "3",
           "--train-slope", "5", "--train-mass", "0.2", "--train-noise", "0.05", "--train-hold", "1",
           "--train-hold-generations", "4", "--train-hold-from", "2", "--train-hold-cost", "5",
-          "--train-hold-slack", "0.05"}},
+          "--train-hold-slack", "0.05", "--train-unheld-starts", "1"}},
     };
     for (const auto& r : runs) {
         SCOPED_TRACE(r.name);

@@ -409,6 +409,8 @@ TEST_F(RunSafety, NumbersOutOfRangeAreRefusedReadably) {
          "--train-hold-cost: there is no hold to shape without --train-hold"},
         {{"--train-hold", "1", "--train-hold-slack", "1.5"},
          "--train-hold-slack: '1.5' is not a number from 0 to 1"},
+        {{"--train-hold", "1", "--starts", "3", "--train-unheld-starts", "4"},
+         "--train-unheld-starts: 4 of 3 starts; at most --starts may go unheld"},
     };
     for (const auto& c : cases) {
         const Args args = Args{"run", "--out", "r", "--body", "sound"} + c.args;

@@ -144,6 +144,16 @@ TEST(TrainingPerturbation, TheSidewaysHoldFadesWithTheGeneration) {
         EXPECT_EQ(weaned.fading(w.generation), w.harder);
     }
 
+    // Unheld starts get neither the hold nor its cost; the others both.
+    TrainingPerturbations partly = weaned;
+    partly.unheldStarts = 2;
+    for (const std::int64_t start : {0, 1, 2, 4}) {
+        SCOPED_TRACE(start);
+        const Perturbation p = trainingPerturbation(partly, StartKey{7, 41, start}, 20);
+        EXPECT_EQ(p.sidewaysHold != 0, start >= 2);
+        EXPECT_EQ(p.holdCost != 0, start >= 2);
+    }
+
     TrainingPerturbations held = kEvery;
     held.hold = 1;
     const StartKey key{7, 3, 2};

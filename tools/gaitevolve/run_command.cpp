@@ -372,6 +372,12 @@ RunCommand::RunCommand(CLI::App& app)
             ->type_name("N"));
     holdShapingOptions.push_back(
         command
+            ->add_option("--train-unheld-starts", t.unheldStarts,
+                         "Never hold the first K of each candidate's starts (default 0)")
+            ->check(wholeWithin(0, kMostStarts))
+            ->type_name("K"));
+    holdShapingOptions.push_back(
+        command
             ->add_option("--train-hold-from", t.holdFrom,
                          "Keep the hold whole and free until this generation, then fade it and "
                          "cost it (default 0)")
@@ -390,6 +396,11 @@ int RunCommand::execute(MpiJob& mpi) const {
                     " without --train-hold");
             }
         }
+    }
+    if (settings.training.unheldStarts > settings.starts) {
+        throw UsageError(
+            "--train-unheld-starts: " + std::to_string(settings.training.unheldStarts) + " of " +
+            std::to_string(settings.starts) + " starts; at most --starts may go unheld");
     }
     if (settings.validated == 0 && *validationStartsOption) {
         throw UsageError("--validation-starts: no candidates are validated with --validate 0");
