@@ -19,13 +19,14 @@ struct TrainingPerturbations {
     // goes.
     double hold = 0;
     long long holdGenerations = 0;
-    // Full strength and free until this generation, then the fade and the
-    // cost: a search learns to step under the whole hold before it has to
-    // balance (a cost from the start teaches it to stand still).
+    // Full strength, free and on every start until this generation, then
+    // the fade, the cost and the unheld starts: a search learns to step under
+    // the whole hold before it has to balance (a cost from the start taught
+    // it to stand still).
     long long holdFrom = 0;
-    // The first this many of a candidate's starts are never held: their
-    // scores say how the gait does without the hold while the held starts
-    // keep it walking.
+    // From holdFrom on, the first this many of a candidate's starts are not
+    // held: their scores say how the gait does without the hold while the
+    // held starts keep it walking.
     long long unheldStarts = 0;
     double holdCost = 0;   // see Perturbation::holdCost
     double holdSlack = 0;  // see Perturbation::holdSlack

@@ -144,7 +144,8 @@ TEST(TrainingPerturbation, TheSidewaysHoldFadesWithTheGeneration) {
         EXPECT_EQ(weaned.fading(w.generation), w.harder);
     }
 
-    // Unheld starts get neither the hold nor its cost; the others both.
+    // Once weaning, unheld starts get neither the hold nor its cost, the
+    // others both; before, every start is held.
     TrainingPerturbations partly = weaned;
     partly.unheldStarts = 2;
     for (const std::int64_t start : {0, 1, 2, 4}) {
@@ -152,6 +153,7 @@ TEST(TrainingPerturbation, TheSidewaysHoldFadesWithTheGeneration) {
         const Perturbation p = trainingPerturbation(partly, StartKey{7, 41, start}, 20);
         EXPECT_EQ(p.sidewaysHold != 0, start >= 2);
         EXPECT_EQ(p.holdCost != 0, start >= 2);
+        EXPECT_EQ(trainingPerturbation(partly, StartKey{7, 39, start}, 20).sidewaysHold, 2);
     }
 
     TrainingPerturbations held = kEvery;

@@ -373,7 +373,8 @@ RunCommand::RunCommand(CLI::App& app)
     holdShapingOptions.push_back(
         command
             ->add_option("--train-unheld-starts", t.unheldStarts,
-                         "Never hold the first K of each candidate's starts (default 0)")
+                         "From --train-hold-from on, leave the first K of each candidate's "
+                         "starts unheld (default 0)")
             ->check(wholeWithin(0, kMostStarts))
             ->type_name("K"));
     holdShapingOptions.push_back(
