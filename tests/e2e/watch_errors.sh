@@ -29,7 +29,7 @@ expect_refused 2 --start 3
 expect_refused 2 --watch "$E2E_DIR/good.net" --body sound --trace "$E2E_DIR/missing/t.csv"
 # With no body given a watched network is the walker's, which reads other senses.
 expect_refused 2 --watch "$E2E_DIR/good.net"
-grep -q "body 'walker' has 16 and 10" "$E2E_DIR/err.txt" ||
+grep -q "body 'walker' has 17 and 10" "$E2E_DIR/err.txt" ||
     fail "a sound body's network was not refused as the walker's: $(cat "$E2E_DIR/err.txt")"
 
 reader='Error: Input neural net file has an unexpected number of neurons.  Quitting...'

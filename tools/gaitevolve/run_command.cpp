@@ -380,8 +380,8 @@ RunCommand::RunCommand(CLI::App& app)
     holdShapingOptions.push_back(
         command
             ->add_option("--train-hold-from", t.holdFrom,
-                         "Keep the hold whole and free until this generation, then fade it and "
-                         "cost it (default 0)")
+                         "Keep the hold whole, free and on every start until this generation, "
+                         "then fade it, cost it and leave the unheld starts (default 0)")
             ->check(wholeWithin(0, kMostHoldGenerations))
             ->type_name("G"));
     evolveOptions.addWorkers(*command);
