@@ -29,10 +29,11 @@ WorldSettings crowdWorld(const benchmark::State& state) {
     return world;
 }
 
-void BM_LabIdleCycle(benchmark::State& state) {
-    LabScene scene(std::nullopt, crowdWorld(state));
+// Drops the crowd, times its cycles, and counts the figures over the slab
+// before and after and those pushed through it.
+void timeCrowd(benchmark::State& state, LabScene& scene, int figures) {
     ThroughCount through;
-    dropCrowd(scene, static_cast<int>(state.range(0)), &through);
+    dropCrowd(scene, figures, &through);
     state.counters["overSlabBefore"] = countPlaced(scene, SlabPlace::Over);
     for (auto _ : state) {
         scene.stepFixed(kCycleSeconds);
@@ -40,6 +41,11 @@ void BM_LabIdleCycle(benchmark::State& state) {
     }
     state.counters["overSlabAfter"] = countPlaced(scene, SlabPlace::Over);
     state.counters["through"] = through.through();
+}
+
+void BM_LabIdleCycle(benchmark::State& state) {
+    LabScene scene(std::nullopt, crowdWorld(state));
+    timeCrowd(state, scene, static_cast<int>(state.range(0)));
 }
 BENCHMARK(BM_LabIdleCycle)
     ->ArgNames({"figures", "space", "threads"})
@@ -56,15 +62,7 @@ void BM_LabIdleCycleSlab(benchmark::State& state) {
     world.space = SpaceKind::SweepAndPrune;
     const SlabKind slab = state.range(1) ? SlabKind::Deep : SlabKind::Thin;
     LabScene scene(std::nullopt, world, LabFigures{}, slab);
-    ThroughCount through;
-    dropCrowd(scene, static_cast<int>(state.range(0)), &through);
-    state.counters["overSlabBefore"] = countPlaced(scene, SlabPlace::Over);
-    for (auto _ : state) {
-        scene.stepFixed(kCycleSeconds);
-        through.watch(scene);
-    }
-    state.counters["overSlabAfter"] = countPlaced(scene, SlabPlace::Over);
-    state.counters["through"] = through.through();
+    timeCrowd(state, scene, static_cast<int>(state.range(0)));
 }
 BENCHMARK(BM_LabIdleCycleSlab)
     ->ArgNames({"figures", "deep"})
