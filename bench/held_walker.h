@@ -7,8 +7,9 @@ namespace gaitlab {
 // A walker that walks held: the best of generation 409 of a run under the
 // training hold with a slack of 0.1 (`gaitevolve run --out held
 // --fitness progress --train-hold 1 --train-hold-slack 0.1 --seed 13`). Under
-// that hold it steps about 45 units in 20 s, so that a walker's episode is
-// measured walking as well as standing; unheld it falls within 2 s.
+// that hold it steps about 25 units in the 12.6 s it stays up on the
+// benchmark's starts, so that a walker's episode is measured walking as well
+// as standing; unheld it falls within 2 s.
 inline const std::vector<float> kHeldWalker = {
     -0.414634f, -2.445945f, -1.445998f, -0.241897f, -0.954903f, -0.357991f, -2.419976f, -1.305693f,
     0.801951f,  -0.061935f, -0.132154f, 0.407074f,  -1.427691f, 3.194221f,  0.304033f,  1.217357f,
