@@ -45,14 +45,14 @@ struct TrainingPerturbations {
     }
 };
 
-// The ranges options and run.json may give, well past what any body walks
-// through: a shove of 2.5 m/s, a 30 degree hill, a figure a tenth of its
-// mass, noise half as wide as an output's range.
 inline constexpr long long kMostHoldGenerations = 1000000000;
 
 // Each real range a run may train under, once: its option, its run.json key
 // (written only when not 0, so that a run without it keeps the settings, and
-// the digest, it had before the range existed), its bound and its help.
+// the digest, it had before the range existed), its bound and its help. The
+// bounds lie well past what any body walks through: a shove of 2.5 m/s, a
+// 30 degree hill, a figure a tenth of its mass, noise half as wide as an
+// output's range.
 struct TrainingRange {
     const char* option;
     const char* key;

@@ -363,27 +363,21 @@ RunCommand::RunCommand(CLI::App& app)
                                   ->type_name(range.valueName);
         if (range.shapesHold) holdShapingOptions.push_back(option);
     }
-    holdShapingOptions.push_back(
-        command
-            ->add_option("--train-hold-generations", t.holdGenerations,
-                         "Fade the hold evenly to none by this many generations after "
-                         "--train-hold-from (default 0: it never fades)")
-            ->check(wholeWithin(0, kMostHoldGenerations))
-            ->type_name("N"));
-    holdShapingOptions.push_back(
-        command
-            ->add_option("--train-unheld-starts", t.unheldStarts,
-                         "From --train-hold-from on, leave the first K of each candidate's "
-                         "starts unheld (default 0)")
-            ->check(wholeWithin(0, kMostStarts))
-            ->type_name("K"));
-    holdShapingOptions.push_back(
-        command
-            ->add_option("--train-hold-from", t.holdFrom,
-                         "Keep the hold whole, free and on every start until this generation, "
-                         "then fade it, cost it and leave the unheld starts (default 0)")
-            ->check(wholeWithin(0, kMostHoldGenerations))
-            ->type_name("G"));
+    const auto wholeHoldOption = [&](const char* name, long long& value, long long most,
+                                     const char* valueName, const char* help) {
+        holdShapingOptions.push_back(command->add_option(name, value, help)
+                                         ->check(wholeWithin(0, most))
+                                         ->type_name(valueName));
+    };
+    wholeHoldOption("--train-hold-generations", t.holdGenerations, kMostHoldGenerations, "N",
+                    "Fade the hold evenly to none by this many generations after "
+                    "--train-hold-from (default 0: it never fades)");
+    wholeHoldOption("--train-unheld-starts", t.unheldStarts, kMostStarts, "K",
+                    "From --train-hold-from on, leave the first K of each candidate's starts "
+                    "unheld (default 0)");
+    wholeHoldOption("--train-hold-from", t.holdFrom, kMostHoldGenerations, "G",
+                    "Keep the hold whole, free and on every start until this generation, then "
+                    "fade it, cost it and leave the unheld starts (default 0)");
     evolveOptions.addWorkers(*command);
 }
 
