@@ -184,6 +184,23 @@ inline constexpr auto kSkatingNames = nameTable<SkatingMeasure>(
     "skating",
     {{SkatingMeasure::SoleCentre, "soleCentre"}, {SkatingMeasure::FlatSole, "flatSole"}});
 
+// A body whose two sides mirror each other across its x = 0 plane, driven by
+// one network for both: for `steps` control steps the network drives the
+// body as it is, then for as many it reads and drives the body's mirror
+// image, right for left, and so on in turn. A gait is then symmetric by
+// construction, and whatever the network learns for one side's step (where
+// to place the swing foot against a sideways sway) it knows for the other's.
+struct MirrorDefinition {
+    int steps = 0;
+    // Each segment's and joint's mirror image: its partner, or itself on the plane.
+    std::vector<int> segmentPartner;
+    std::vector<int> jointPartner;
+    // Per joint and axis: +1 when the axis reflected across the plane is the
+    // partner's axis, -1 when it is the partner's axis reversed (an axis
+    // along z or y turns the other way in the mirror, one along x the same).
+    std::vector<std::vector<float>> axisSign;
+};
+
 // When an episode stops believing the engine.
 struct BodyLimits {
     double anchorDrift = 0;  // largest distance between the two ends of a joint's anchor
@@ -204,6 +221,7 @@ struct BodyDefinition {
     std::vector<int> feet;
     SkatingMeasure skating = SkatingMeasure::SoleCentre;
     BodyLimits limits;
+    std::optional<MirrorDefinition> mirror;
     // Every held axis, gathered on reading for the control step.
     struct Held {
         int joint;

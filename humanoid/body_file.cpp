@@ -5,6 +5,8 @@
 #include <initializer_list>
 #include <limits>
 #include <nlohmann/json.hpp>
+
+#include "humanoid/mirror_map.h"
 #include <set>
 #include <utility>
 
@@ -133,6 +135,7 @@ class Node {
 };
 
 constexpr double kAxisTolerance = 1e-6;
+constexpr double kMirrorTolerance = 1e-6;
 // A sole this close to the ground in the built pose stands on it.
 constexpr double kGroundTolerance = 1e-3;
 
@@ -192,7 +195,7 @@ class Reader {
     BodyDefinition read(const json& document) {
         const Node root(document, "", file);
         root.only({"name", "world", "ground", "segments", "joints", "channels", "senses",
-                   "senseSets", "torso", "feet", "limits", "skating"});
+                   "senseSets", "torso", "feet", "limits", "skating", "mirror"});
         body.name = root.at("name").text();
         if (body.name.empty()) root.at("name").fail("must not be empty");
         readWorld(root.at("world"));
@@ -237,6 +240,7 @@ class Reader {
         limits.only({"anchorDrift", "speed"});
         body.limits.anchorDrift = limits.at("anchorDrift").positive();
         body.limits.speed = limits.at("speed").positive();
+        if (root.has("mirror")) readMirror(root);
         body.canonical = document.dump();
         return body;
     }
@@ -610,6 +614,125 @@ class Reader {
             senses.push_back(sense);
         }
         return senses;
+    }
+
+    // The mirror's pairs, then whether everything it drives and reads has
+    // its mirror image.
+    void readMirror(const Node& root) {
+        const Node m = root.at("mirror");
+        m.only({"steps", "pairs"});
+        MirrorDefinition mirror;
+        mirror.steps = m.at("steps").integer(1, 1000000);
+        const int segments = static_cast<int>(body.segments.size());
+        const int joints = static_cast<int>(body.joints.size());
+        mirror.segmentPartner.assign(segments, -1);
+        mirror.jointPartner.assign(joints, -1);
+        const Node pairs = m.at("pairs");
+        for (std::size_t i = 0; i < pairs.size(); ++i) {
+            const Node pair = pairs.at(i);
+            if (!pair.value.is_array() || pair.value.size() != 2) {
+                pair.fail("expected two names: a segment and its mirror image, or two joints");
+            }
+            const std::string a = pair.at(std::size_t{0}).text(), b = pair.at(std::size_t{1}).text();
+            const int sa = segmentIndex(a), sb = segmentIndex(b);
+            const int ja = jointIndex(a), jb = jointIndex(b);
+            std::vector<int>* partner = nullptr;
+            int x = -1, y = -1;
+            if (sa >= 0 && sb >= 0) {
+                partner = &mirror.segmentPartner, x = sa, y = sb;
+            } else if (ja >= 0 && jb >= 0) {
+                partner = &mirror.jointPartner, x = ja, y = jb;
+            } else {
+                pair.fail("expected two segments or two joints");
+            }
+            if (x == y) pair.fail("'" + a + "' cannot be its own pair: leave it out");
+            if ((*partner)[x] >= 0) pair.at(std::size_t{0}).fail("'" + a + "' is paired twice");
+            if ((*partner)[y] >= 0) pair.at(std::size_t{1}).fail("'" + b + "' is paired twice");
+            (*partner)[x] = y;
+            (*partner)[y] = x;
+        }
+        for (int s = 0; s < segments; ++s) {
+            if (mirror.segmentPartner[s] < 0) mirror.segmentPartner[s] = s;
+            checkSegmentImage(root.at("segments").at(static_cast<std::size_t>(s)), s,
+                              mirror.segmentPartner[s]);
+        }
+        for (int j = 0; j < joints; ++j) {
+            if (mirror.jointPartner[j] < 0) mirror.jointPartner[j] = j;
+            mirror.axisSign.push_back(
+                jointImage(root.at("joints").at(static_cast<std::size_t>(j)), j, mirror));
+        }
+        try {
+            mirrorMap(body, mirror);
+        } catch (const MirrorMismatch& mismatch) {
+            const bool senses = mismatch.in == MirrorMismatch::In::Senses;
+            const Node list = !senses                      ? root.at("channels")
+                              : !body.senseSet.empty()     ? root.at("senseSets").at(body.senseSet.c_str())
+                                                           : root.at("senses");
+            list.at(mismatch.index).fail(mismatch.what());
+        }
+        for (const auto& [name, senses] : body.senseSets) {
+            try {
+                checkMirroredSenses(body, mirror, senses);
+            } catch (const MirrorMismatch& mismatch) {
+                root.at("senseSets").at(name.c_str()).at(mismatch.index).fail(mismatch.what());
+            }
+        }
+        body.mirror = std::move(mirror);
+    }
+
+    // A segment and its image are alike and lie mirrored across x = 0; a
+    // segment that is its own image lies on the plane.
+    void checkSegmentImage(const Node& n, int s, int image) const {
+        const SegmentDefinition& a = body.segments[s];
+        const SegmentDefinition& b = body.segments[image];
+        const auto near = [](double x, double y) { return std::fabs(x - y) <= kMirrorTolerance; };
+        if (!near(a.centre[0], -b.centre[0]) || !near(a.centre[1], b.centre[1]) ||
+            !near(a.centre[2], b.centre[2])) {
+            n.at("centre").fail(image == s
+                                    ? std::string("off the mirror plane x = 0, and paired with nothing")
+                                    : "not the mirror image of '" + b.name + "''s");
+        }
+        if (a.shape != b.shape || a.size != b.size || a.massRule != b.massRule ||
+            a.mass != b.mass || a.turned || b.turned) {
+            n.fail("its mirror image '" + b.name +
+                   "' differs in shape, size or mass (or either is turned)");
+        }
+    }
+
+    // A joint's image joins the images of its segments, and each of its axes
+    // reflected is the image's axis, or that axis reversed: the signs.
+    std::vector<float> jointImage(const Node& n, int j, const MirrorDefinition& m) const {
+        const JointDefinition& a = body.joints[j];
+        const JointDefinition& b = body.joints[m.jointPartner[j]];
+        if (m.segmentPartner[a.parent] != b.parent || m.segmentPartner[a.child] != b.child ||
+            a.kind != b.kind) {
+            n.fail(m.jointPartner[j] == j
+                       ? "joins segments with mirror images, so it needs a joint paired with it"
+                       : "its mirror image '" + b.name +
+                             "' is not the same kind of joint between the images of its segments");
+        }
+        std::vector<float> signs;
+        for (std::size_t k = 0; k < a.axes.size(); ++k) {
+            const auto u = unit(a.axes[k].direction);
+            const auto v = unit(b.axes[k].direction);
+            // An axis is a turn, so its reflection across x = 0 keeps x and
+            // reverses y and z.
+            const double along = u[0] * v[0] - u[1] * v[1] - u[2] * v[2];
+            if (std::fabs(std::fabs(along) - 1) > kMirrorTolerance) {
+                n.at("axes").at(k).at("axis").fail("its mirror image is not joint '" + b.name +
+                                                   "' axis " + std::to_string(k) +
+                                                   ", either way round");
+            }
+            signs.push_back(along > 0 ? 1.0f : -1.0f);
+        }
+        return signs;
+    }
+
+    int jointIndex(const std::string& name) const {
+        for (std::size_t i = 0; i < body.joints.size(); ++i) {
+            if (body.joints[i].name == name) return static_cast<int>(i);
+        }
+        return -1;
     }
 
     void readGround(const Node& g) {

@@ -35,7 +35,8 @@ Humanoid::Humanoid(SimWorld& sim, std::shared_ptr<const BodyDefinition> definiti
     buildJoints(sim.getWorld());
     setUpMotors();
     inputCount = def->inputCount();
-    signals.assign(inputCount + def->outputCount(), 0.0f);
+    if (def->mirror) mirror = mirrorMap(*def, *def->mirror);
+    signals.assign((inputCount + def->outputCount()) * (mirror ? 2 : 1), 0.0f);
     efforts.assign(def->channels.size(), 0.0);
 }
 
@@ -318,7 +319,7 @@ double Humanoid::lowestPoint(int segment) const {
     return dBodyGetPosition(sphere.getBody())[1] - sphere.getRadius();
 }
 
-void Humanoid::senseInto(float* values) {
+void Humanoid::senseInto(float* values, long clock) {
     for (const SenseDefinition& sense : def->senses) {
         // Every value is worked out in double and handed to the network in
         // single precision.
@@ -326,7 +327,7 @@ void Humanoid::senseInto(float* values) {
         switch (sense.kind) {
             case SenseKind::Clock: {
                 const double phase =
-                    2 * M_PI * static_cast<double>(controlSteps % sense.steps) / sense.steps;
+                    2 * M_PI * static_cast<double>(clock % sense.steps) / sense.steps;
                 v[0] = std::sin(phase);
                 v[1] = std::cos(phase);
                 break;
@@ -410,9 +411,39 @@ void Humanoid::senseInto(float* values) {
     }
 }
 
+bool Humanoid::mirrored() const {
+    return mirror && (controlSteps / def->mirror->steps) % 2 == 1;
+}
+
+const float* Humanoid::networkInputs() {
+    float* inputs = signals.data();
+    if (!mirrored()) {
+        senseInto(inputs, controlSteps);
+        return inputs;
+    }
+    // The image's clock runs half a turn of the mirror behind, so that a
+    // symmetric gait shows the network the same inputs on either side.
+    const long steps = def->mirror->steps;  // mirrored from the first `steps` on
+    senseInto(inputs, controlSteps - steps);
+    float* image = inputs + inputCount + def->outputCount();
+    for (int i = 0; i < inputCount; ++i) {
+        image[i] = mirror->inputSign[i] * inputs[mirror->inputFrom[i]];
+    }
+    return image;
+}
+
+const float* Humanoid::channelOutputs(const float* outputs) {
+    if (!mirrored()) return outputs;
+    float* driven = signals.data() + 2 * inputCount + def->outputCount();
+    for (int i = 0; i < def->outputCount(); ++i) {
+        driven[i] = mirror->outputSign[i] * outputs[mirror->outputFrom[i]];
+    }
+    return driven;
+}
+
 std::vector<float> Humanoid::senseInputs() {
-    senseInto(signals.data());
-    return std::vector<float>(signals.begin(), signals.begin() + inputCount);
+    const float* inputs = networkInputs();
+    return std::vector<float>(inputs, inputs + inputCount);
 }
 
 std::vector<float> Humanoid::torquesFor(const std::vector<float>& out) const {
@@ -462,23 +493,22 @@ void Humanoid::discardTorqueWhileResting() {
 
 void Humanoid::controlStep() {
     if (!network) return;
-    float* inputs = signals.data();
-    float* outputs = inputs + inputCount;
-    senseInto(inputs);
-    network->evaluate(inputs, outputs);
+    float* outputs = signals.data() + inputCount;
+    network->evaluate(networkInputs(), outputs);
     if (outputFilter) outputFilter(outputs, static_cast<int>(def->channels.size()));
+    const float* driven = channelOutputs(outputs);
     ++controlSteps;
     if (anyTorqueChannel) discardTorqueWhileResting();
     const std::size_t channels = def->channels.size();
     for (std::size_t i = 0; i < channels; ++i) {
         const ChannelDefinition& c = def->channels[i];
         if (c.control == ControlMode::Target) {
-            const double o = std::clamp(static_cast<double>(outputs[i]), -1.0, 1.0);
+            const double o = std::clamp(static_cast<double>(driven[i]), -1.0, 1.0);
             const double target = o >= 0 ? o * c.range[1] : -o * c.range[0];
             const double error = target - angle(c.kind, c.joint, c.axis);
             setAxisParam(c.kind, c.joint, c.axis, dParamVel, c.gain * error);
         } else {
-            const float torque = static_cast<float>(static_cast<double>(outputs[i]) * c.torque);
+            const float torque = static_cast<float>(static_cast<double>(driven[i]) * c.torque);
             addAxisTorque(c.kind, c.joint, c.axis, torque);
             efforts[i] = torque;
         }

@@ -4,11 +4,13 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "brain/neuralnet.h"
 #include "humanoid/body_definition.h"
+#include "humanoid/mirror_map.h"
 #include "humanoid/program_definition.h"
 #include "physics/sim_world.h"
 #include "scene/box_body.h"
@@ -68,7 +70,8 @@ class Humanoid : public SceneObject {
     NeuralNet* getNetwork() const { return network; }
     const BodyDefinition& definition() const { return *def; }
 
-    // The network's inputs, as the body's senses read them now.
+    // The network's inputs, as the body's senses read them now (a mirrored
+    // body's in the half of its gait the next control step drives).
     std::vector<float> senseInputs();
     // Torque for each channel, in output order, from the network's outputs.
     std::vector<float> torquesFor(const std::vector<float>& outputs) const;
@@ -141,7 +144,12 @@ class Humanoid : public SceneObject {
     void setUpMotors();
     Vec3d anchorOf(const JointDefinition& joint) const;
     void discardTorqueWhileResting();
-    void senseInto(float* inputs);
+    void senseInto(float* inputs, long clock);
+    // The inputs the network reads in the next control step, and the
+    // outputs that drive the channels from the network's.
+    const float* networkInputs();
+    const float* channelOutputs(const float* outputs);
+    bool mirrored() const;
 
     double angle(int joint, int axis) const { return angle(def->joints[joint].kind, joint, axis); }
     double angle(JointKind kind, int joint, int axis) const;
@@ -163,8 +171,11 @@ class Humanoid : public SceneObject {
     std::vector<dJointFeedback> feedback;
     bool anyTorqueChannel = false;
     int inputCount = 0;
-    // The network's inputs, then its outputs: one allocation per figure.
+    // The network's inputs, then its outputs: one allocation per figure. A
+    // mirrored body's inputs and outputs as its image reads and drives them
+    // follow.
     std::vector<float> signals;
+    std::optional<MirrorMap> mirror;
     OutputFilter outputFilter;
     // Each channel's effort: set when applied under torque control, read
     // from the engine on asking under target control.

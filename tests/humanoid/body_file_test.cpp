@@ -15,13 +15,15 @@ namespace {
 
 using nlohmann::json;
 
-json soundJson() {
+json builtInJson(const std::string& name) {
     for (const EmbeddedBody& body : embeddedBodies()) {
-        if (std::string(body.name) == "sound") return json::parse(body.text);
+        if (body.name == name) return json::parse(body.text);
     }
-    ADD_FAILURE() << "no built-in sound body";
+    ADD_FAILURE() << "no built-in body " << name;
     return json::object();
 }
+
+json soundJson() { return builtInJson("sound"); }
 
 TEST(BodyFile, TheBuiltInBodiesRead) {
     const struct {
@@ -214,6 +216,61 @@ TEST(BodyFile, EachDamageIsOneLineNamingThePlace) {
             EXPECT_EQ(message.rfind("sound.json: ", 0), 0u) << message;
             EXPECT_NE(message.find(row.says), std::string::npos) << message;
             EXPECT_EQ(message.find('\n'), std::string::npos) << message;
+        }
+    }
+}
+
+// The walker's mirror, and every way a mirror can fail to be one. Joints 3
+// and 4 are the hips; the walk senses read the right foot's contact at 5
+// and the left's at 6.
+// clang-format off
+const DamagedRow kBadMirrors[] = {
+    {"a pair naming nothing", [](json& j) { j["mirror"]["pairs"][0] = {"r_arm", "tail"}; },
+     "mirror.pairs[0]: expected two segments or two joints"},
+    {"a segment and a joint", [](json& j) { j["mirror"]["pairs"][0] = {"r_arm", "l_hip"}; },
+     "mirror.pairs[0]: expected two segments or two joints"},
+    {"a segment paired twice", [](json& j) { j["mirror"]["pairs"][1] = {"r_arm", "l_thigh"}; },
+     "mirror.pairs[1][0]: 'r_arm' is paired twice"},
+    {"an unpaired arm off the plane", [](json& j) { j["mirror"]["pairs"].erase(0); },
+     "segments[2].centre: off the mirror plane x = 0, and paired with nothing"},
+    {"images of different sizes", [](json& j) { j["segments"][5]["size"][1] = 2.2; },
+     "segments[4]: its mirror image 'l_thigh' differs in shape, size or mass"},
+    {"an unpaired hip", [](json& j) { j["mirror"]["pairs"].erase(5); },
+     "joints[3]: joins segments with mirror images, so it needs a joint paired with it"},
+    {"an axis whose image is askew", [](json& j) { j["joints"][4]["axes"][1]["axis"] = {0, 1, 0}; },
+     "joints[3].axes[1].axis: its mirror image is not joint 'l_hip' axis 1, either way round"},
+    {"a sense without its image", [](json& j) { j["senseSets"]["walk"].erase(6); },
+     "senseSets.walk[5]: its mirror image (footContact of 'l_foot') is not among the senses"},
+    {"a channel without its image", [](json& j) { j["channels"].erase(3); },
+     "channels[1]: its mirror image (joint 'l_hip' axis 1) is driven by no channel"},
+    {"an image driven harder", [](json& j) { j["joints"][4]["axes"][1]["torque"] = 200; },
+     "channels[1]: its mirror image (joint 'l_hip' axis 1) is driven otherwise"},
+    {"a range that is not its image's",
+     [](json& j) { j["joints"][4]["axes"][1]["target"]["range"] = {-0.4, 0.2}; },
+     "channels[1]: its mirror image (joint 'l_hip' axis 1) is driven otherwise"},
+    {"no steps", [](json& j) { j["mirror"].erase("steps"); }, "mirror: missing field 'steps'"},
+};
+// clang-format on
+
+TEST(BodyFile, AMirrorPairsImagesThatReadAndDriveAlike) {
+    const std::shared_ptr<const BodyDefinition> walker = builtInBody("walker");
+    ASSERT_TRUE(walker->mirror);
+    const MirrorDefinition& m = *walker->mirror;
+    EXPECT_EQ(m.segmentPartner[walker->segmentIndex("r_foot")], walker->segmentIndex("l_foot"));
+    EXPECT_EQ(m.segmentPartner[walker->torso], walker->torso);
+    // Hip: about x the same turn, about z the other way.
+    EXPECT_EQ(m.axisSign[3], (std::vector<float>{1, -1}));
+    for (const DamagedRow& row : kBadMirrors) {
+        SCOPED_TRACE(row.why);
+        json body = builtInJson("walker");
+        row.damage(body);
+        try {
+            parseBody(body.dump(), "walker.json");
+            ADD_FAILURE() << "read without complaint";
+        } catch (const BodyFileError& error) {
+            const std::string message = error.what();
+            EXPECT_NE(message.find(std::string("walker.json: ") + row.says), std::string::npos)
+                << message;
         }
     }
 }

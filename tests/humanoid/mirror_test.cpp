@@ -1,0 +1,82 @@
+// A mirrored body: every other half of its gait the network reads and drives
+// the figure's mirror image, right for left, sideways values reversed.
+#include <gtest/gtest.h>
+#include <ode/ode.h>
+
+#include <memory>
+#include <vector>
+
+#include "humanoid/body_library.h"
+#include "humanoid/humanoid.h"
+#include "support/world_fixture.h"
+
+namespace gaitlab {
+namespace {
+
+class MirroredWalker : public testing::WorldFixture {
+  protected:
+    MirroredWalker() : body(builtInBody("walker")) {
+        const Placement placement{{0, kGroundHeight + body->originAboveGround(), 0}, {0, 0, 0}};
+        figure = std::make_unique<Humanoid>(sim, body, placement, nullptr);
+    }
+
+    // A network whose outputs are these constants: identity neurons and one
+    // hidden neuron reading the constant input.
+    void driveWith(const std::vector<float>& outputs) {
+        std::vector<float> weights(body->inputCount(), 0.0f);
+        weights.back() = 1.0f;  // the bias, the walker's last input
+        weights.insert(weights.end(), outputs.begin(), outputs.end());
+        RandomSource unused;
+        figure->adoptNetwork(std::make_unique<NeuralNet>(
+            NetDefinition{{body->inputCount(), {1}, body->outputCount()}, Activation::Identity,
+                          WeightRule::Continuous, false},
+            weights, unused));
+    }
+
+    // The motor speed asked of a hip's sideways axis.
+    double hipSidewaysSpeed(const char* hip) const {
+        return dJointGetUniversalParam(figure->joint(hip), dParamVel2);
+    }
+
+    std::shared_ptr<const BodyDefinition> body;
+    std::unique_ptr<Humanoid> figure;
+};
+
+TEST_F(MirroredWalker, TheOtherHalfDrivesTheImageOfEachChannel) {
+    ASSERT_TRUE(body->mirror);
+    const int steps = body->mirror->steps;
+    std::vector<float> outputs(body->outputCount(), 0.0f);
+    outputs[1] = 0.5f;  // the right hip turning its leg about z: half its range of 0.4
+    driveWith(outputs);
+    for (int step = 0; step < 2 * steps; ++step) {
+        figure->controlStep();  // no world step: every angle stays 0
+        const bool image = step >= steps;
+        SCOPED_TRACE(step);
+        // Gain 20 towards 0.2 on the right, or the mirror image, -0.2 on the left.
+        EXPECT_NEAR(hipSidewaysSpeed("r_hip"), image ? 0.0 : 4.0, 1e-9);
+        EXPECT_NEAR(hipSidewaysSpeed("l_hip"), image ? -4.0 : 0.0, 1e-9);
+    }
+    figure->controlStep();  // back to the body as it is
+    EXPECT_NEAR(hipSidewaysSpeed("r_hip"), 4.0, 1e-9);
+}
+
+TEST_F(MirroredWalker, TheImageReadsSidewaysValuesReversedAndTheClockFromItsStart) {
+    driveWith(std::vector<float>(body->outputCount(), 0.0f));
+    for (SceneObject* segment : figure->segments()) dBodySetLinearVel(segment->getBody(), 1, 0, 2);
+    // Inputs: the clock's sin and cos, then the tilt's two, the tilt rate's
+    // two, and the centre of mass's velocity along z and x (over 2).
+    const std::vector<float> as = figure->senseInputs();
+    EXPECT_EQ(as[0], 0.0f);
+    EXPECT_EQ(as[1], 1.0f);
+    EXPECT_FLOAT_EQ(as[6], 1.0f);
+    EXPECT_FLOAT_EQ(as[7], 0.5f);
+    for (int step = 0; step < body->mirror->steps; ++step) figure->controlStep();
+    const std::vector<float> image = figure->senseInputs();
+    EXPECT_EQ(image[0], 0.0f);
+    EXPECT_EQ(image[1], 1.0f);
+    EXPECT_FLOAT_EQ(image[6], 1.0f);
+    EXPECT_FLOAT_EQ(image[7], -0.5f);
+}
+
+}  // namespace
+}  // namespace gaitlab
