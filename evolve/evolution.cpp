@@ -146,13 +146,15 @@ Evolution::Generation Evolution::runGeneration(JobRunner& runner, double elapsed
         scored.emplace_back(rounded.back().begin(), rounded.back().end());
     }
     std::vector<std::string> jobs;
+    EpisodeSettings training = settings.episode;
+    training.seconds =
+        trainingSeconds(settings.training, progress.generation, settings.episode.seconds);
     for (const auto& weights : rounded) {
         for (int k = 0; k < settings.starts; ++k) {
-            EpisodeJob job{settings.episode, StartKey{settings.seed, progress.generation, k},
-                           weights};
+            EpisodeJob job{training, StartKey{settings.seed, progress.generation, k}, weights};
             if (settings.training.any()) {
                 job.settings.perturbation =
-                    trainingPerturbation(settings.training, job.key, settings.episode.seconds);
+                    trainingPerturbation(settings.training, job.key, training.seconds);
             }
             jobs.push_back(encodeJob(job));
         }

@@ -127,6 +127,7 @@ json settingsObject(const RunSettings& s) {
     for (const TrainingRange& range : kTrainingRanges) {
         if (t.*range.member != 0) settings[range.key] = t.*range.member;
     }
+    if (t.firstSeconds != 0) settings["train_seconds_generations"] = t.secondsGenerations;
     if (t.hold != 0) {
         settings["train_hold_generations"] = t.holdGenerations;
         if (t.holdFrom != 0) settings["train_hold_from"] = t.holdFrom;
@@ -226,6 +227,15 @@ RunSettings parseRunSettings(const std::string& text) {
     // Absent: a run without them, as every run before them was.
     for (const TrainingRange& range : kTrainingRanges) {
         if (j.has(range.key)) s.training.*range.member = j.at(range.key).real(0, range.most);
+    }
+    if (s.training.firstSeconds != 0) {
+        if (s.training.firstSeconds < kShortestEpisode ||
+            s.training.firstSeconds > s.episode.seconds) {
+            j.at("train_seconds").fail("from " + std::to_string(kShortestEpisode) +
+                                       " to the episode's seconds");
+        }
+        s.training.secondsGenerations =
+            j.at("train_seconds_generations").whole(0, kMostHoldGenerations);
     }
     if (s.training.hold != 0) {
         s.training.holdGenerations = j.at("train_hold_generations").whole(0, kMostHoldGenerations);

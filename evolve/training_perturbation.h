@@ -30,6 +30,14 @@ struct TrainingPerturbations {
     long long unheldStarts = 0;
     double holdCost = 0;   // see Perturbation::holdCost
     double holdSlack = 0;  // see Perturbation::holdSlack
+    // Training episodes this many seconds long at generation 0 (0: as long
+    // as the run's), lengthening evenly to the run's over secondsGenerations
+    // (0: they stay this long). A search scored on 20 s learns to stand
+    // still, since a first step that falls earns less than standing; over a
+    // few seconds a step that falls late still pays, and as the episodes
+    // lengthen the steps must keep the figure up for longer.
+    double firstSeconds = 0;
+    long long secondsGenerations = 0;
 
     bool any() const {
         return pushSize != 0 || slopeDegrees != 0 || massFraction != 0 || outputNoise != 0 ||
@@ -46,6 +54,10 @@ struct TrainingPerturbations {
 };
 
 inline constexpr long long kMostHoldGenerations = 1000000000;
+
+// How long the training episodes of `generation` are, in a run whose
+// episodes are `seconds` long; exactly `seconds` without a shorter start.
+double trainingSeconds(const TrainingPerturbations& ranges, long long generation, double seconds);
 
 // Each real range a run may train under, once: its option, its run.json key
 // (written only when not 0, so that a run without it keeps the settings, and
@@ -85,6 +97,12 @@ inline constexpr TrainingRange kTrainingRanges[] = {
      true},
     {"--train-hold-slack", "train_hold_slack", &TrainingPerturbations::holdSlack, 1, "L",
      "Hold only a lean further than this (the sine of its angle; default 0)", true},
+    {"--train-seconds", "train_seconds", &TrainingPerturbations::firstSeconds, kLongestEpisode,
+     "S",
+     "Training episodes start S seconds long and lengthen evenly to --seconds over "
+     "--train-seconds-generations; validation is always --seconds long (default 0: as long as "
+     "--seconds)",
+     false},
 };
 
 // When a training push may come: 5 to 15 s into the episode, or a quarter

@@ -73,6 +73,8 @@ TEST_F(Gaitevolve, AResumedRunIsTheRunThatWasNeverStopped) {
           "--train-slope", "5", "--train-mass", "0.2", "--train-noise", "0.05", "--train-hold", "1",
           "--train-hold-generations", "4", "--train-hold-from", "2", "--train-hold-cost", "5",
           "--train-hold-slack", "0.05", "--train-unheld-starts", "1"}},
+        // Training episodes lengthening across the resume; validation's stay whole.
+        {"lengthening", {"--train-seconds", "0.2", "--train-seconds-generations", "4"}},
     };
     for (const auto& r : runs) {
         SCOPED_TRACE(r.name);

@@ -411,6 +411,13 @@ TEST_F(RunSafety, NumbersOutOfRangeAreRefusedReadably) {
          "--train-hold-slack: '1.5' is not a number from 0 to 1"},
         {{"--train-hold", "1", "--starts", "3", "--train-unheld-starts", "4"},
          "--train-unheld-starts: 4 of 3 starts; at most --starts may go unheld"},
+        {{"--train-seconds", "0.05"},
+         "--train-seconds: 0.05 s; training episodes are from 0.1 s to --seconds long"},
+        {{"--seconds", "5", "--train-seconds", "6"},
+         "--train-seconds: 6 s; training episodes are from 0.1 s to --seconds long"},
+        {{"--train-seconds-generations", "100"},
+         "--train-seconds-generations: there are no shorter training episodes to lengthen "
+         "without --train-seconds"},
     };
     for (const auto& c : cases) {
         const Args args = Args{"run", "--out", "r", "--body", "sound"} + c.args;

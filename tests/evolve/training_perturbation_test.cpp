@@ -164,5 +164,28 @@ TEST(TrainingPerturbation, TheSidewaysHoldFadesWithTheGeneration) {
         samePushes(trainingPerturbation(held, key, 20), trainingPerturbation(kEvery, key, 20)));
 }
 
+// Training episodes lengthen evenly from their first length to the run's,
+// in whole steps of the episode's clock, and never past it.
+TEST(TrainingSeconds, LengthenEvenlyToTheRunsInWholeSteps) {
+    const struct {
+        double first;
+        long long generations, generation;
+        double seconds;
+    } cases[] = {
+        {0, 0, 0, 20},       {0, 100, 50, 20},  // none shorter: the run's, whatever the generation
+        {4, 0, 0, 4},        {4, 0, 9999, 4},   // shorter, staying so
+        {4, 100, 0, 4},      {4, 100, 50, 12}, {4, 100, 100, 20}, {4, 100, 5000, 20},
+        {4, 7, 1, 6.2833333333333332},  // 4 + 16/7 = 6.2857 s: 377 steps
+        {25, 100, 0, 20},    // longer than the run's: the run's
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.first << " s over " << c.generations
+                                        << ", generation " << c.generation);
+        const TrainingPerturbations ranges{.firstSeconds = c.first,
+                                           .secondsGenerations = c.generations};
+        EXPECT_DOUBLE_EQ(trainingSeconds(ranges, c.generation, 20), c.seconds);
+    }
+}
+
 }  // namespace
 }  // namespace gaitlab

@@ -369,6 +369,13 @@ RunCommand::RunCommand(CLI::App& app)
                                          ->check(wholeWithin(0, most))
                                          ->type_name(valueName));
     };
+    secondsGenerationsOption =
+        command
+            ->add_option("--train-seconds-generations", t.secondsGenerations,
+                         "Lengthen the training episodes from --train-seconds to --seconds over "
+                         "this many generations (default 0: they stay --train-seconds long)")
+            ->check(wholeWithin(0, kMostHoldGenerations))
+            ->type_name("N");
     wholeHoldOption("--train-hold-generations", t.holdGenerations, kMostHoldGenerations, "N",
                     "Fade the hold evenly to none by this many generations after "
                     "--train-hold-from (default 0: it never fades)");
@@ -392,6 +399,10 @@ int RunCommand::execute(MpiJob& mpi) const {
             }
         }
     }
+    if (settings.training.firstSeconds == 0 && *secondsGenerationsOption) {
+        throw UsageError("--train-seconds-generations: there are no shorter training episodes "
+                         "to lengthen without --train-seconds");
+    }
     if (settings.training.unheldStarts > settings.starts) {
         throw UsageError(
             "--train-unheld-starts: " + std::to_string(settings.training.unheldStarts) + " of " +
@@ -403,6 +414,16 @@ int RunCommand::execute(MpiJob& mpi) const {
     return evolveOptions.evolve(mpi, [this] {
         RunSettings run = settings;
         run.episode = episode.over(run.episode);
+        const double firstSeconds = run.training.firstSeconds;
+        if (firstSeconds != 0 &&
+            (firstSeconds < kShortestEpisode || firstSeconds > run.episode.seconds)) {
+            char text[128];
+            std::snprintf(text, sizeof text,
+                          "--train-seconds: %g s; training episodes are from %g s to --seconds "
+                          "long",
+                          firstSeconds, kShortestEpisode);
+            throw UsageError(text);
+        }
         // A body that cannot take the other choices is refused before anything is written.
         const NetDefinition network = evolvedNetwork(run);
         if (!run.initFile.empty()) {
