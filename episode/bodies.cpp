@@ -4,12 +4,26 @@
 #include <stdexcept>
 
 #include "brain/network_shape.h"
+#include "episode/episode.h"
+#include "humanoid/body_file.h"
 #include "humanoid/body_library.h"
 
 namespace gaitlab {
 
 BodyChoice chooseBody(const std::string& nameOrPath) {
-    return BodyChoice{nameOrPath, loadBody(nameOrPath), false};
+    BodyChoice choice{nameOrPath, loadBody(nameOrPath), false};
+    // The body reader knows no fitness names; a body that names one that
+    // is not is refused as any other fault of its file.
+    const std::string& fitness = choice.definition->evolution.fitness;
+    if (!fitness.empty() && !kFitnessNames.find(fitness)) {
+        std::string known;
+        for (const auto& entry : kFitnessNames) {
+            known += (known.empty() ? "" : ", ") + std::string(entry.name);
+        }
+        throw BodyFileError(nameOrPath + ": evolution.fitness: unknown '" + fitness + "' (one of " +
+                            known + ")");
+    }
+    return choice;
 }
 
 std::shared_ptr<const BodyDefinition> drivenBody(const BodyChoice& body,

@@ -80,24 +80,33 @@ void fields(Archive& a, BoundedCheckpoint& bounded) {
     if (held) a.record("optimizer-state", c.optimizerState);
     a.field("generations-bytes", c.generationsBytes);
     a.field("generations-checksum", c.generationsChecksum);
-    if (bounded.version < 4) return;
+    if (bounded.version < kValidatedCheckpointVersion) return;
     a.field("best-validated", c.bestValidated);
     network(a, "best-validated-weights", c.bestValidatedWeights, bounded);
+    if (bounded.version < kCheckpointVersion) return;
+    long long walked = c.walkedGenerations.value_or(0);
+    a.field("walked-generations", walked, atLeast(0));
+    c.walkedGenerations = walked;
 }
 
 std::string checkpointRecord(const Checkpoint& checkpoint) {
-    BoundedCheckpoint bounded{const_cast<Checkpoint&>(checkpoint), kMaxWeights, false};
-    return framedRecord(checkpointKind(kCheckpointVersion), bounded);
+    const std::uint32_t version =
+        checkpoint.walkedGenerations ? kCheckpointVersion : kValidatedCheckpointVersion;
+    BoundedCheckpoint bounded{const_cast<Checkpoint&>(checkpoint), kMaxWeights, false, version};
+    return framedRecord(checkpointKind(version), bounded);
 }
 
 Checkpoint parseCheckpoint(std::string_view bytes, std::string_view what,
                            std::optional<long long> weights) {
     Checkpoint checkpoint;
     // A run from before validation goes on without it.
-    const bool oldest = framedRecordVersion(bytes, "checkpoint") == kOldestCheckpointVersion;
+    const std::optional<std::uint32_t> given = framedRecordVersion(bytes, "checkpoint");
+    const std::uint32_t version =
+        given && *given >= kOldestCheckpointVersion && *given <= kCheckpointVersion
+            ? *given
+            : kCheckpointVersion;
     BoundedCheckpoint bounded{checkpoint, static_cast<std::uint64_t>(weights.value_or(kMaxWeights)),
-                              weights.has_value(),
-                              oldest ? kOldestCheckpointVersion : kCheckpointVersion};
+                              weights.has_value(), version};
     readFramedRecord(bytes, checkpointKind(bounded.version), what, bounded);
     return checkpoint;
 }
@@ -127,6 +136,9 @@ Evolution::Evolution(const RunSettings& s, Checkpoint checkpoint)
     if (progress.bestValidatedWeights.empty()) {
         progress.bestValidated = -std::numeric_limits<double>::infinity();
     }
+    if (settings.training.firstSeconds != 0 && !progress.walkedGenerations) {
+        progress.walkedGenerations = 0;
+    }
 }
 
 Checkpoint Evolution::checkpoint() const {
@@ -147,8 +159,8 @@ Evolution::Generation Evolution::runGeneration(JobRunner& runner, double elapsed
     }
     std::vector<std::string> jobs;
     EpisodeSettings training = settings.episode;
-    training.seconds =
-        trainingSeconds(settings.training, progress.generation, settings.episode.seconds);
+    training.seconds = trainingSeconds(settings.training, progress.walkedGenerations.value_or(0),
+                                       settings.episode.seconds);
     for (const auto& weights : rounded) {
         for (int k = 0; k < settings.starts; ++k) {
             EpisodeJob job{training, StartKey{settings.seed, progress.generation, k}, weights};
@@ -164,10 +176,14 @@ Evolution::Generation Evolution::runGeneration(JobRunner& runner, double elapsed
     Generation out;
     GenerationRecord& r = out.record;
     std::vector<double> fitness(rounded.size(), 0.0), minimum(rounded.size());
+    bool walked = false;
     for (std::size_t c = 0; c < rounded.size(); ++c) {
         minimum[c] = std::numeric_limits<double>::infinity();
+        int upright = 0, lifts = 0;
         for (int k = 0; k < settings.starts; ++k) {
             const EpisodeResult result = decodeResult(results[c * settings.starts + k]);
+            upright += result.outcome == Outcome::Upright;
+            lifts += result.footLifts;
             fitness[c] += result.fitness / settings.starts;
             minimum[c] = std::min(minimum[c], result.fitness);
             r.fell += result.outcome == Outcome::Fell;
@@ -175,7 +191,13 @@ Evolution::Generation Evolution::runGeneration(JobRunner& runner, double elapsed
             r.skated += result.outcome == Outcome::Skated;
             r.invalid += result.outcome == Outcome::Invalid;
         }
+        // Up to the end of every start, stepping at least once a second: a
+        // stander that never falls does not lengthen the day.
+        walked = walked || (upright == settings.starts &&
+                            lifts >= settings.starts * training.seconds);
     }
+    if (progress.walkedGenerations && walked) ++*progress.walkedGenerations;
+    r.trainingSeconds = training.seconds;
     if (settings.training.fading(progress.generation)) optimizer->taskHardened();
     optimizer->tell(scored, fitness);
 

@@ -68,6 +68,7 @@ struct GenerationRecord {
     // candidates, and the best so far (the champion's).
     double validated = 0;
     double validatedBestEver = 0;
+    double trainingSeconds = 0;  // how long this generation's training episodes were
 };
 
 // Where a run stands between generations: enough, with the run's settings,
@@ -83,6 +84,11 @@ struct Checkpoint {
     // empty until a generation has validated.
     double bestValidated = 0;
     std::vector<float> bestValidatedWeights;
+    // A run whose training episodes lengthen (--train-seconds): how many
+    // generations have walked the length of their day so far, each of which
+    // lengthened the next. Unset for every other run, whose checkpoint keeps
+    // the format it had before.
+    std::optional<long long> walkedGenerations;
     std::string optimizerState;  // Optimizer::stateRecord(); empty before the first
     // How much of generations.csv this checkpoint vouches for: its first
     // generationsBytes bytes (the header and the rows of every generation
@@ -93,9 +99,11 @@ struct Checkpoint {
 };
 
 // The checkpoint file: a framed record (io/record.h). Version 3 added the
-// generations.csv it vouches for, 4 the validated champion; version 3 is
-// still read, as a run without validation.
-inline constexpr std::uint32_t kCheckpointVersion = 4;
+// generations.csv it vouches for, 4 the validated champion, 5 the walked
+// generations of a run whose training episodes lengthen (only such a run
+// writes it); version 3 is still read, as a run without validation.
+inline constexpr std::uint32_t kCheckpointVersion = 5;
+inline constexpr std::uint32_t kValidatedCheckpointVersion = 4;
 inline constexpr std::uint32_t kOldestCheckpointVersion = 3;
 std::string checkpointRecord(const Checkpoint& checkpoint);
 // Throws RecordError (a std::invalid_argument, one line starting with

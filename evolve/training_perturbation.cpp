@@ -16,11 +16,11 @@ StartStream streamOf(const char* part, const StartKey& key) {
 
 }  // namespace
 
-double trainingSeconds(const TrainingPerturbations& ranges, long long generation, double seconds) {
+double trainingSeconds(const TrainingPerturbations& ranges, long long walked, double seconds) {
     if (ranges.firstSeconds == 0 || ranges.firstSeconds >= seconds) return seconds;
     if (ranges.secondsGenerations == 0) return ranges.firstSeconds;
     const double done =
-        std::min(1.0, static_cast<double>(generation) / static_cast<double>(ranges.secondsGenerations));
+        std::min(1.0, static_cast<double>(walked) / static_cast<double>(ranges.secondsGenerations));
     // Whole steps of the episode's clock, so that every candidate of a
     // generation runs the same number of steps.
     const double length = ranges.firstSeconds + done * (seconds - ranges.firstSeconds);

@@ -30,9 +30,9 @@ struct TrainingPerturbations {
     long long unheldStarts = 0;
     double holdCost = 0;   // see Perturbation::holdCost
     double holdSlack = 0;  // see Perturbation::holdSlack
-    // Training episodes this many seconds long at generation 0 (0: as long
-    // as the run's), lengthening evenly to the run's over secondsGenerations
-    // (0: they stay this long). A search scored on 20 s learns to stand
+    // Training episodes this many seconds long at first (0: as long as the
+    // run's), lengthening evenly to the run's over secondsGenerations
+    // generations that walk them (0: they stay this long). A search scored on 20 s learns to stand
     // still, since a first step that falls earns less than standing; over a
     // few seconds a step that falls late still pays, and as the episodes
     // lengthen the steps must keep the figure up for longer.
@@ -55,9 +55,11 @@ struct TrainingPerturbations {
 
 inline constexpr long long kMostHoldGenerations = 1000000000;
 
-// How long the training episodes of `generation` are, in a run whose
-// episodes are `seconds` long; exactly `seconds` without a shorter start.
-double trainingSeconds(const TrainingPerturbations& ranges, long long generation, double seconds);
+// How long training episodes are after `walked` generations that walked
+// them, in a run whose episodes are `seconds` long; exactly `seconds`
+// without a shorter start. The length grows only as the search walks it: a
+// fixed schedule outran the seeds that learn to step late.
+double trainingSeconds(const TrainingPerturbations& ranges, long long walked, double seconds);
 
 // Each real range a run may train under, once: its option, its run.json key
 // (written only when not 0, so that a run without it keeps the settings, and

@@ -222,6 +222,15 @@ struct BodyDefinition {
     SkatingMeasure skating = SkatingMeasure::SoleCentre;
     BodyLimits limits;
     std::optional<MirrorDefinition> mirror;
+    // How the evolution tool evolves this body when its command line does
+    // not say: the recipe measured to work for it. Empty fields leave the
+    // tool's own defaults. The fitness is a name the tool checks.
+    struct Evolution {
+        std::string fitness;
+        double trainSeconds = 0;
+        long long trainSecondsGenerations = 0;
+    };
+    Evolution evolution;
     // Every held axis, gathered on reading for the control step.
     struct Held {
         int joint;

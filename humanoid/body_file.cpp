@@ -195,7 +195,7 @@ class Reader {
     BodyDefinition read(const json& document) {
         const Node root(document, "", file);
         root.only({"name", "world", "ground", "segments", "joints", "channels", "senses",
-                   "senseSets", "torso", "feet", "limits", "skating", "mirror"});
+                   "senseSets", "torso", "feet", "limits", "skating", "mirror", "evolution"});
         body.name = root.at("name").text();
         if (body.name.empty()) root.at("name").fail("must not be empty");
         readWorld(root.at("world"));
@@ -241,6 +241,7 @@ class Reader {
         body.limits.anchorDrift = limits.at("anchorDrift").positive();
         body.limits.speed = limits.at("speed").positive();
         if (root.has("mirror")) readMirror(root);
+        if (root.has("evolution")) readEvolution(root.at("evolution"));
         body.canonical = document.dump();
         return body;
     }
@@ -614,6 +615,23 @@ class Reader {
             senses.push_back(sense);
         }
         return senses;
+    }
+
+    void readEvolution(const Node& e) {
+        e.only({"fitness", "trainSeconds", "trainSecondsGenerations"});
+        BodyDefinition::Evolution& evolution = body.evolution;
+        if (e.has("fitness")) {
+            evolution.fitness = e.at("fitness").text();
+            if (evolution.fitness.empty()) e.at("fitness").fail("must not be empty");
+        }
+        if (e.has("trainSeconds")) evolution.trainSeconds = e.at("trainSeconds").positive();
+        if (e.has("trainSecondsGenerations")) {
+            if (!e.has("trainSeconds")) {
+                e.at("trainSecondsGenerations").fail("lengthens nothing without trainSeconds");
+            }
+            evolution.trainSecondsGenerations =
+                e.at("trainSecondsGenerations").integer(0, 1000000000);
+        }
     }
 
     // The mirror's pairs, then whether everything it drives and reads has

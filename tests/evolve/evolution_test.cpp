@@ -46,6 +46,7 @@ void expectSameCheckpoint(const Checkpoint& a, const Checkpoint& b) {
     EXPECT_EQ(a.optimizerState, b.optimizerState);
     EXPECT_EQ(bitsOf(a.bestValidated), bitsOf(b.bestValidated));
     EXPECT_EQ(bitsOf(a.bestValidatedWeights), bitsOf(b.bestValidatedWeights));
+    EXPECT_EQ(a.walkedGenerations, b.walkedGenerations);
 }
 
 // Everything a generation decides; the wall time is the one field that may
@@ -129,6 +130,12 @@ TEST(Checkpoint, ReadsBackBitForBit) {
         Checkpoint checkpoint;
     } cases[] = {
         {"awkward values", sampleCheckpoint()},
+        {"a run whose training episodes lengthen",
+         [] {
+             Checkpoint c = sampleCheckpoint();
+             c.walkedGenerations = 1234567890123LL;
+             return c;
+         }()},
         {"a run before its first generation", fresh},
         {"nothing at all", Checkpoint{}},
     };
@@ -159,6 +166,12 @@ TEST(Checkpoint, DamagedOrTruncatedBytesAreRefused) {
         Checkpoint checkpoint;
     } cases[] = {
         {"awkward values", sampleCheckpoint()},
+        {"a run whose training episodes lengthen",
+         [] {
+             Checkpoint c = sampleCheckpoint();
+             c.walkedGenerations = 1234567890123LL;
+             return c;
+         }()},
         {"a GA run", geneticCheckpoint()},
     };
     for (const auto& c : cases) {
@@ -223,7 +236,7 @@ TEST(Checkpoint, FieldsNoRunCouldWriteAreRefused) {
          reference::sealed(std::string(bytes).replace(8, 10, std::string("ga-state\0\0", 10))),
          "holds a 'ga-state' record, not a 'checkpoint'"},
         {"an earlier version", bytes.substr(0, 24) + '\x02' + bytes.substr(25),
-         "'checkpoint' record of version 2; this build reads version 4"},
+         "'checkpoint' record of version 2; this build reads version 5"},
         {"empty", "", "empty"},
         {"a text file", "generation,evaluations\n", "not a gaitlab record"},
     };

@@ -658,6 +658,41 @@ TEST_F(Gaitevolve, ABadBodyFileIsOneLineBeforeAnythingIsMade) {
         << bad.err;
 }
 
+// A body's recipe is what a run does when its command line does not say.
+TEST_F(Gaitevolve, ARunTakesTheBodysRecipeForWhatItsCommandLineLeavesUnsaid) {
+    writeFile(path("recipe.json"), soundWith([](nlohmann::json& b) {
+                  b["evolution"] = {{"fitness", "progress"},
+                                    {"trainSeconds", 0.2},
+                                    {"trainSecondsGenerations", 3}};
+              }));
+    const Args tiny = {"--generations", "1", "--body", "recipe.json", "--seconds", "0.5",
+                       "--starts", "1", "--popsize", "4"};
+    succeed(Args{"run", "--out", "unsaid"} + tiny);
+    const std::string unsaid = readFile(path("unsaid/run.json"));
+    EXPECT_NE(unsaid.find("\"fitness\": \"progress\""), std::string::npos) << unsaid;
+    EXPECT_NE(unsaid.find("\"train_seconds\": 0.2"), std::string::npos) << unsaid;
+    EXPECT_NE(unsaid.find("\"train_seconds_generations\": 3"), std::string::npos) << unsaid;
+
+    succeed(Args{"run", "--out", "said", "--fitness", "walk", "--train-seconds", "0.3"} + tiny);
+    const std::string said = readFile(path("said/run.json"));
+    EXPECT_NE(said.find("\"fitness\": \"walk\""), std::string::npos) << said;
+    EXPECT_NE(said.find("\"train_seconds\": 0.3"), std::string::npos) << said;
+    EXPECT_NE(said.find("\"train_seconds_generations\": 0"), std::string::npos) << said;
+
+    writeFile(path("odd.json"), soundWith([](nlohmann::json& b) {
+                  b["evolution"] = {{"fitness", "dance"}};
+              }));
+    const process::Result odd =
+        run(Args{"run", "--out", "odd", "--body", "odd.json"} + kTinyOfAnyBody);
+    EXPECT_EQ(odd.status, 2);
+    EXPECT_EQ(lineCount(odd.err), 1) << odd.err;
+    EXPECT_NE(odd.err.find("odd.json: evolution.fitness: unknown 'dance' (one of walk, stand, "
+                           "progress)"),
+              std::string::npos)
+        << odd.err;
+    EXPECT_FALSE(std::filesystem::exists(path("odd")));
+}
+
 TEST_F(Gaitevolve, ANetworkForAnotherBodyIsOneLine) {
     // Two inputs: a gait clock alone.
     writeFile(path("clock.json"), soundWith([](nlohmann::json& b) {

@@ -200,6 +200,12 @@ const DamagedRow kDamaged[] = {
      "limits.speed: must be greater than 0"},
     {"an unknown skating measure", [](json& j) { j["skating"] = "heel"; },
      "skating: unknown 'heel' (one of soleCentre, flatSole)"},
+    // A recipe that cannot be one.
+    {"training episodes of no length", [](json& j) { j["evolution"] = {{"trainSeconds", 0}}; },
+     "evolution.trainSeconds: must be greater than 0"},
+    {"lengthening nothing",
+     [](json& j) { j["evolution"] = {{"trainSecondsGenerations", 100}}; },
+     "evolution.trainSecondsGenerations: lengthens nothing without trainSeconds"},
 };
 // clang-format on
 

@@ -145,18 +145,22 @@ void handle(int signal, void (*handler)(int)) {
     sigaction(signal, &action, nullptr);
 }
 
-void printGeneration(const GenerationRecord& r, bool validated, double secondsPerGeneration,
-                     double secondsLeft) {
+void printGeneration(const GenerationRecord& r, const RunSettings& settings,
+                     double secondsPerGeneration, double secondsLeft) {
     char validation[64] = "";
-    if (validated) {
+    if (settings.validated > 0) {
         std::snprintf(validation, sizeof validation, "  validated %9.3f  champion %9.3f",
                       r.validated, r.validatedBestEver);
     }
+    char training[32] = "";
+    if (settings.training.firstSeconds != 0) {
+        std::snprintf(training, sizeof training, "  episodes %5.2f s", r.trainingSeconds);
+    }
     std::printf(
-        "gen %5lld  best %9.3f  mean %9.3f  best-ever %9.3f%s  fell/flew/invalid %3d/%d/%d  "
+        "gen %5lld  best %9.3f  mean %9.3f  best-ever %9.3f%s  fell/flew/invalid %3d/%d/%d%s  "
         "%6.1f s/gen  left %s\n",
         r.generation, r.best, r.mean, r.bestEver, validation, r.fell + r.skated, r.flew, r.invalid,
-        secondsPerGeneration, formatDuration(secondsLeft).c_str());
+        training, secondsPerGeneration, formatDuration(secondsLeft).c_str());
     std::fflush(stdout);
 }
 
@@ -237,7 +241,7 @@ int runEvolution(RunDirectory& dir, bool resume, Budget budget, const Scorers& s
         if (budget.generations) left = perGeneration * (*budget.generations - done);
         if (budget.minutes) left = std::max(0.0, *budget.minutes * 60 - elapsed());
         progress.clear();
-        printGeneration(record, dir.settings().validated > 0, perGeneration, left);
+        printGeneration(record, dir.settings(), perGeneration, left);
         progress.show(done, elapsed());
     }
     progress.clear();
@@ -362,6 +366,7 @@ RunCommand::RunCommand(CLI::App& app)
                                   ->check(realWithin(0, range.most))
                                   ->type_name(range.valueName);
         if (range.shapesHold) holdShapingOptions.push_back(option);
+        if (range.member == &TrainingPerturbations::firstSeconds) trainSecondsOption = option;
     }
     const auto wholeHoldOption = [&](const char* name, long long& value, long long most,
                                      const char* valueName, const char* help) {
@@ -373,7 +378,9 @@ RunCommand::RunCommand(CLI::App& app)
         command
             ->add_option("--train-seconds-generations", t.secondsGenerations,
                          "Lengthen the training episodes from --train-seconds to --seconds over "
-                         "this many generations (default 0: they stay --train-seconds long)")
+                         "this many generations that walk them: a candidate upright to the end of "
+                         "every start, lifting a foot at least once a second (default 0: they "
+                         "stay --train-seconds long)")
             ->check(wholeWithin(0, kMostHoldGenerations))
             ->type_name("N");
     wholeHoldOption("--train-hold-generations", t.holdGenerations, kMostHoldGenerations, "N",
@@ -414,6 +421,16 @@ int RunCommand::execute(MpiJob& mpi) const {
     return evolveOptions.evolve(mpi, [this] {
         RunSettings run = settings;
         run.episode = episode.over(run.episode);
+        // What the command line leaves unsaid, the body's recipe says.
+        const BodyDefinition::Evolution& recipe = run.episode.body.definition->evolution;
+        if (!episode.fitness && !recipe.fitness.empty()) {
+            run.episode.fitness = *kFitnessNames.find(recipe.fitness);
+        }
+        if (!*trainSecondsOption && !*secondsGenerationsOption && recipe.trainSeconds != 0 &&
+            recipe.trainSeconds < run.episode.seconds) {
+            run.training.firstSeconds = recipe.trainSeconds;
+            run.training.secondsGenerations = recipe.trainSecondsGenerations;
+        }
         const double firstSeconds = run.training.firstSeconds;
         if (firstSeconds != 0 &&
             (firstSeconds < kShortestEpisode || firstSeconds > run.episode.seconds)) {

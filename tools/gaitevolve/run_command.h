@@ -77,6 +77,7 @@ class RunCommand {
     EpisodeChoices episode;
     EvolveOptions evolveOptions;
     CLI::Option* validationStartsOption = nullptr;
+    CLI::Option* trainSecondsOption = nullptr;
     CLI::Option* secondsGenerationsOption = nullptr;
     // Options that shape the hold, refused without one.
     std::vector<CLI::Option*> holdShapingOptions;
