@@ -10,9 +10,9 @@
 
 #include "episode/episode.h"
 #include "evolve/episode_job.h"
-#include "held_walker.h"
 #include "runner/worker_pool.h"
 #include "walk_champion.h"
+#include "walker_champion.h"
 
 namespace gaitlab {
 namespace {
@@ -78,16 +78,13 @@ void BM_WalkingEpisode(benchmark::State& state) {
 }
 BENCHMARK(BM_WalkingEpisode)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The walker walking: the only gait it has yet is one it learned held by the
-// training hold, so it walks held here, as in its training. The hold is one
-// torque a step; the rest is the physics of a stepping walker.
+// The walker walking: its 30-minute champion, unheld, in the settings it was
+// evolved in.
 void BM_WalkerWalkingEpisode(benchmark::State& state) {
     EpisodeSettings settings;
     settings.body = chooseBody("walker");
     settings.fitness = FitnessKind::Progress;
-    settings.perturbation.sidewaysHold = 1;
-    settings.perturbation.holdSlack = 0.1;
-    runEpisodes(state, settings, kHeldWalker);
+    runEpisodes(state, settings, kWalkerChampion);
 }
 BENCHMARK(BM_WalkerWalkingEpisode)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -193,8 +193,8 @@ Evolution::Generation Evolution::runGeneration(JobRunner& runner, double elapsed
         }
         // Up to the end of every start, stepping at least once a second: a
         // stander that never falls does not lengthen the day.
-        walked = walked || (upright == settings.starts &&
-                            lifts >= settings.starts * training.seconds);
+        walked =
+            walked || (upright == settings.starts && lifts >= settings.starts * training.seconds);
     }
     if (progress.walkedGenerations && walked) ++*progress.walkedGenerations;
     r.trainingSeconds = training.seconds;

@@ -231,8 +231,8 @@ RunSettings parseRunSettings(const std::string& text) {
     if (s.training.firstSeconds != 0) {
         if (s.training.firstSeconds < kShortestEpisode ||
             s.training.firstSeconds > s.episode.seconds) {
-            j.at("train_seconds").fail("from " + std::to_string(kShortestEpisode) +
-                                       " to the episode's seconds");
+            j.at("train_seconds")
+                .fail("from " + std::to_string(kShortestEpisode) + " to the episode's seconds");
         }
         s.training.secondsGenerations =
             j.at("train_seconds_generations").whole(0, kMostHoldGenerations);

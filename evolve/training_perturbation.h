@@ -99,8 +99,7 @@ inline constexpr TrainingRange kTrainingRanges[] = {
      true},
     {"--train-hold-slack", "train_hold_slack", &TrainingPerturbations::holdSlack, 1, "L",
      "Hold only a lean further than this (the sine of its angle; default 0)", true},
-    {"--train-seconds", "train_seconds", &TrainingPerturbations::firstSeconds, kLongestEpisode,
-     "S",
+    {"--train-seconds", "train_seconds", &TrainingPerturbations::firstSeconds, kLongestEpisode, "S",
      "Training episodes start S seconds long and lengthen evenly to --seconds over "
      "--train-seconds-generations; validation is always --seconds long (default 0: as long as "
      "--seconds)",

@@ -5,10 +5,10 @@
 #include <initializer_list>
 #include <limits>
 #include <nlohmann/json.hpp>
-
-#include "humanoid/mirror_map.h"
 #include <set>
 #include <utility>
+
+#include "humanoid/mirror_map.h"
 
 namespace gaitlab {
 
@@ -651,7 +651,8 @@ class Reader {
             if (!pair.value.is_array() || pair.value.size() != 2) {
                 pair.fail("expected two names: a segment and its mirror image, or two joints");
             }
-            const std::string a = pair.at(std::size_t{0}).text(), b = pair.at(std::size_t{1}).text();
+            const std::string a = pair.at(std::size_t{0}).text(),
+                              b = pair.at(std::size_t{1}).text();
             const int sa = segmentIndex(a), sb = segmentIndex(b);
             const int ja = jointIndex(a), jb = jointIndex(b);
             std::vector<int>* partner = nullptr;
@@ -683,9 +684,10 @@ class Reader {
             mirrorMap(body, mirror);
         } catch (const MirrorMismatch& mismatch) {
             const bool senses = mismatch.in == MirrorMismatch::In::Senses;
-            const Node list = !senses                      ? root.at("channels")
-                              : !body.senseSet.empty()     ? root.at("senseSets").at(body.senseSet.c_str())
-                                                           : root.at("senses");
+            const Node list = !senses ? root.at("channels")
+                              : !body.senseSet.empty()
+                                  ? root.at("senseSets").at(body.senseSet.c_str())
+                                  : root.at("senses");
             list.at(mismatch.index).fail(mismatch.what());
         }
         for (const auto& [name, senses] : body.senseSets) {
@@ -706,9 +708,9 @@ class Reader {
         const auto near = [](double x, double y) { return std::fabs(x - y) <= kMirrorTolerance; };
         if (!near(a.centre[0], -b.centre[0]) || !near(a.centre[1], b.centre[1]) ||
             !near(a.centre[2], b.centre[2])) {
-            n.at("centre").fail(image == s
-                                    ? std::string("off the mirror plane x = 0, and paired with nothing")
-                                    : "not the mirror image of '" + b.name + "''s");
+            n.at("centre").fail(
+                image == s ? std::string("off the mirror plane x = 0, and paired with nothing")
+                           : "not the mirror image of '" + b.name + "''s");
         }
         if (a.shape != b.shape || a.size != b.size || a.massRule != b.massRule ||
             a.mass != b.mass || a.turned || b.turned) {

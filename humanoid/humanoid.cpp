@@ -411,9 +411,7 @@ void Humanoid::senseInto(float* values, long clock) {
     }
 }
 
-bool Humanoid::mirrored() const {
-    return mirror && (controlSteps / def->mirror->steps) % 2 == 1;
-}
+bool Humanoid::mirrored() const { return mirror && (controlSteps / def->mirror->steps) % 2 == 1; }
 
 const float* Humanoid::networkInputs() {
     float* inputs = signals.data();

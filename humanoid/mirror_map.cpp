@@ -38,8 +38,8 @@ Image imageOf(const SenseDefinition& s, const MirrorDefinition& m) {
 }
 
 bool same(const SenseDefinition& a, const SenseDefinition& b) {
-    return a.kind == b.kind && a.segment == b.segment && a.other == b.other &&
-           a.joint == b.joint && a.axis == b.axis && a.scale == b.scale && a.steps == b.steps;
+    return a.kind == b.kind && a.segment == b.segment && a.other == b.other && a.joint == b.joint &&
+           a.axis == b.axis && a.scale == b.scale && a.steps == b.steps;
 }
 
 std::string describe(const BodyDefinition& body, const SenseDefinition& s) {
@@ -65,9 +65,9 @@ void mapSenses(const BodyDefinition& body, const MirrorDefinition& m,
         std::size_t j = 0;
         while (j < senses.size() && !same(senses[j], image.sense)) ++j;
         if (j == senses.size()) {
-            throw MirrorMismatch(MirrorMismatch::In::Senses, i,
-                                 "its mirror image (" + describe(body, image.sense) +
-                                     ") is not among the senses");
+            throw MirrorMismatch(
+                MirrorMismatch::In::Senses, i,
+                "its mirror image (" + describe(body, image.sense) + ") is not among the senses");
         }
         if (!map) continue;
         for (int k = 0; k < valueCount(senses[i].kind); ++k) {

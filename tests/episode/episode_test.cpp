@@ -9,6 +9,8 @@
 #include <cmath>
 #include <vector>
 
+#include "bench/walker_champion.h"
+
 namespace gaitlab {
 namespace {
 
@@ -40,6 +42,26 @@ TEST(RigidStand, BodiesMadeToStandStandTwentySecondsOnEveryPerturbedStart) {
             EXPECT_DOUBLE_EQ(results[k].fitness, 20.0) << "start " << k;
         }
     }
+}
+
+// The evolved walker walks unheld on starts it never saw: it needs its
+// mirror (the network drives each side in turn), its senses and its physics
+// exactly as it was evolved with, so this fails if any of them changes.
+TEST(EvolvedWalker, WalksUnheldOnHeldOutStarts) {
+    EpisodeSettings settings;
+    settings.fitness = FitnessKind::Progress;
+    int upright = 0;
+    double travelled = 0;
+    for (int k = 0; k < 8; ++k) {
+        const EpisodeResult r =
+            runEpisode(settings, kWalkerChampion, StartKey{99, kHeldOutGeneration, k});
+        upright += r.outcome == Outcome::Upright;
+        travelled += r.displacement / 8;
+        EXPECT_GT(r.footLifts, 20) << "start " << k;
+    }
+    // Measured: upright on 5 of 8, 73.7 units on average.
+    EXPECT_GE(upright, 4);
+    EXPECT_GT(travelled, 60);
 }
 
 // The lab's figure cannot stand even rigid. In the lab's world its thighs,

@@ -69,10 +69,32 @@ TEST_F(Gaitevolve, AResumedRunIsTheRunThatWasNeverStopped) {
         {"ga", {"--algo", "ga"}},
         {"unvalidated", {"--algo", "cmaes", "--validate", "0"}},
         {"perturbed",
-         {"--algo", "ga", "--validate", "3", "--validation-starts", "2", "--train-push", "3",
-          "--train-slope", "5", "--train-mass", "0.2", "--train-noise", "0.05", "--train-hold", "1",
-          "--train-hold-generations", "4", "--train-hold-from", "2", "--train-hold-cost", "5",
-          "--train-hold-slack", "0.05", "--train-unheld-starts", "1"}},
+         {"--algo",
+          "ga",
+          "--validate",
+          "3",
+          "--validation-starts",
+          "2",
+          "--train-push",
+          "3",
+          "--train-slope",
+          "5",
+          "--train-mass",
+          "0.2",
+          "--train-noise",
+          "0.05",
+          "--train-hold",
+          "1",
+          "--train-hold-generations",
+          "4",
+          "--train-hold-from",
+          "2",
+          "--train-hold-cost",
+          "5",
+          "--train-hold-slack",
+          "0.05",
+          "--train-unheld-starts",
+          "1"}},
         // Training episodes lengthening across the resume; validation's stay whole.
         {"lengthening", {"--train-seconds", "0.2", "--train-seconds-generations", "4"}},
     };
@@ -665,8 +687,8 @@ TEST_F(Gaitevolve, ARunTakesTheBodysRecipeForWhatItsCommandLineLeavesUnsaid) {
                                     {"trainSeconds", 0.2},
                                     {"trainSecondsGenerations", 3}};
               }));
-    const Args tiny = {"--generations", "1", "--body", "recipe.json", "--seconds", "0.5",
-                       "--starts", "1", "--popsize", "4"};
+    const Args tiny = {"--generations", "1",        "--body", "recipe.json", "--seconds",
+                       "0.5",           "--starts", "1",      "--popsize",   "4"};
     succeed(Args{"run", "--out", "unsaid"} + tiny);
     const std::string unsaid = readFile(path("unsaid/run.json"));
     EXPECT_NE(unsaid.find("\"fitness\": \"progress\""), std::string::npos) << unsaid;

@@ -172,15 +172,20 @@ TEST(TrainingSeconds, LengthenEvenlyToTheRunsInWholeSteps) {
         long long generations, generation;
         double seconds;
     } cases[] = {
-        {0, 0, 0, 20},       {0, 100, 50, 20},  // none shorter: the run's, whatever the generation
-        {4, 0, 0, 4},        {4, 0, 9999, 4},   // shorter, staying so
-        {4, 100, 0, 4},      {4, 100, 50, 12}, {4, 100, 100, 20}, {4, 100, 5000, 20},
+        {0, 0, 0, 20},
+        {0, 100, 50, 20},  // none shorter: the run's, whatever the generation
+        {4, 0, 0, 4},
+        {4, 0, 9999, 4},  // shorter, staying so
+        {4, 100, 0, 4},
+        {4, 100, 50, 12},
+        {4, 100, 100, 20},
+        {4, 100, 5000, 20},
         {4, 7, 1, 6.2833333333333332},  // 4 + 16/7 = 6.2857 s: 377 steps
-        {25, 100, 0, 20},    // longer than the run's: the run's
+        {25, 100, 0, 20},               // longer than the run's: the run's
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.first << " s over " << c.generations
-                                        << ", generation " << c.generation);
+        SCOPED_TRACE(testing::Message()
+                     << c.first << " s over " << c.generations << ", generation " << c.generation);
         const TrainingPerturbations ranges{.firstSeconds = c.first,
                                            .secondsGenerations = c.generations};
         EXPECT_DOUBLE_EQ(trainingSeconds(ranges, c.generation, 20), c.seconds);

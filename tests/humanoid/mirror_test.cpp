@@ -28,8 +28,10 @@ class MirroredWalker : public testing::WorldFixture {
         weights.insert(weights.end(), outputs.begin(), outputs.end());
         RandomSource unused;
         figure->adoptNetwork(std::make_unique<NeuralNet>(
-            NetDefinition{{body->inputCount(), {1}, body->outputCount()}, Activation::Identity,
-                          WeightRule::Continuous, false},
+            NetDefinition{{body->inputCount(), {1}, body->outputCount()},
+                          Activation::Identity,
+                          WeightRule::Continuous,
+                          false},
             weights, unused));
     }
 

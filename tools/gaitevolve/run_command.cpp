@@ -407,8 +407,9 @@ int RunCommand::execute(MpiJob& mpi) const {
         }
     }
     if (settings.training.firstSeconds == 0 && *secondsGenerationsOption) {
-        throw UsageError("--train-seconds-generations: there are no shorter training episodes "
-                         "to lengthen without --train-seconds");
+        throw UsageError(
+            "--train-seconds-generations: there are no shorter training episodes "
+            "to lengthen without --train-seconds");
     }
     if (settings.training.unheldStarts > settings.starts) {
         throw UsageError(
