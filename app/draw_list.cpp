@@ -5,9 +5,14 @@
 namespace gaitlab {
 
 namespace {
+// Three rows of three; the fourth of each row is padding that ODE leaves
+// unset in a geom's pose, so the copy's stays 0.
 std::array<dReal, 12> copied(const dReal* rotation) {
     std::array<dReal, 12> copy{};
-    if (rotation) std::copy(rotation, rotation + 12, copy.begin());
+    if (!rotation) return copy;
+    for (int row = 0; row < 3; ++row) {
+        std::copy(rotation + 4 * row, rotation + 4 * row + 3, copy.begin() + 4 * row);
+    }
     return copy;
 }
 }  // namespace

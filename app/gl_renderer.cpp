@@ -16,10 +16,11 @@ void pushPose(const DrawPose& pose) {
     glPushMatrix();
     glTranslatef(pose.position[0], pose.position[1], pose.position[2]);
     if (pose.rotation) {
-        // ODE stores three rows of four; GL wants columns.
+        // ODE stores three rows of four; GL wants columns. The fourth of
+        // each row is padding, which ODE leaves unset in a geom's pose.
         const dReal* r = pose.rotation;
-        const std::array<double, 16> m{r[0], r[4], r[8],  0, r[1], r[5], r[9],  0,
-                                       r[2], r[6], r[10], 0, r[3], r[7], r[11], 1.0};
+        const std::array<double, 16> m{r[0], r[4], r[8],  0, r[1], r[5], r[9], 0,
+                                       r[2], r[6], r[10], 0, 0,    0,    0,     1.0};
         glMultMatrixd(m.data());
     }
 }

@@ -19,7 +19,7 @@ SecondsClock monotonicSeconds() {
 namespace {
 std::optional<std::array<dReal, 3>> torsoOf(const Humanoid* figure) {
     if (!figure) return std::nullopt;
-    const dReal* p = dBodyGetPosition(figure->getTorso().getBody());
+    const dReal* p = dGeomGetPosition(figure->getTorso().getGeom());
     return std::array<dReal, 3>{p[0], p[1], p[2]};
 }
 

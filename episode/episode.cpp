@@ -67,8 +67,8 @@ struct Sole {
     double x, z;
 };
 Sole soleOf(const BoxBody& box) {
-    const dReal* p = dBodyGetPosition(box.getBody());
-    const dReal* r = dBodyGetRotation(box.getBody());
+    const dReal* p = dGeomGetPosition(box.getGeom());
+    const dReal* r = dGeomGetRotation(box.getGeom());
     const double halfHeight = box.getLengthY() / 2.0;
     // The centre of the face at local -y.
     return Sole{lowestCorner(box), p[0] - r[1] * halfHeight, p[2] - r[9] * halfHeight};
@@ -98,7 +98,7 @@ class Foot {
             grounded = true;
         }
         const bool standing = touching && (measure == SkatingMeasure::SoleCentre ||
-                                           dBodyGetRotation(foot.getBody())[5] > kCosFlatSole);
+                                           dGeomGetRotation(foot.getGeom())[5] > kCosFlatSole);
         standingSteps = standing ? standingSteps + 1 : 0;
         const auto [fromX, fromZ] = trail[next];
         trail[next] = {sole.x, sole.z};
@@ -133,19 +133,19 @@ void tiltGravity(SimWorld& world, double gravity, double slopeDegrees) {
 
 void scaleMasses(Humanoid& figure, double scale) {
     if (scale == 1) return;
-    for (SceneObject* segment : figure.segments()) {
+    for (dBodyID body : figure.bodies()) {
         dMass m;
-        dBodyGetMass(segment->getBody(), &m);
+        dBodyGetMass(body, &m);
         dMassAdjust(&m, m.mass * scale);
-        dBodySetMass(segment->getBody(), &m);
+        dBodySetMass(body, &m);
     }
 }
 
 double totalMass(const Humanoid& figure) {
     double mass = 0;
-    for (const SceneObject* segment : figure.segments()) {
+    for (dBodyID body : figure.bodies()) {
         dMass m;
-        dBodyGetMass(segment->getBody(), &m);
+        dBodyGetMass(body, &m);
         mass += m.mass;
     }
     return mass;
@@ -185,8 +185,7 @@ class OutputNoise {
 };
 
 void shake(Humanoid& figure, StartStream& stream) {
-    for (SceneObject* segment : figure.segments()) {
-        dBodyID body = segment->getBody();
+    for (dBodyID body : figure.bodies()) {
         double v[6];
         for (double& value : v) value = stream.uniform(-kVelocityShake, kVelocityShake);
         dBodySetLinearVel(body, v[0], v[1], v[2]);
@@ -242,7 +241,7 @@ struct Episode::State {
             figure->setOutputFilter(OutputNoise(key, perturbation.outputNoise));
         }
         shake(*figure, stream);
-        torsoZ[0] = dBodyGetPosition(figure->getBody())[2];
+        torsoZ[0] = dGeomGetPosition(figure->getTorso().getGeom())[2];
         feet.reserve(body->feet.size());
         for (int foot : body->feet) feet.emplace_back(figure->box(foot), body->skating);
     }
@@ -340,8 +339,9 @@ void Episode::step(EpisodeObserver* observer) {
         const double share = std::min(std::fabs(efforts[i]) / figure.channelLimit(i), 1.0);
         torqueCost += share * share * kStepSeconds;
     }
-    const dReal* torso = dBodyGetPosition(figure.getBody());
-    const dReal* rotation = dBodyGetRotation(figure.getBody());
+    // The torso's own centre and turn, which on a fused body are not the body's.
+    const dReal* torso = dGeomGetPosition(figure.getTorso().getGeom());
+    const dReal* rotation = dGeomGetRotation(figure.getTorso().getGeom());
     s.torsoZ[steps] = torso[2];
     const double height = torso[1] - kGroundHeight;
     if (height > kHighestUpright * s.standing) {

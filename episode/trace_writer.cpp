@@ -16,8 +16,9 @@ void TraceWriter::writeHeader(std::FILE* out, const BodyDefinition& body) {
 void TraceWriter::afterStep(double time, const Humanoid& figure) {
     std::fprintf(out, "%lld,%.17g", currentStart, time);
     for (const SceneObject* segment : figure.segments()) {
-        const dReal* p = dBodyGetPosition(segment->getBody());
-        const dReal* q = dBodyGetQuaternion(segment->getBody());
+        const dReal* p = dGeomGetPosition(segment->getGeom());
+        dQuaternion q;
+        dGeomGetQuaternion(segment->getGeom(), q);
         std::fprintf(out, ",%.17g,%.17g,%.17g,%.17g,%.17g,%.17g,%.17g", p[0], p[1], p[2], q[0],
                      q[1], q[2], q[3]);
     }

@@ -51,10 +51,15 @@ enum class JointKind {
     Hinge,      // one axis
     Universal,  // two perpendicular axes, the first fixed in the parent, the second in the child
     Ball,       // three axes measured as Euler angles (an angular motor beside a ball joint)
+    // No axes: the child is part of its parent's rigid body, so the solver
+    // has no joint to hold (a head or arms that only ride along).
+    Fixed,
 };
-inline constexpr auto kJointKindNames = nameTable<JointKind>(
-    "kind",
-    {{JointKind::Hinge, "hinge"}, {JointKind::Universal, "universal"}, {JointKind::Ball, "ball"}});
+inline constexpr auto kJointKindNames =
+    nameTable<JointKind>("kind", {{JointKind::Hinge, "hinge"},
+                                  {JointKind::Universal, "universal"},
+                                  {JointKind::Ball, "ball"},
+                                  {JointKind::Fixed, "fixed"}});
 
 // How a network's output moves a joint axis.
 enum class ControlMode {
@@ -95,7 +100,8 @@ struct JointDefinition {
     int parent = 0;  // segment indices
     int child = 0;
     // A point on a segment in that segment's frame, in units of its half
-    // sizes: {0, -1, 1} on a box is the middle of its lower front edge.
+    // sizes: {0, -1, 1} on a box is the middle of its lower front edge. A
+    // fixed joint has none.
     int anchorSegment = 0;
     std::array<double, 3> anchorAt{};
     // The anchor from that segment's centre in the figure's frame, worked

@@ -371,18 +371,27 @@ class Reader {
         const std::size_t n = list.size();
         for (std::size_t i = 0; i < n; ++i) {
             const Node j = list.at(i);
-            j.only({"name", "kind", "parent", "child", "anchor", "axes"});
             JointDefinition joint;
+            joint.kind = j.at("kind").choice(kJointKindNames);
+            if (joint.kind == JointKind::Fixed) {
+                j.only({"name", "kind", "parent", "child"});
+            } else {
+                j.only({"name", "kind", "parent", "child", "anchor", "axes"});
+            }
             joint.name = j.at("name").text();
             if (joint.name.empty()) j.at("name").fail("must not be empty");
             for (const JointDefinition& other : body.joints) {
                 if (other.name == joint.name)
                     j.at("name").fail("'" + joint.name + "' names two joints");
             }
-            joint.kind = j.at("kind").choice(kJointKindNames);
             joint.parent = segmentNamed(j.at("parent"));
             joint.child = segmentNamed(j.at("child"));
             if (joint.parent == joint.child) j.at("child").fail("a joint's child is its parent");
+            if (joint.kind == JointKind::Fixed) {
+                joint.anchorSegment = joint.parent;
+                body.joints.push_back(joint);
+                continue;
+            }
             const Node anchor = j.at("anchor");
             anchor.only({"on", "at"});
             joint.anchorSegment = segmentNamed(anchor.at("on"));
@@ -527,6 +536,7 @@ class Reader {
             channel.joint = jointNamed(c.at("joint"));
             const JointDefinition& joint = body.joints[channel.joint];
             const int axes = static_cast<int>(joint.axes.size());
+            if (axes == 0) c.at("joint").fail("joint '" + joint.name + "' is fixed: it has no axis");
             if (c.has("axis")) {
                 const Node axis = c.at("axis");
                 if (!axis.value.is_number_integer() || axis.value.get<long long>() < 0 ||
@@ -608,6 +618,10 @@ class Reader {
                     s.only({"kind", "joint", "axis"});
                     sense.joint = jointNamed(s.at("joint"));
                     const int axes = static_cast<int>(body.joints[sense.joint].axes.size());
+                    if (axes == 0) {
+                        s.at("joint").fail("joint '" + body.joints[sense.joint].name +
+                                           "' is fixed: it has no angle");
+                    }
                     if (s.has("axis")) sense.axis = s.at("axis").integer(0, axes - 1);
                     break;
                 }

@@ -17,6 +17,29 @@ double length(const dReal* a, const dReal* b) {
 // The engine's parameter of this kind for a joint's axis 0, 1 or 2.
 int forAxis(int parameter, int axis) { return parameter + dParamGroup * axis; }
 
+// The segment whose rigid body carries each segment: up through fixed joints.
+std::vector<int> carriersOf(const BodyDefinition& def) {
+    const std::size_t n = def.segments.size();
+    std::vector<int> parentJoint(n, -1);
+    for (std::size_t j = 0; j < def.joints.size(); ++j) {
+        parentJoint[def.joints[j].child] = static_cast<int>(j);
+    }
+    std::vector<int> carriers(n);
+    for (std::size_t s = 0; s < n; ++s) {
+        int at = static_cast<int>(s);
+        while (parentJoint[at] >= 0 && def.joints[parentJoint[at]].kind == JointKind::Fixed) {
+            at = def.joints[parentJoint[at]].parent;
+        }
+        carriers[s] = at;
+    }
+    return carriers;
+}
+
+void rotationOf(const SegmentDefinition& s, dMatrix3 r) {
+    const dQuaternion q{s.orientation[0], s.orientation[1], s.orientation[2], s.orientation[3]};
+    dQtoR(q, r);
+}
+
 }  // namespace
 
 Humanoid::Humanoid(SimWorld& sim, std::shared_ptr<const BodyDefinition> definition,
@@ -43,30 +66,63 @@ Humanoid::Humanoid(SimWorld& sim, std::shared_ptr<const BodyDefinition> definiti
 Humanoid::~Humanoid() {
     for (const JointParts& j : jointParts) {
         if (j.motor) dJointDestroy(j.motor);
-        dJointDestroy(j.joint);
+        if (j.joint) dJointDestroy(j.joint);
     }
     parts.clear();
     SceneObject::body = nullptr;
 }
 
 void Humanoid::buildSegments(dWorldID world, dSpaceID space) {
-    for (const SegmentDefinition& s : def->segments) {
-        std::unique_ptr<SceneObject> segment;
-        if (s.shape == SegmentShape::Box) {
-            segment = std::make_unique<BoxBody>(world, space, s.size[0], s.size[1], s.size[2]);
-        } else {
-            segment = std::make_unique<SphereBody>(world, space, s.size[0]);
+    const std::size_t n = def->segments.size();
+    carriers = carriersOf(*def);
+    parts.resize(n);
+    // The segments with bodies of their own first, in the definition's
+    // order; then those that ride on them.
+    for (const bool riders : {false, true}) {
+        for (std::size_t i = 0; i < n; ++i) {
+            const bool rides = carriers[i] != static_cast<int>(i);
+            if (rides != riders) continue;
+            const SegmentDefinition& s = def->segments[i];
+            std::unique_ptr<SceneObject> segment;
+            if (!rides) {
+                if (s.shape == SegmentShape::Box) {
+                    segment =
+                        std::make_unique<BoxBody>(world, space, s.size[0], s.size[1], s.size[2]);
+                } else {
+                    segment = std::make_unique<SphereBody>(world, space, s.size[0]);
+                }
+            } else {
+                dBodyID carrier = parts[carriers[i]]->getBody();
+                if (s.shape == SegmentShape::Box) {
+                    segment =
+                        std::make_unique<BoxBody>(carrier, space, s.size[0], s.size[1], s.size[2]);
+                } else {
+                    segment = std::make_unique<SphereBody>(carrier, space, s.size[0]);
+                }
+            }
+            // Worlds without contacts inside one figure tell its segments apart by this mark.
+            dGeomSetData(segment->getGeom(), this);
+            if (!rides) giveMass(s, *segment);
+            parts[i] = std::move(segment);
         }
-        // Worlds without contacts inside one figure tell its segments apart by this mark.
-        dGeomSetData(segment->getGeom(), this);
-        giveMass(s, *segment);
-        parts.push_back(std::move(segment));
+    }
+    massCentres.assign(n, {0, 0, 0});
+    for (std::size_t i = 0; i < n; ++i) {
+        if (carriers[i] != static_cast<int>(i)) continue;
+        if (std::count(carriers.begin(), carriers.end(), static_cast<int>(i)) > 1) {
+            fuse(static_cast<int>(i));
+        }
+        rigidBodies.push_back(parts[i]->getBody());
     }
 }
 
-void Humanoid::giveMass(const SegmentDefinition& s, SceneObject& segment) const {
-    if (s.massRule == MassRule::Unit) return;
+dMass Humanoid::massOf(const SegmentDefinition& s, const SceneObject& segment) const {
     dMass mass;
+    if (s.massRule == MassRule::Unit) {
+        // What the engine gives a body it creates.
+        dMassSetParameters(&mass, 1, 0, 0, 0, 1, 1, 1, 0, 0, 0);
+        return mass;
+    }
     const bool density = s.massRule == MassRule::Density;
     if (s.shape == SegmentShape::Sphere) {
         // The radius as the sphere keeps it: single precision, widened.
@@ -77,13 +133,84 @@ void Humanoid::giveMass(const SegmentDefinition& s, SceneObject& segment) const 
         density ? dMassSetBox(&mass, s.mass, b.getLengthX(), b.getLengthY(), b.getLengthZ())
                 : dMassSetBoxTotal(&mass, s.mass, b.getLengthX(), b.getLengthY(), b.getLengthZ());
     }
+    return mass;
+}
+
+void Humanoid::giveMass(const SegmentDefinition& s, SceneObject& segment) const {
+    if (s.massRule == MassRule::Unit) return;
+    const dMass mass = massOf(s, segment);
     dBodySetMass(segment.getBody(), &mass);
+}
+
+// One rigid body for the carrier and every segment riding on it: their
+// masses summed in the carrier's frame, the body's origin moved to their
+// common centre of mass (where the engine needs it), and each geom placed
+// at its offset from there.
+void Humanoid::fuse(int carrier) {
+    const SegmentDefinition& c = def->segments[carrier];
+    dMatrix3 carrierTurn;
+    rotationOf(c, carrierTurn);
+    struct Part {
+        SceneObject* segment;
+        dVector3 at;     // from the carrier's centre, in its frame
+        dMatrix3 turn;   // relative to the carrier
+        bool turned;
+    };
+    std::vector<Part> fused;
+    dMass total;
+    dMassSetZero(&total);
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+        if (carriers[k] != carrier) continue;
+        const SegmentDefinition& s = def->segments[k];
+        Part part{parts[k].get(), {}, {}, s.turned || c.turned};
+        const dVector3 apart{static_cast<double>(s.centre[0]) - c.centre[0],
+                             static_cast<double>(s.centre[1]) - c.centre[1],
+                             static_cast<double>(s.centre[2]) - c.centre[2], 0};
+        dMultiply1_331(part.at, carrierTurn, apart);
+        dMatrix3 turn;
+        rotationOf(s, turn);
+        dMultiply1_333(part.turn, carrierTurn, turn);
+        dMass m = massOf(s, *parts[k]);
+        if (part.turned) dMassRotate(&m, part.turn);
+        dMassTranslate(&m, part.at[0], part.at[1], part.at[2]);
+        dMassAdd(&total, &m);
+        fused.push_back(part);
+    }
+    const std::array<double, 3> centre{total.c[0], total.c[1], total.c[2]};
+    dMassTranslate(&total, -centre[0], -centre[1], -centre[2]);
+    dBodySetMass(parts[carrier]->getBody(), &total);
+    for (const Part& part : fused) {
+        dGeomID geom = part.segment->getGeom();
+        dGeomSetOffsetPosition(geom, part.at[0] - centre[0], part.at[1] - centre[1],
+                               part.at[2] - centre[2]);
+        if (part.turned) dGeomSetOffsetRotation(geom, part.turn);
+    }
+    massCentres[carrier] = centre;
 }
 
 void Humanoid::placeAt(Vec3d origin) {
     position = origin;
     for (std::size_t i = 0; i < parts.size(); ++i) {
         const SegmentDefinition& s = def->segments[i];
+        if (carriers[i] != static_cast<int>(i)) continue;  // rides on its carrier
+        if (parts[i]->offset()) {
+            // A fused body's origin is its centre of mass, off the carrier's centre.
+            dMatrix3 turn;
+            rotationOf(s, turn);
+            dVector3 centre;
+            const dVector3 local{massCentres[i][0], massCentres[i][1], massCentres[i][2], 0};
+            dMultiply0_331(centre, turn, local);
+            dBodyID body = parts[i]->getBody();
+            dBodySetPosition(body, static_cast<float>(origin.x + s.centre[0] + centre[0]),
+                             static_cast<float>(origin.y + s.centre[1] + centre[1]),
+                             static_cast<float>(origin.z + s.centre[2] + centre[2]));
+            if (s.turned) {
+                const dQuaternion q{s.orientation[0], s.orientation[1], s.orientation[2],
+                                    s.orientation[3]};
+                dBodySetQuaternion(body, q);
+            }
+            continue;
+        }
         // The offsets are single precision; each sum is rounded to single
         // precision again on its way to the engine.
         parts[i]->setPosition(
@@ -114,6 +241,8 @@ void Humanoid::buildJoints(dWorldID world) {
                     az = static_cast<float>(a.z);
         JointParts& made = jointParts[index];
         switch (j.kind) {
+            case JointKind::Fixed:
+                continue;  // its child is part of its parent's body
             case JointKind::Hinge: {
                 made.joint = dJointCreateHinge(world, nullptr);
                 dJointAttach(made.joint, parent, child);
@@ -199,6 +328,8 @@ double Humanoid::angle(JointKind kind, int joint, int axis) const {
                              : dJointGetUniversalAngle2(j.joint);
         case JointKind::Ball:
             return dJointGetAMotorAngle(j.motor, axis);
+        case JointKind::Fixed:
+            break;
     }
     return 0;
 }
@@ -216,6 +347,8 @@ void Humanoid::setAxisParam(JointKind kind, int joint, int axis, int parameter,
         case JointKind::Ball:
             dJointSetAMotorParam(j.motor, forAxis(parameter, axis), value);
             break;
+        case JointKind::Fixed:
+            break;
     }
 }
 
@@ -232,6 +365,8 @@ void Humanoid::addAxisTorque(JointKind kind, int joint, int axis, double torque)
             dJointAddAMotorTorques(j.motor, axis == 0 ? torque : 0, axis == 1 ? torque : 0,
                                    axis == 2 ? torque : 0);
             break;
+        case JointKind::Fixed:
+            break;
     }
 }
 
@@ -247,6 +382,8 @@ void Humanoid::axisDirection(JointKind kind, int joint, int axis, dVector3 direc
             break;
         case JointKind::Ball:
             dJointGetAMotorAxis(j.motor, axis, direction);
+            break;
+        case JointKind::Fixed:
             break;
     }
 }
@@ -306,8 +443,8 @@ double Humanoid::heightOver(const std::string& upper, const std::string& lower) 
 }
 
 double lowestCorner(const BoxBody& box) {
-    const dReal* p = dBodyGetPosition(box.getBody());
-    const dReal* r = dBodyGetRotation(box.getBody());
+    const dReal* p = dGeomGetPosition(box.getGeom());
+    const dReal* r = dGeomGetRotation(box.getGeom());
     const double h[3] = {box.getLengthX() / 2.0, box.getLengthY() / 2.0, box.getLengthZ() / 2.0};
     // ODE keeps rows of four: row 1 says how far each local axis reaches in y.
     return p[1] - (std::fabs(r[4]) * h[0] + std::fabs(r[5]) * h[1] + std::fabs(r[6]) * h[2]);
@@ -316,7 +453,7 @@ double lowestCorner(const BoxBody& box) {
 double Humanoid::lowestPoint(int segment) const {
     if (def->segments[segment].shape == SegmentShape::Box) return lowestCorner(box(segment));
     const auto& sphere = static_cast<const SphereBody&>(*parts[segment]);
-    return dBodyGetPosition(sphere.getBody())[1] - sphere.getRadius();
+    return dGeomGetPosition(sphere.getGeom())[1] - sphere.getRadius();
 }
 
 void Humanoid::senseInto(float* values, long clock) {
@@ -335,7 +472,7 @@ void Humanoid::senseInto(float* values, long clock) {
             case SenseKind::Tilt: {
                 // The up axis is column 1 of the rotation: its z part leans
                 // the segment forward, its x part to the left.
-                const dReal* r = dBodyGetRotation(parts[sense.segment]->getBody());
+                const dReal* r = dGeomGetRotation(parts[sense.segment]->getGeom());
                 v[0] = r[9];
                 v[1] = r[1];
                 break;
@@ -348,17 +485,25 @@ void Humanoid::senseInto(float* values, long clock) {
                 break;
             }
             case SenseKind::Velocity: {
-                const dReal* u = dBodyGetLinearVel(parts[sense.segment]->getBody());
+                const SceneObject& segment = *parts[sense.segment];
+                dVector3 pointVelocity;
+                const dReal* u = dBodyGetLinearVel(segment.getBody());
+                if (carriers[sense.segment] != sense.segment) {
+                    // A segment riding on another moves as that point of the body does.
+                    const dReal* p = dGeomGetPosition(segment.getGeom());
+                    dBodyGetPointVel(segment.getBody(), p[0], p[1], p[2], pointVelocity);
+                    u = pointVelocity;
+                }
                 v[0] = u[2] / sense.scale;
                 v[1] = u[0] / sense.scale;
                 break;
             }
             case SenseKind::CentreOfMassVelocity: {
                 double mass = 0, momentum[3] = {0, 0, 0};
-                for (const auto& part : parts) {
+                for (dBodyID b : rigidBodies) {
                     dMass m;
-                    dBodyGetMass(part->getBody(), &m);
-                    const dReal* u = dBodyGetLinearVel(part->getBody());
+                    dBodyGetMass(b, &m);
+                    const dReal* u = dBodyGetLinearVel(b);
                     for (int k = 0; k < 3; ++k) momentum[k] += m.mass * u[k];
                     mass += m.mass;
                 }
@@ -368,10 +513,10 @@ void Humanoid::senseInto(float* values, long clock) {
             }
             case SenseKind::StanceOffset: {
                 double mass = 0, centre[3] = {0, 0, 0};
-                for (const auto& part : parts) {
+                for (dBodyID b : rigidBodies) {
                     dMass m;
-                    dBodyGetMass(part->getBody(), &m);
-                    const dReal* p = dBodyGetPosition(part->getBody());
+                    dBodyGetMass(b, &m);
+                    const dReal* p = dBodyGetPosition(b);
                     for (int k = 0; k < 3; ++k) centre[k] += m.mass * p[k];
                     mass += m.mass;
                 }
@@ -381,8 +526,8 @@ void Humanoid::senseInto(float* values, long clock) {
                 }
                 // The centre of the sole, the face at the foot's local -y.
                 const BoxBody& foot = box(stance);
-                const dReal* p = dBodyGetPosition(foot.getBody());
-                const dReal* r = dBodyGetRotation(foot.getBody());
+                const dReal* p = dGeomGetPosition(foot.getGeom());
+                const dReal* r = dGeomGetRotation(foot.getGeom());
                 const double half = foot.getLengthY() / 2.0;
                 v[0] = (p[2] - r[9] * half - centre[2] / mass) / sense.scale;
                 v[1] = (p[0] - r[1] * half - centre[0] / mass) / sense.scale;
@@ -483,8 +628,7 @@ void Humanoid::discardTorqueWhileResting() {
     // body, so a resting figure whose network keeps pushing would store up
     // every cycle's torque and receive it all at once when a contact wakes it.
     // A resting figure keeps only the current cycle's torque.
-    for (const auto& segment : parts) {
-        dBodyID b = segment->getBody();
+    for (dBodyID b : rigidBodies) {
         if (!dBodyIsEnabled(b)) dBodySetTorque(b, 0, 0, 0);
     }
 }
@@ -527,7 +671,7 @@ bool Humanoid::outputsFinite() const {
 
 bool Humanoid::plausible() const {
     for (const auto& segment : parts) {
-        const dReal* p = dBodyGetPosition(segment->getBody());
+        const dReal* p = dGeomGetPosition(segment->getGeom());
         const dReal* v = dBodyGetLinearVel(segment->getBody());
         const dReal* w = dBodyGetAngularVel(segment->getBody());
         for (int k = 0; k < 3; ++k) {
@@ -540,6 +684,8 @@ bool Humanoid::plausible() const {
         dJointID j = jointParts[i].joint;
         dVector3 a, b;
         switch (def->joints[i].kind) {
+            case JointKind::Fixed:
+                continue;  // nothing to drift apart
             case JointKind::Hinge:
                 dJointGetHingeAnchor(j, a);
                 dJointGetHingeAnchor2(j, b);
@@ -573,9 +719,11 @@ void Humanoid::draw(Renderer& renderer) {
 
 void Humanoid::setPosition(Vec3d p) {
     const Vec3d from = getTorso().getPosition();
-    for (const auto& segment : parts) {
-        const Vec3d at = segment->getPosition();
-        segment->setPosition({at.x + p.x - from.x, at.y + p.y - from.y, at.z + p.z - from.z});
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (carriers[i] != static_cast<int>(i)) continue;  // moves with its carrier
+        SceneObject& segment = *parts[i];
+        const Vec3d at = segment.getPosition();
+        segment.setPosition({at.x + p.x - from.x, at.y + p.y - from.y, at.z + p.z - from.z});
     }
     position = p;
 }

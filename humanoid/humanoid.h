@@ -2,6 +2,7 @@
 
 #include <ode/ode.h>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -122,8 +123,12 @@ class Humanoid : public SceneObject {
     // The segment the definition names; throws std::invalid_argument for none.
     SceneObject& segment(const std::string& name) const;
     SceneObject& getTorso() const { return *parts[def->torso]; }
-    // The engine's joints in the definition's order (a ball joint's ball).
+    // The engine's joints in the definition's order (a ball joint's ball; a
+    // fixed joint has none and gives null).
     std::vector<dJointID> joints() const;
+    // The engine's rigid bodies, each once, in the order of the segments
+    // that own them: segments joined by fixed joints share one.
+    const std::vector<dBodyID>& bodies() const { return rigidBodies; }
     dJointID joint(const std::string& name) const;
 
     // The height of the first segment named over the second's, from the
@@ -139,6 +144,8 @@ class Humanoid : public SceneObject {
 
     void buildSegments(dWorldID world, dSpaceID space);
     void giveMass(const SegmentDefinition& definition, SceneObject& segment) const;
+    dMass massOf(const SegmentDefinition& definition, const SceneObject& segment) const;
+    void fuse(int carrier);
     void placeAt(Vec3d origin);
     void buildJoints(dWorldID world);
     void setUpMotors();
@@ -165,6 +172,12 @@ class Humanoid : public SceneObject {
 
     std::shared_ptr<const BodyDefinition> def;
     std::vector<std::unique_ptr<SceneObject>> parts;  // boxes and spheres, by the definition
+    // The segment whose body each segment rides on (itself, unless a fixed
+    // joint makes it part of its parent), and where each fused body's centre
+    // of mass lies from its carrier's centre, in the carrier's frame.
+    std::vector<int> carriers;
+    std::vector<std::array<double, 3>> massCentres;
+    std::vector<dBodyID> rigidBodies;
     std::vector<JointParts> jointParts;
     // What each joint under target control pushed in the last step; the
     // engine holds pointers into it, so it never grows once built.

@@ -9,8 +9,16 @@ BoxBody::BoxBody(dWorldID world, dSpaceID space, float lx_, float ly_, float lz_
     dGeomSetBody(geom, body);
 }
 
+BoxBody::BoxBody(dBodyID carrier, dSpaceID space, float lx_, float ly_, float lz_)
+    : BoxLengths(lx_, ly_, lz_) {
+    body = carrier;
+    ownsBody = false;
+    geom = dCreateBox(space, lx, ly, lz);
+    dGeomSetBody(geom, body);
+}
+
 BoxBody::~BoxBody() {
-    dBodyDestroy(body);
+    if (ownsBody) dBodyDestroy(body);
     dGeomDestroy(geom);
 }
 

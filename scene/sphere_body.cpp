@@ -10,8 +10,16 @@ SphereBody::SphereBody(dWorldID world, dSpaceID space, float r) : radius(r) {
     dSpaceAdd(space, geom);
 }
 
+SphereBody::SphereBody(dBodyID carrier, dSpaceID space, float r) : radius(r) {
+    body = carrier;
+    ownsBody = false;
+    geom = dCreateSphere(nullptr, static_cast<float>(radius));
+    dGeomSetBody(geom, body);
+    dSpaceAdd(space, geom);
+}
+
 SphereBody::~SphereBody() {
-    dBodyDestroy(body);
+    if (ownsBody) dBodyDestroy(body);
     dGeomDestroy(geom);
 }
 

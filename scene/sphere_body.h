@@ -8,6 +8,9 @@ namespace gaitlab {
 class SphereBody : public SceneObject {
   public:
     SphereBody(dWorldID world, dSpaceID space, float radius);
+    // A sphere riding on `carrier`, a body another object owns; its creator
+    // sets its offset from the carrier's centre of mass.
+    SphereBody(dBodyID carrier, dSpaceID space, float radius);
     ~SphereBody() override;
 
     void draw(Renderer& renderer) override;

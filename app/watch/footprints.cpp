@@ -29,8 +29,8 @@ void Footprints::update(const Humanoid& figure, double time) {
             continue;
         }
         if (lowest > kGroundHeight + kFootTouching) continue;
-        const dReal* p = dBodyGetPosition(box.getBody());
-        const dReal* r = dBodyGetRotation(box.getBody());
+        const dReal* p = dGeomGetPosition(box.getGeom());
+        const dReal* r = dGeomGetRotation(box.getGeom());
         // The centre of the face at the foot's local -y.
         const double half = box.getLengthY() / 2.0;
         const auto x = static_cast<float>(p[0] - r[1] * half);

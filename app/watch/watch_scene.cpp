@@ -254,7 +254,7 @@ std::string WatchScene::overlay() const {
 std::optional<std::array<dReal, 3>> WatchScene::cameraFocus() const {
     std::array<dReal, 3> focus{0, 0, 0};
     for (int i = 0; i < lanes(); ++i) {
-        const dReal* torso = dBodyGetPosition(lanesPlayed[i].episode->figure().getBody());
+        const dReal* torso = dGeomGetPosition(lanesPlayed[i].episode->figure().getTorso().getGeom());
         const dReal offset = lanes() == 1 ? 0 : laneOffset(i);
         for (int axis = 0; axis < 3; ++axis) focus[axis] += torso[axis] + (axis == 0 ? offset : 0);
     }

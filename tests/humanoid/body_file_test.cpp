@@ -158,6 +158,19 @@ const DamagedRow kDamaged[] = {
          j["joints"].push_back(extra);
      },
      "the joints make a loop"},
+    // A fixed joint has no anchor or axes, and nothing to drive or read.
+    {"a fixed joint given axes",
+     [](json& j) { j["joints"][3]["kind"] = "fixed"; j["joints"][3].erase("anchor"); },
+     "joints[3].axes: no such field"},
+    {"a channel on a fixed joint",
+     [](json& j) { j["joints"][3] = {{"name", "r_elbow"}, {"kind", "fixed"},
+                                     {"parent", "r_upper_arm"}, {"child", "r_forearm"}}; },
+     "channels[2].joint: joint 'r_elbow' is fixed: it has no axis"},
+    {"the angle of a fixed joint",
+     [](json& j) { j["joints"][3] = {{"name", "r_elbow"}, {"kind", "fixed"},
+                                     {"parent", "r_upper_arm"}, {"child", "r_forearm"}};
+                   j["channels"].erase(2); },
+     "joint 'r_elbow' is fixed: it has no angle"},
     // Channels that drive nothing.
     {"a channel naming no joint", [](json& j) { j["channels"][2]["joint"] = "r_wrist"; },
      "channels[2].joint: no joint 'r_wrist'"},

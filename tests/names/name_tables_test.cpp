@@ -81,7 +81,8 @@ TEST(NameTables, BodyFileWordsReadBack) {
     expectWords(kJointKindNames, "kind",
                 {{JointKind::Hinge, "hinge"},
                  {JointKind::Universal, "universal"},
-                 {JointKind::Ball, "ball"}});
+                 {JointKind::Ball, "ball"},
+                 {JointKind::Fixed, "fixed"}});
     expectWords(kSenseKindNames, "kind",
                 {{SenseKind::Clock, "clock"},
                  {SenseKind::Tilt, "tilt"},
