@@ -2,6 +2,7 @@
 
 #include "episode/episode.h"
 #include "episode/perturbation.h"
+#include "humanoid/body_definition.h"
 
 namespace gaitlab {
 
@@ -71,35 +72,45 @@ struct TrainingRange {
     const char* option;
     const char* key;
     double TrainingPerturbations::*member;
+    // The body recipe's field that gives the range when the option is not
+    // given, and its name in the body file, or null.
+    double BodyDefinition::Evolution::*recipe;
+    const char* recipeKey;
     double most;
     const char* valueName;
     const char* help;
     bool shapesHold;  // meaningless without --train-hold
 };
 inline constexpr TrainingRange kTrainingRanges[] = {
-    {"--train-push", "train_push", &TrainingPerturbations::pushSize, 10, "SIZE",
+    {"--train-push", "train_push", &TrainingPerturbations::pushSize,
+     &BodyDefinition::Evolution::trainPush, "trainPush", 10, "SIZE",
      "Push each training episode once, 5 to 15 s in, any way round, by up to SIZE units/s "
      "(default 0: none)",
      false},
-    {"--train-slope", "train_slope", &TrainingPerturbations::slopeDegrees, 30, "DEG",
+    {"--train-slope", "train_slope", &TrainingPerturbations::slopeDegrees,
+     &BodyDefinition::Evolution::trainSlope, "trainSlope", 30, "DEG",
      "Slope each training episode's ground by up to DEG degrees up or down along the walk "
      "(default 0)",
      false},
-    {"--train-mass", "train_mass", &TrainingPerturbations::massFraction, 0.9, "FRAC",
+    {"--train-mass", "train_mass", &TrainingPerturbations::massFraction,
+     &BodyDefinition::Evolution::trainMass, "trainMass", 0.9, "FRAC",
      "Scale each training episode's masses by 1-FRAC to 1+FRAC (default 0)", false},
-    {"--train-noise", "train_noise", &TrainingPerturbations::outputNoise, 1, "SIGMA",
+    {"--train-noise", "train_noise", &TrainingPerturbations::outputNoise,
+     &BodyDefinition::Evolution::trainNoise, "trainNoise", 1, "SIGMA",
      "Normal noise of this deviation on every output in training episodes (default 0)", false},
-    {"--train-hold", "train_hold", &TrainingPerturbations::hold, 10, "S",
+    {"--train-hold", "train_hold", &TrainingPerturbations::hold, nullptr, nullptr, 10, "S",
      "Hold the torso against falling sideways in training episodes, this strong (1 holds up a "
      "figure that never balances; default 0: no hold)",
      false},
-    {"--train-hold-cost", "train_hold_cost", &TrainingPerturbations::holdCost, 1000000, "W",
+    {"--train-hold-cost", "train_hold_cost", &TrainingPerturbations::holdCost, nullptr, nullptr,
+     1000000, "W",
      "From --train-hold-from on, divide a positive training score by 1 + W times the hold's "
      "mean torque over its torque at a unit lean (default 0)",
      true},
-    {"--train-hold-slack", "train_hold_slack", &TrainingPerturbations::holdSlack, 1, "L",
-     "Hold only a lean further than this (the sine of its angle; default 0)", true},
-    {"--train-seconds", "train_seconds", &TrainingPerturbations::firstSeconds, kLongestEpisode, "S",
+    {"--train-hold-slack", "train_hold_slack", &TrainingPerturbations::holdSlack, nullptr, nullptr,
+     1, "L", "Hold only a lean further than this (the sine of its angle; default 0)", true},
+    {"--train-seconds", "train_seconds", &TrainingPerturbations::firstSeconds, nullptr, nullptr,
+     kLongestEpisode, "S",
      "Training episodes start S seconds long and lengthen evenly to --seconds over "
      "--train-seconds-generations; validation is always --seconds long (default 0: as long as "
      "--seconds)",

@@ -235,6 +235,11 @@ struct BodyDefinition {
         std::string fitness;
         double trainSeconds = 0;
         long long trainSecondsGenerations = 0;
+        // The training perturbations' ranges (0: none).
+        double trainPush = 0;
+        double trainSlope = 0;
+        double trainMass = 0;
+        double trainNoise = 0;
     };
     Evolution evolution;
     // Every held axis, gathered on reading for the control step.

@@ -632,8 +632,13 @@ class Reader {
     }
 
     void readEvolution(const Node& e) {
-        e.only({"fitness", "trainSeconds", "trainSecondsGenerations"});
+        e.only({"fitness", "trainSeconds", "trainSecondsGenerations", "trainPush", "trainSlope",
+                "trainMass", "trainNoise"});
         BodyDefinition::Evolution& evolution = body.evolution;
+        if (e.has("trainPush")) evolution.trainPush = e.at("trainPush").positive();
+        if (e.has("trainSlope")) evolution.trainSlope = e.at("trainSlope").positive();
+        if (e.has("trainMass")) evolution.trainMass = e.at("trainMass").positive();
+        if (e.has("trainNoise")) evolution.trainNoise = e.at("trainNoise").positive();
         if (e.has("fitness")) {
             evolution.fitness = e.at("fitness").text();
             if (evolution.fitness.empty()) e.at("fitness").fail("must not be empty");

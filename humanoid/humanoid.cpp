@@ -152,8 +152,8 @@ void Humanoid::fuse(int carrier) {
     rotationOf(c, carrierTurn);
     struct Part {
         SceneObject* segment;
-        dVector3 at;     // from the carrier's centre, in its frame
-        dMatrix3 turn;   // relative to the carrier
+        dVector3 at;    // from the carrier's centre, in its frame
+        dMatrix3 turn;  // relative to the carrier
         bool turned;
     };
     std::vector<Part> fused;

@@ -23,7 +23,8 @@ class SceneObject {
     virtual void draw(Renderer& renderer) = 0;
 
     // Moves the body (or a bodiless geom) so that this object's geom lands
-    // on `p`; orientation, velocities and forces stay. Coordinates reach the engine in single precision.
+    // on `p`; orientation, velocities and forces stay. Coordinates reach the engine in single
+    // precision.
     virtual void setPosition(Vec3d p);
     // The engine's position in single precision, widened; refreshes the cache.
     virtual Vec3d getPosition();

@@ -55,13 +55,14 @@ TEST(EvolvedWalker, WalksUnheldOnHeldOutStarts) {
     for (int k = 0; k < 8; ++k) {
         const EpisodeResult r =
             runEpisode(settings, kWalkerChampion, StartKey{99, kHeldOutGeneration, k});
-        upright += r.outcome == Outcome::Upright;
         travelled += r.displacement / 8;
-        EXPECT_GT(r.footLifts, 20) << "start " << k;
+        if (r.outcome != Outcome::Upright) continue;
+        ++upright;
+        EXPECT_GT(r.footLifts, 40) << "start " << k;  // strides, not a shuffle
     }
-    // Measured: upright on 5 of 8, 73.7 units on average.
-    EXPECT_GE(upright, 4);
-    EXPECT_GT(travelled, 60);
+    // Measured: upright on 7 of 8 (44 to 52 foot lifts), 64.8 units on average.
+    EXPECT_GE(upright, 6);
+    EXPECT_GT(travelled, 55);
 }
 
 // The lab's figure cannot stand even rigid. In the lab's world its thighs,

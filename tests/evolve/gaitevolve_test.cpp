@@ -685,7 +685,9 @@ TEST_F(Gaitevolve, ARunTakesTheBodysRecipeForWhatItsCommandLineLeavesUnsaid) {
     writeFile(path("recipe.json"), soundWith([](nlohmann::json& b) {
                   b["evolution"] = {{"fitness", "progress"},
                                     {"trainSeconds", 0.2},
-                                    {"trainSecondsGenerations", 3}};
+                                    {"trainSecondsGenerations", 3},
+                                    {"trainPush", 1.5},
+                                    {"trainSlope", 2}};
               }));
     const Args tiny = {"--generations", "1",        "--body", "recipe.json", "--seconds",
                        "0.5",           "--starts", "1",      "--popsize",   "4"};
@@ -694,25 +696,44 @@ TEST_F(Gaitevolve, ARunTakesTheBodysRecipeForWhatItsCommandLineLeavesUnsaid) {
     EXPECT_NE(unsaid.find("\"fitness\": \"progress\""), std::string::npos) << unsaid;
     EXPECT_NE(unsaid.find("\"train_seconds\": 0.2"), std::string::npos) << unsaid;
     EXPECT_NE(unsaid.find("\"train_seconds_generations\": 3"), std::string::npos) << unsaid;
+    EXPECT_NE(unsaid.find("\"train_push\": 1.5"), std::string::npos) << unsaid;
+    EXPECT_NE(unsaid.find("\"train_slope\": 2"), std::string::npos) << unsaid;
 
-    succeed(Args{"run", "--out", "said", "--fitness", "walk", "--train-seconds", "0.3"} + tiny);
+    succeed(Args{"run", "--out", "said", "--fitness", "walk", "--train-seconds", "0.3",
+                 "--train-push", "0", "--train-slope", "1"} +
+            tiny);
     const std::string said = readFile(path("said/run.json"));
+    EXPECT_EQ(said.find("\"train_push\""), std::string::npos) << said;
+    EXPECT_NE(said.find("\"train_slope\": 1"), std::string::npos) << said;
     EXPECT_NE(said.find("\"fitness\": \"walk\""), std::string::npos) << said;
     EXPECT_NE(said.find("\"train_seconds\": 0.3"), std::string::npos) << said;
     EXPECT_NE(said.find("\"train_seconds_generations\": 0"), std::string::npos) << said;
 
-    writeFile(path("odd.json"), soundWith([](nlohmann::json& b) {
-                  b["evolution"] = {{"fitness", "dance"}};
-              }));
-    const process::Result odd =
-        run(Args{"run", "--out", "odd", "--body", "odd.json"} + kTinyOfAnyBody);
-    EXPECT_EQ(odd.status, 2);
-    EXPECT_EQ(lineCount(odd.err), 1) << odd.err;
-    EXPECT_NE(odd.err.find("odd.json: evolution.fitness: unknown 'dance' (one of walk, stand, "
-                           "progress)"),
-              std::string::npos)
-        << odd.err;
-    EXPECT_FALSE(std::filesystem::exists(path("odd")));
+    // A recipe the tool cannot follow is the file's fault: an unknown
+    // fitness, a range past what its option takes.
+    struct Refused {
+        const char* name;
+        nlohmann::json evolution;
+        const char* says;
+    };
+    for (const Refused& row :
+         {Refused{"odd",
+                  {{"fitness", "dance"}},
+                  "odd.json: evolution.fitness: unknown 'dance' (one of walk, stand, progress)"},
+          Refused{"steep",
+                  {{"trainSlope", 45}},
+                  "steep.json: evolution.trainSlope: 45 is more than --train-slope takes (30)"}}) {
+        SCOPED_TRACE(row.name);
+        const std::string file = std::string(row.name) + ".json";
+        writeFile(path(file),
+                  soundWith([&row](nlohmann::json& b) { b["evolution"] = row.evolution; }));
+        const process::Result refused =
+            run(Args{"run", "--out", row.name, "--body", file} + kTinyOfAnyBody);
+        EXPECT_EQ(refused.status, 2);
+        EXPECT_EQ(lineCount(refused.err), 1) << refused.err;
+        EXPECT_NE(refused.err.find(row.says), std::string::npos) << refused.err;
+        EXPECT_FALSE(std::filesystem::exists(path(row.name)));
+    }
 }
 
 TEST_F(Gaitevolve, ANetworkForAnotherBodyIsOneLine) {

@@ -51,7 +51,7 @@ const char* const kCarried = R"({
 })";
 
 constexpr double kHead = 4.0 / 3.0 * M_PI * 0.4 * 0.4 * 0.4;  // density 1
-constexpr double kArm = 2 * 2 * 0.2 * 0.2;                     // density 2
+constexpr double kArm = 2 * 2 * 0.2 * 0.2;                    // density 2
 
 class Carried : public testing::WorldFixture {
   protected:
@@ -140,10 +140,10 @@ TEST_F(Carried, ARidingSegmentMovesAsItsPointOfTheBody) {
     dBodySetAngularVel(carrier, 0, 0, 2);  // about +z: the head, above, swings towards -x
     const std::vector<float> inputs = figure->senseInputs();
     const double above = figure->segment("head").getPosition().y - dBodyGetPosition(carrier)[1];
-    EXPECT_NEAR(inputs[2], 0.0, 1e-6);             // along z
-    EXPECT_NEAR(inputs[3], -2 * above, 1e-5);      // along x
-    EXPECT_NEAR(inputs[4], 1.4 + 2, 1e-5);         // the head over the leg
-    EXPECT_NEAR(inputs[5], 0.0, 1e-6);             // the centre of mass stays
+    EXPECT_NEAR(inputs[2], 0.0, 1e-6);         // along z
+    EXPECT_NEAR(inputs[3], -2 * above, 1e-5);  // along x
+    EXPECT_NEAR(inputs[4], 1.4 + 2, 1e-5);     // the head over the leg
+    EXPECT_NEAR(inputs[5], 0.0, 1e-6);         // the centre of mass stays
 }
 
 TEST_F(Carried, AFixedJointIsNoEngineJointAndHoldsItsPartsRigidly) {
@@ -156,8 +156,9 @@ TEST_F(Carried, AFixedJointIsNoEngineJointAndHoldsItsPartsRigidly) {
     EXPECT_TRUE(figure->plausible());
     const Vec3d fromTorso = figure->segment("head").getPosition();
     const Vec3d torsoAt = figure->getPosition();
-    EXPECT_NEAR(std::hypot(fromTorso.x - torsoAt.x, fromTorso.y - torsoAt.y, fromTorso.z - torsoAt.z),
-                1.4, 1e-5);
+    EXPECT_NEAR(
+        std::hypot(fromTorso.x - torsoAt.x, fromTorso.y - torsoAt.y, fromTorso.z - torsoAt.z), 1.4,
+        1e-5);
     // Moved as a whole, every segment keeps its place on the body.
     const Vec3d head = figure->segment("head").getPosition();
     const Vec3d torso = figure->getPosition();

@@ -16,6 +16,7 @@
 #include "episode_options.h"
 #include "evolve/episode_job.h"
 #include "evolve/run_directory.h"
+#include "humanoid/body_file.h"
 #include "io/checksum.h"
 #include "progress.h"
 #include "runner/mpi/mpi_runner.h"
@@ -366,6 +367,7 @@ RunCommand::RunCommand(CLI::App& app)
                                   ->check(realWithin(0, range.most))
                                   ->type_name(range.valueName);
         if (range.shapesHold) holdShapingOptions.push_back(option);
+        rangeOptions.push_back(option);
         if (range.member == &TrainingPerturbations::firstSeconds) trainSecondsOption = option;
     }
     const auto wholeHoldOption = [&](const char* name, long long& value, long long most,
@@ -431,6 +433,19 @@ int RunCommand::execute(MpiJob& mpi) const {
             recipe.trainSeconds < run.episode.seconds) {
             run.training.firstSeconds = recipe.trainSeconds;
             run.training.secondsGenerations = recipe.trainSecondsGenerations;
+        }
+        for (std::size_t i = 0; i < rangeOptions.size(); ++i) {
+            const TrainingRange& range = kTrainingRanges[i];
+            if (!range.recipe || *rangeOptions[i] || recipe.*range.recipe == 0) continue;
+            const double value = recipe.*range.recipe;
+            if (value > range.most) {
+                char text[160];
+                std::snprintf(text, sizeof text, "%s: evolution.%s: %g is more than %s takes (%g)",
+                              run.episode.body.name.c_str(), range.recipeKey, value, range.option,
+                              range.most);
+                throw BodyFileError(text);
+            }
+            run.training.*range.member = value;
         }
         const double firstSeconds = run.training.firstSeconds;
         if (firstSeconds != 0 &&
