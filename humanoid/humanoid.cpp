@@ -35,9 +35,25 @@ std::vector<int> carriersOf(const BodyDefinition& def) {
     return carriers;
 }
 
+void setQuaternion(dBodyID body, const SegmentDefinition& s) {
+    const dQuaternion q{s.orientation[0], s.orientation[1], s.orientation[2], s.orientation[3]};
+    dBodySetQuaternion(body, q);
+}
+
 void rotationOf(const SegmentDefinition& s, dMatrix3 r) {
     const dQuaternion q{s.orientation[0], s.orientation[1], s.orientation[2], s.orientation[3]};
     dQtoR(q, r);
+}
+
+// A segment's shape on a body of its own, or riding on `carrier`'s.
+std::unique_ptr<SceneObject> shapeOf(const SegmentDefinition& s, dWorldID world, dSpaceID space,
+                                     dBodyID carrier) {
+    if (s.shape == SegmentShape::Box) {
+        return carrier ? std::make_unique<BoxBody>(carrier, space, s.size[0], s.size[1], s.size[2])
+                       : std::make_unique<BoxBody>(world, space, s.size[0], s.size[1], s.size[2]);
+    }
+    return carrier ? std::make_unique<SphereBody>(carrier, space, s.size[0])
+                   : std::make_unique<SphereBody>(world, space, s.size[0]);
 }
 
 }  // namespace
@@ -83,23 +99,8 @@ void Humanoid::buildSegments(dWorldID world, dSpaceID space) {
             const bool rides = carriers[i] != static_cast<int>(i);
             if (rides != riders) continue;
             const SegmentDefinition& s = def->segments[i];
-            std::unique_ptr<SceneObject> segment;
-            if (!rides) {
-                if (s.shape == SegmentShape::Box) {
-                    segment =
-                        std::make_unique<BoxBody>(world, space, s.size[0], s.size[1], s.size[2]);
-                } else {
-                    segment = std::make_unique<SphereBody>(world, space, s.size[0]);
-                }
-            } else {
-                dBodyID carrier = parts[carriers[i]]->getBody();
-                if (s.shape == SegmentShape::Box) {
-                    segment =
-                        std::make_unique<BoxBody>(carrier, space, s.size[0], s.size[1], s.size[2]);
-                } else {
-                    segment = std::make_unique<SphereBody>(carrier, space, s.size[0]);
-                }
-            }
+            std::unique_ptr<SceneObject> segment =
+                shapeOf(s, world, space, rides ? parts[carriers[i]]->getBody() : nullptr);
             // Worlds without contacts inside one figure tell its segments apart by this mark.
             dGeomSetData(segment->getGeom(), this);
             if (!rides) giveMass(s, *segment);
@@ -204,22 +205,14 @@ void Humanoid::placeAt(Vec3d origin) {
             dBodySetPosition(body, static_cast<float>(origin.x + s.centre[0] + centre[0]),
                              static_cast<float>(origin.y + s.centre[1] + centre[1]),
                              static_cast<float>(origin.z + s.centre[2] + centre[2]));
-            if (s.turned) {
-                const dQuaternion q{s.orientation[0], s.orientation[1], s.orientation[2],
-                                    s.orientation[3]};
-                dBodySetQuaternion(body, q);
-            }
+            if (s.turned) setQuaternion(body, s);
             continue;
         }
         // The offsets are single precision; each sum is rounded to single
         // precision again on its way to the engine.
         parts[i]->setPosition(
             {origin.x + s.centre[0], origin.y + s.centre[1], origin.z + s.centre[2]});
-        if (s.turned) {
-            const dQuaternion q{s.orientation[0], s.orientation[1], s.orientation[2],
-                                s.orientation[3]};
-            dBodySetQuaternion(parts[i]->getBody(), q);
-        }
+        if (s.turned) setQuaternion(parts[i]->getBody(), s);
     }
 }
 
