@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "humanoid/level_frame.h"
+
 namespace gaitlab {
 
 namespace {
@@ -450,6 +452,7 @@ double Humanoid::lowestPoint(int segment) const {
 }
 
 void Humanoid::senseInto(float* values, long clock) {
+    const LevelFrame frame(dBodyGetWorld(rigidBodies.front()));
     for (const SenseDefinition& sense : def->senses) {
         // Every value is worked out in double and handed to the network in
         // single precision.
@@ -463,18 +466,19 @@ void Humanoid::senseInto(float* values, long clock) {
                 break;
             }
             case SenseKind::Tilt: {
-                // The up axis is column 1 of the rotation: its z part leans
-                // the segment forward, its x part to the left.
+                // The up axis is column 1 of the rotation: its forward part
+                // leans the segment forward, its left part to the left.
                 const dReal* r = dGeomGetRotation(parts[sense.segment]->getGeom());
-                v[0] = r[9];
-                v[1] = r[1];
+                const dReal upAxis[3] = {r[1], r[5], r[9]};
+                v[0] = frame.forward(upAxis);
+                v[1] = frame.left(upAxis);
                 break;
             }
             case SenseKind::TiltRate: {
-                // Turning about +x leans forward, about +z to the right.
+                // Turning about left leans forward, about forward to the right.
                 const dReal* w = dBodyGetAngularVel(parts[sense.segment]->getBody());
-                v[0] = w[0] / sense.scale;
-                v[1] = w[2] / sense.scale;
+                v[0] = frame.left(w) / sense.scale;
+                v[1] = frame.forward(w) / sense.scale;
                 break;
             }
             case SenseKind::Velocity: {
@@ -487,8 +491,8 @@ void Humanoid::senseInto(float* values, long clock) {
                     dBodyGetPointVel(segment.getBody(), p[0], p[1], p[2], pointVelocity);
                     u = pointVelocity;
                 }
-                v[0] = u[2] / sense.scale;
-                v[1] = u[0] / sense.scale;
+                v[0] = frame.forward(u) / sense.scale;
+                v[1] = frame.left(u) / sense.scale;
                 break;
             }
             case SenseKind::CentreOfMassVelocity: {
@@ -500,8 +504,9 @@ void Humanoid::senseInto(float* values, long clock) {
                     for (int k = 0; k < 3; ++k) momentum[k] += m.mass * u[k];
                     mass += m.mass;
                 }
-                v[0] = momentum[2] / mass / sense.scale;
-                v[1] = momentum[0] / mass / sense.scale;
+                const dReal u[3] = {momentum[0] / mass, momentum[1] / mass, momentum[2] / mass};
+                v[0] = frame.forward(u) / sense.scale;
+                v[1] = frame.left(u) / sense.scale;
                 break;
             }
             case SenseKind::StanceOffset: {
@@ -522,15 +527,20 @@ void Humanoid::senseInto(float* values, long clock) {
                 const dReal* p = dGeomGetPosition(foot.getGeom());
                 const dReal* r = dGeomGetRotation(foot.getGeom());
                 const double half = foot.getLengthY() / 2.0;
-                v[0] = (p[2] - r[9] * half - centre[2] / mass) / sense.scale;
-                v[1] = (p[0] - r[1] * half - centre[0] / mass) / sense.scale;
+                dReal offset[3];
+                for (int k = 0; k < 3; ++k)
+                    offset[k] = p[k] - r[4 * k + 1] * half - centre[k] / mass;
+                v[0] = frame.forward(offset) / sense.scale;
+                v[1] = frame.left(offset) / sense.scale;
                 break;
             }
-            case SenseKind::Height:
-                v[0] =
-                    (parts[sense.segment]->getPosition().y - parts[sense.other]->getPosition().y) /
-                    sense.scale;
+            case SenseKind::Height: {
+                const Vec3d a = parts[sense.segment]->getPosition();
+                const Vec3d b = parts[sense.other]->getPosition();
+                const dReal rise[3] = {a.x - b.x, a.y - b.y, a.z - b.z};
+                v[0] = frame.up(rise) / sense.scale;
                 break;
+            }
             case SenseKind::JointAngle:
                 v[0] = angle(sense.joint, sense.axis);
                 break;

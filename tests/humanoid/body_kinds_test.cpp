@@ -185,6 +185,27 @@ TEST_F(OneLeg, TheFootTouchesAndStandsAheadOfTheCentreOfMass) {
     EXPECT_NEAR(lifted[ComForward], (3 + 1.0) / 2, 1e-5);  // (3 M + M) / M, over the scale 2
 }
 
+// A slope is gravity turned over flat ground: standing square to an uphill
+// ground, the figure leans back from gravity's up, its sole lies ahead of
+// its centre of mass by the height between them, and it walks a little less
+// forward than along the ground. Its balance reads that, as on a real slope.
+TEST_F(OneLeg, OnASlopeItSensesGravityNotTheGround) {
+    const double a = 6 * M_PI / 180, g = 39.24;
+    dWorldSetGravity(world(), 0, -g * std::cos(a), -g * std::sin(a));  // uphill along +z
+    for (SceneObject* segment : figure->segments()) dBodySetLinearVel(segment->getBody(), 0, 0, 3);
+    const std::vector<float> inputs = figure->senseInputs();
+
+    EXPECT_NEAR(inputs[TiltForward], -std::sin(a), 1e-6);
+    EXPECT_NEAR(inputs[TiltSideways], 0.0, 1e-6);
+    const double total = 10 + 0.36 + 1 + 1;
+    const double soleAhead = 0.2 - 0.2 / total;
+    const double soleBelow = -2.45 - (0.36 * -1.25 + 1 * -2.35 + 1 * -0.75) / total;
+    EXPECT_NEAR(inputs[StanceForward], soleAhead * std::cos(a) - soleBelow * std::sin(a), 1e-5);
+    EXPECT_NEAR(inputs[StanceSideways], -0.8 / total, 1e-5);
+    EXPECT_NEAR(inputs[ComForward], 3 * std::cos(a) / 2, 1e-5);
+    EXPECT_NEAR(inputs[ComSideways], 0.0, 1e-6);
+}
+
 // A network whose every output is its weight for that channel: identity
 // neurons, one hidden neuron reading the foot's contact alone.
 std::unique_ptr<NeuralNet> constantOutputs(const BodyDefinition& body, std::vector<float> outputs) {
