@@ -245,38 +245,52 @@ void Evolution::validate(JobRunner& runner, const std::vector<std::vector<float>
                      [&fitness](std::size_t a, std::size_t b) { return fitness[a] > fitness[b]; });
     order.resize(std::min(order.size(), static_cast<std::size_t>(settings.validated)));
 
+    std::vector<const std::vector<float>*> chosen;
+    for (const std::size_t c : order) chosen.push_back(&candidates[c]);
+    const int starts = settings.validationStarts;
+    const std::vector<double> validated = validationMeans(runner, chosen, 0, starts);
+    const std::size_t best =
+        std::max_element(validated.begin(), validated.end()) - validated.begin();
+
+    double score = validated[best];
+    const int more = settings.confirmationStarts;
+    if (more > 0 && score >= progress.bestValidated) {
+        const double confirmed = validationMeans(runner, {chosen[best]}, starts, more)[0];
+        score = (score * starts + confirmed * more) / (starts + more);
+    }
+    // Ties go to the later generation, as the best training score's do.
+    if (score >= progress.bestValidated) {
+        progress.bestValidated = score;
+        progress.bestValidatedWeights = *chosen[best];
+        out.newChampion = true;
+        out.championWeights = *chosen[best];
+        out.championScore = score;
+    }
+    out.record.validated = validated[best];
+    out.record.validatedBestEver = progress.bestValidated;
+}
+
+std::vector<double> Evolution::validationMeans(
+    JobRunner& runner, const std::vector<const std::vector<float>*>& candidates, int first,
+    int count) {
     // The plain task on starts training never sees: what the champion is
     // chosen for, whatever the training episodes do to the figure.
-    const int starts = settings.validationStarts;
     std::vector<std::string> jobs;
-    for (const std::size_t c : order) {
-        for (int k = 0; k < starts; ++k) {
-            jobs.push_back(encodeJob(EpisodeJob{settings.episode,
-                                                StartKey{settings.seed, kValidationGeneration, k},
-                                                candidates[c]}));
+    for (const std::vector<float>* weights : candidates) {
+        for (int k = first; k < first + count; ++k) {
+            jobs.push_back(encodeJob(EpisodeJob{
+                settings.episode, StartKey{settings.seed, kValidationGeneration, k}, *weights}));
         }
     }
     const std::vector<std::string> results = runner.run(jobs);
     progress.evaluations += static_cast<long long>(jobs.size());
-
-    std::size_t best = 0;
-    std::vector<double> validated(order.size(), 0.0);
-    for (std::size_t i = 0; i < order.size(); ++i) {
-        for (int k = 0; k < starts; ++k) {
-            validated[i] += decodeResult(results[i * starts + k]).fitness / starts;
+    std::vector<double> means(candidates.size(), 0.0);
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        for (int k = 0; k < count; ++k) {
+            means[i] += decodeResult(results[i * count + k]).fitness / count;
         }
-        if (validated[i] > validated[best]) best = i;
     }
-    // Ties go to the later generation, as the best training score's do.
-    if (validated[best] >= progress.bestValidated) {
-        progress.bestValidated = validated[best];
-        progress.bestValidatedWeights = candidates[order[best]];
-        out.newChampion = true;
-        out.championWeights = candidates[order[best]];
-        out.championScore = validated[best];
-    }
-    out.record.validated = validated[best];
-    out.record.validatedBestEver = progress.bestValidated;
+    return means;
 }
 
 }  // namespace gaitlab

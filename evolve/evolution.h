@@ -30,6 +30,10 @@ inline constexpr double kMostMinutes = 10000000;
 inline constexpr int kDefaultValidated = 2;
 inline constexpr int kDefaultValidationStarts = 10;
 inline constexpr int kMostValidated = 1000;
+// More validation starts for a candidate that validates as well as the
+// champion: a new run's default, and the most options and run.json give.
+inline constexpr int kDefaultConfirmationStarts = 40;
+inline constexpr int kMostConfirmationStarts = 100000;
 
 // Everything that decides a run's results (how many workers score it does not).
 struct RunSettings {
@@ -47,6 +51,12 @@ struct RunSettings {
     // is the best of those; 0: the champion is the best training score.
     int validated = 0;
     int validationStarts = kDefaultValidationStarts;
+    // A candidate whose validated mean reaches the champion's score is
+    // scored on the next `confirmationStarts` validation starts as well, and
+    // the champion is the best mean over all of them. The best of thousands
+    // of means over a few starts is mostly the luckiest; 0: the champion is
+    // the best over `validationStarts`.
+    int confirmationStarts = 0;
 };
 
 OptimizerSettings optimizerSettings(const RunSettings& settings);
@@ -65,7 +75,8 @@ struct GenerationRecord {
     int populationSize = 0;
     int restarts = 0;
     // With validation: the best validated mean of this generation's
-    // candidates, and the best so far (the champion's).
+    // candidates, and the champion's score (with confirmation, its mean over
+    // the validation and confirmation starts).
     double validated = 0;
     double validatedBestEver = 0;
     double trainingSeconds = 0;  // how long this generation's training episodes were
@@ -135,8 +146,8 @@ class Evolution {
     };
     // `elapsedBefore` is the wall time spent before this generation began.
     // Training episodes are one batch of the runner's, validation episodes
-    // a second one: which candidates to validate is known only once the
-    // first is scored.
+    // a second one (which candidates to validate is known only once the
+    // first is scored), confirmation episodes a third.
     Generation runGeneration(JobRunner& runner, double elapsedBefore);
 
     Checkpoint checkpoint() const;
@@ -147,6 +158,11 @@ class Evolution {
     // and keeps the best validated so far.
     void validate(JobRunner& runner, const std::vector<std::vector<float>>& candidates,
                   const std::vector<double>& fitness, Generation& out);
+    // Mean fitness on validation starts first .. first + count - 1, one
+    // batch of the runner's for every candidate.
+    std::vector<double> validationMeans(JobRunner& runner,
+                                        const std::vector<const std::vector<float>*>& candidates,
+                                        int first, int count);
 
     RunSettings settings;
     std::unique_ptr<Optimizer> optimizer;

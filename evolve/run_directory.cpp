@@ -28,7 +28,8 @@ const char* const kGenerationsHeader =
 const char* const kValidatedColumns = ",validated,validated_best_ever";
 
 bool continuesRunsOf(const std::string& toolVersion) {
-    return toolVersion == kToolVersion || toolVersion == "gaitevolve 1.3";
+    return toolVersion == kToolVersion || toolVersion == "gaitevolve 1.4" ||
+           toolVersion == "gaitevolve 1.3";
 }
 
 namespace {
@@ -136,6 +137,7 @@ json settingsObject(const RunSettings& s) {
     if (s.validated > 0) {
         settings["validate"] = s.validated;
         settings["validation_starts"] = s.validationStarts;
+        if (s.confirmationStarts > 0) settings["confirmation_starts"] = s.confirmationStarts;
     }
     return settings;
 }
@@ -250,6 +252,10 @@ RunSettings parseRunSettings(const std::string& text) {
         s.validated = static_cast<int>(j.at("validate").whole(0, kMostValidated));
         if (s.validated > 0) {
             s.validationStarts = static_cast<int>(j.at("validation_starts").whole(1, kMostStarts));
+            if (j.has("confirmation_starts")) {
+                s.confirmationStarts =
+                    static_cast<int>(j.at("confirmation_starts").whole(0, kMostConfirmationStarts));
+            }
         }
     }
     s.initFile = j.at("init").text();

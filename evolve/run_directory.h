@@ -15,10 +15,12 @@ namespace gaitlab {
 // 1.3: a checkpoint vouches for the rows of generations.csv it follows.
 // 1.4: validated champions and training perturbations; runs of 1.3 go on
 // exactly, without either.
-inline constexpr const char* kToolVersion = "gaitevolve 1.4";
+// 1.5: confirmed champions, and a figure on a slope senses gravity, not the
+// ground; runs of 1.4 go on exactly unless they train on slopes.
+inline constexpr const char* kToolVersion = "gaitevolve 1.5";
 
-// Whether this version continues a run `toolVersion` made as that version
-// would have.
+// Whether this version reads a run `toolVersion` made; on flat ground it
+// continues it as that version would have.
 bool continuesRunsOf(const std::string& toolVersion);
 
 // A run's directory: run.json (every setting, the seed, ODE's configuration

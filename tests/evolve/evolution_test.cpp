@@ -407,6 +407,56 @@ TEST(EvolutionChampion, IsTheBestValidatedOfTheBestTrainedSoFar) {
     }
 }
 
+// A candidate that validates as well as the champion is scored on more
+// validation starts before it may replace it, and the champion's score is
+// its mean over all of them: one good draw of three starts is not enough.
+TEST(EvolutionChampion, IsConfirmedOnMoreValidationStarts) {
+    RunSettings settings = tinyRun(Algorithm::Cmaes, true);
+    settings.confirmationStarts = 4;
+    const int starts = settings.validationStarts, more = settings.confirmationStarts;
+    const long long trainingAndValidation = 4 * 2 + settings.validated * starts;
+    const auto meanOver = [&settings](const std::vector<float>& weights, int first, int count) {
+        double mean = 0;
+        for (int k = first; k < first + count; ++k) {
+            const StartKey key{settings.seed, kValidationGeneration, k};
+            mean += runEpisode(settings.episode, weights, key).fitness / count;
+        }
+        return mean;
+    };
+    SerialRunner serial(runEpisodeJob);
+    Evolution evolution(settings, Checkpoint{});
+    double champion = -std::numeric_limits<double>::infinity();
+    long long evaluations = 0;
+    int confirmed = 0, kept = 0;
+    for (int g = 0; g < 8; ++g) {
+        SCOPED_TRACE("generation " + std::to_string(g));
+        const Evolution::Generation generation = evolution.runGeneration(serial, 0);
+        const GenerationRecord& r = generation.record;
+        const bool contender = r.validated >= champion;
+        EXPECT_EQ(r.evaluations - evaluations, trainingAndValidation + (contender ? more : 0));
+        evaluations = r.evaluations;
+        confirmed += contender;
+        if (!contender) EXPECT_FALSE(generation.newChampion);
+        if (generation.newChampion) {
+            const std::vector<float>& w = generation.championWeights;
+            EXPECT_EQ(bitsOf(meanOver(w, 0, starts)), bitsOf(r.validated));
+            const double all =
+                (meanOver(w, 0, starts) * starts + meanOver(w, starts, more) * more) /
+                (starts + more);
+            EXPECT_EQ(bitsOf(generation.championScore), bitsOf(all));
+            EXPECT_GE(all, champion);
+            champion = all;
+        } else {
+            kept += contender;
+        }
+        EXPECT_EQ(r.validatedBestEver, champion);
+        EXPECT_EQ(evolution.checkpoint().bestValidated, champion);
+    }
+    // The fixture shows both ways a confirmation goes.
+    EXPECT_GT(confirmed - kept, 1);
+    EXPECT_GT(kept, 0);
+}
+
 TEST_P(EvolutionTest, ContinuesFromItsCheckpointExactly) {
     const RunSettings settings = this->settings();
     SerialRunner serial(runEpisodeJob);

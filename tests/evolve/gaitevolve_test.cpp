@@ -148,9 +148,9 @@ TEST_F(Gaitevolve, ARunFromBeforeValidationGoesOnWithoutIt) {
 }
 
 // The champion of a validating run is the network whose mean on the
-// validation starts is the best validated score so far, as the csv, the
+// validation and confirmation starts is the best so far, as the csv, the
 // progress lines and the file itself say.
-TEST_F(Gaitevolve, AValidatingRunsChampionScoresItsBestValidatedOnTheValidationStarts) {
+TEST_F(Gaitevolve, AValidatingRunsChampionScoresItsBestOnTheValidationStarts) {
     const process::Result result = run(
         Args{"run", "--out", "r", "--generations", "4", "--seed", "2", "--workers", "0"} + kTiny);
     ASSERT_EQ(result.status, 0) << result.err;
@@ -161,10 +161,8 @@ TEST_F(Gaitevolve, AValidatingRunsChampionScoresItsBestValidatedOnTheValidationS
     const std::vector<std::string> progress = linesOf(result.out);
     ASSERT_EQ(validated.size(), 4u);
     ASSERT_EQ(progress.size(), 4u);
-    double most = -std::numeric_limits<double>::infinity();
+    EXPECT_TRUE(std::is_sorted(bestEver.begin(), bestEver.end())) << csv;
     for (std::size_t g = 0; g < validated.size(); ++g) {
-        most = std::max(most, validated[g]);
-        EXPECT_EQ(bestEver[g], most) << csv;
         char shown[64];
         std::snprintf(shown, sizeof shown, "validated %9.3f  champion %9.3f", validated[g],
                       bestEver[g]);
@@ -174,13 +172,20 @@ TEST_F(Gaitevolve, AValidatingRunsChampionScoresItsBestValidatedOnTheValidationS
     const RunSettings settings = RunDirectory::open(path("r")).settings();
     ASSERT_EQ(settings.validated, kDefaultValidated);
     ASSERT_EQ(settings.validationStarts, kDefaultValidationStarts);
+    ASSERT_EQ(settings.confirmationStarts, kDefaultConfirmationStarts);
     const std::vector<float> weights = readNetworkWeights(
         path("r/champion.net"), evolvedNetwork(settings).shape, *episodeBody(settings.episode));
-    double mean = 0;
-    for (int k = 0; k < settings.validationStarts; ++k) {
-        const StartKey key{settings.seed, kValidationGeneration, k};
-        mean += runEpisode(settings.episode, weights, key).fitness / settings.validationStarts;
-    }
+    const auto meanOver = [&](int first, int count) {
+        double mean = 0;
+        for (int k = first; k < first + count; ++k) {
+            const StartKey key{settings.seed, kValidationGeneration, k};
+            mean += runEpisode(settings.episode, weights, key).fitness / count;
+        }
+        return mean;
+    };
+    const int starts = settings.validationStarts, more = settings.confirmationStarts;
+    const double mean =
+        (meanOver(0, starts) * starts + meanOver(starts, more) * more) / (starts + more);
     char written[32];
     std::snprintf(written, sizeof written, "%.6f", mean);
     EXPECT_EQ(fieldsOf(linesOf(csv).back()).back(), written);
@@ -323,8 +328,37 @@ TEST_F(Gaitevolve, RunRefusesADirectoryThatHoldsARunAndTouchesNothing) {
     }
 }
 
+// Runs of 1.4 go on, but not those that train on slopes: their figures
+// sensed a slope against the ground, and would not continue as they were.
+TEST_F(Gaitevolve, ARunOf14GoesOnUnlessItTrainsOnSlopes) {
+    for (const bool sloped : {false, true}) {
+        SCOPED_TRACE(sloped ? "sloped" : "flat");
+        const std::string name = sloped ? "sloped" : "flat";
+        succeed(
+            Args{"run", "--out", name, "--generations", "1", "--train-slope", sloped ? "2" : "0"} +
+            kTiny);
+        std::string runJson = readFile(path(name + "/run.json"));
+        runJson.replace(runJson.find(kToolVersion), std::string(kToolVersion).size(),
+                        "gaitevolve 1.4");
+        writeFile(path(name + "/run.json"), runJson);
+        const auto before = treeOf(path(name));
+        const process::Result result = run({"resume", name, "--generations", "1"});
+        if (!sloped) {
+            EXPECT_EQ(result.status, 0) << result.err;
+            continue;
+        }
+        EXPECT_EQ(result.status, 2);
+        EXPECT_NE(result.err.find("gaitevolve 1.4, whose figures sensed a slope against the "
+                                  "ground"),
+                  std::string::npos)
+            << result.err;
+        EXPECT_EQ(treeOf(path(name)), before);
+    }
+}
+
 TEST_F(Gaitevolve, ResumeRefusesEditedSettingsUnlessForced) {
-    succeed(Args{"run", "--out", "r", "--generations", "2", "--seed", "4"} + kTiny);
+    succeed(Args{"run", "--out", "r", "--generations", "2", "--seed", "4", "--confirm", "0"} +
+            kTiny);
     const std::string runJson = readFile(path("r/run.json"));
     const auto before = treeOf(path("r"));
     const struct {

@@ -104,6 +104,11 @@ std::string resumeMismatch(const RunDirectory& dir, const Checkpoint& checkpoint
     if (!continuesRunsOf(dir.toolVersion())) {
         return "the run was made by " + dir.toolVersion() + ", this is " + kToolVersion;
     }
+    // Before 1.5 a figure on a slope read its senses against the ground.
+    if (dir.toolVersion() != kToolVersion && dir.settings().training.slopeDegrees != 0) {
+        return "the run was made by " + dir.toolVersion() +
+               ", whose figures sensed a slope against the ground; this is " + kToolVersion;
+    }
     if (fnv1a64(RunDirectory::settingsJson(dir.settings())) != checkpoint.settingsDigest) {
         return "run.json's settings are not the ones the run was started with";
     }
@@ -361,6 +366,16 @@ RunCommand::RunCommand(CLI::App& app)
             ->check(wholeWithin(1, kMostStarts))
             ->type_name("V")
             ->capture_default_str();
+    settings.confirmationStarts = kDefaultConfirmationStarts;
+    confirmationOption =
+        command
+            ->add_option("--confirm", settings.confirmationStarts,
+                         "Score a candidate that validates as well as the champion on C more "
+                         "validation starts; the champion is the best mean over all of them (0: "
+                         "over the validation starts alone)")
+            ->check(wholeWithin(0, kMostConfirmationStarts))
+            ->type_name("C")
+            ->capture_default_str();
     TrainingPerturbations& t = settings.training;
     for (const TrainingRange& range : kTrainingRanges) {
         CLI::Option* option = command->add_option(range.option, t.*range.member, range.help)
@@ -421,8 +436,12 @@ int RunCommand::execute(MpiJob& mpi) const {
     if (settings.validated == 0 && *validationStartsOption) {
         throw UsageError("--validation-starts: no candidates are validated with --validate 0");
     }
+    if (settings.validated == 0 && *confirmationOption && settings.confirmationStarts > 0) {
+        throw UsageError("--confirm: no candidates are validated with --validate 0");
+    }
     return evolveOptions.evolve(mpi, [this] {
         RunSettings run = settings;
+        if (run.validated == 0) run.confirmationStarts = 0;
         run.episode = episode.over(run.episode);
         // What the command line leaves unsaid, the body's recipe says.
         const BodyDefinition::Evolution& recipe = run.episode.body.definition->evolution;

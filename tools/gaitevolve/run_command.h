@@ -77,6 +77,7 @@ class RunCommand {
     EpisodeChoices episode;
     EvolveOptions evolveOptions;
     CLI::Option* validationStartsOption = nullptr;
+    CLI::Option* confirmationOption = nullptr;
     CLI::Option* trainSecondsOption = nullptr;
     std::vector<CLI::Option*> rangeOptions;  // one for each of kTrainingRanges
     CLI::Option* secondsGenerationsOption = nullptr;
