@@ -436,7 +436,7 @@ TEST(EvolutionChampion, IsConfirmedOnMoreValidationStarts) {
         EXPECT_EQ(r.evaluations - evaluations, trainingAndValidation + (contender ? more : 0));
         evaluations = r.evaluations;
         confirmed += contender;
-        if (!contender) EXPECT_FALSE(generation.newChampion);
+        EXPECT_TRUE(contender || !generation.newChampion);
         if (generation.newChampion) {
             const std::vector<float>& w = generation.championWeights;
             EXPECT_EQ(bitsOf(meanOver(w, 0, starts)), bitsOf(r.validated));
