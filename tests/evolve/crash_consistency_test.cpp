@@ -44,7 +44,9 @@ bool holdsTemporary(const std::string& dir) {
 
 class CrashConsistency : public Gaitevolve {
   protected:
-    const Args options = Args{"--seed", "11", "--workers", "2"} + kTiny;
+    // Few confirmation starts: a generation's writes stay a good share of
+    // its time, so that kills land inside them.
+    const Args options = Args{"--seed", "11", "--workers", "2", "--confirm", "5"} + kTiny;
 
     // The command that carries the run on from where it stands, and how
     // many generations it has left to run.

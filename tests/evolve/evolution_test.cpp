@@ -411,7 +411,10 @@ TEST(EvolutionChampion, IsTheBestValidatedOfTheBestTrainedSoFar) {
 // validation starts before it may replace it, and the champion's score is
 // its mean over all of them: one good draw of three starts is not enough.
 TEST(EvolutionChampion, IsConfirmedOnMoreValidationStarts) {
+    // Episodes of 4 s, long enough for starts to differ in their falls.
     RunSettings settings = tinyRun(Algorithm::Cmaes, true);
+    settings.episode.seconds = 4;
+    settings.validationStarts = 2;
     settings.confirmationStarts = 4;
     const int starts = settings.validationStarts, more = settings.confirmationStarts;
     const long long trainingAndValidation = 4 * 2 + settings.validated * starts;
@@ -428,7 +431,7 @@ TEST(EvolutionChampion, IsConfirmedOnMoreValidationStarts) {
     double champion = -std::numeric_limits<double>::infinity();
     long long evaluations = 0;
     int confirmed = 0, kept = 0;
-    for (int g = 0; g < 8; ++g) {
+    for (int g = 0; g < 10; ++g) {
         SCOPED_TRACE("generation " + std::to_string(g));
         const Evolution::Generation generation = evolution.runGeneration(serial, 0);
         const GenerationRecord& r = generation.record;
@@ -452,7 +455,8 @@ TEST(EvolutionChampion, IsConfirmedOnMoreValidationStarts) {
         EXPECT_EQ(r.validatedBestEver, champion);
         EXPECT_EQ(evolution.checkpoint().bestValidated, champion);
     }
-    // The fixture shows both ways a confirmation goes.
+    // The fixture shows both ways a confirmation goes (3 contenders, one
+    // kept out).
     EXPECT_GT(confirmed - kept, 1);
     EXPECT_GT(kept, 0);
 }

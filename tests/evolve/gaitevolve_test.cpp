@@ -421,8 +421,9 @@ TEST_F(Gaitevolve, CtrlCStopsAfterAGenerationWithACheckpointThatResumes) {
     ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
     const pid_t tool = process::start(
         GAITEVOLVE_PATH,
-        Args{"run", "--out", "r", "--generations", "100000", "--workers", "2"} + kTiny, dir,
-        path("out.txt"), path("err.txt"), 120);
+        Args{"run", "--out", "r", "--generations", "100000", "--workers", "2", "--confirm", "0"} +
+            kTiny,
+        dir, path("out.txt"), path("err.txt"), 120);
     ASSERT_GT(tool, 0);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (lineCount(readFile(path("r/generations.csv"))) < 3 &&
@@ -458,7 +459,8 @@ TEST_F(Gaitevolve, CtrlCStopsAfterAGenerationWithACheckpointThatResumes) {
     const std::string csv = readFile(path("r/generations.csv"));
     ASSERT_GE(checkpoint.generation, 2);
     EXPECT_EQ(generationsIn(csv), countingFrom0(checkpoint.generation));
-    // Four training episodes a generation and the validation's.
+    // Four training episodes a generation and the validation's (no
+    // confirmation, whose count depends on the scores).
     EXPECT_EQ(checkpoint.evaluations,
               checkpoint.generation * (4 + kDefaultValidated * kDefaultValidationStarts));
 
