@@ -197,7 +197,13 @@ inline constexpr auto kSkatingNames = nameTable<SkatingMeasure>(
 // construction, and whatever the network learns for one side's step (where
 // to place the swing foot against a sideways sway) it knows for the other's.
 struct MirrorDefinition {
-    int steps = 0;
+    int steps = 0;  // the longest half: the image drives after this many control steps
+    // From this many control steps into a half, a foot touching down ends it
+    // and the other side's step begins, as a walker's state machine turns at
+    // the swing foot's strike rather than by the clock; a push that brings a
+    // foot down early starts the catching step early. 0: every half lasts
+    // `steps`.
+    int landingAfter = 0;
     // Each segment's and joint's mirror image: its partner, or itself on the plane.
     std::vector<int> segmentPartner;
     std::vector<int> jointPartner;

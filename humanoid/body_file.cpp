@@ -657,9 +657,14 @@ class Reader {
     // its mirror image.
     void readMirror(const Node& root) {
         const Node m = root.at("mirror");
-        m.only({"steps", "pairs"});
+        m.only({"steps", "pairs", "landing"});
         MirrorDefinition mirror;
         mirror.steps = m.at("steps").integer(1, 1000000);
+        if (m.has("landing")) {
+            const Node landing = m.at("landing");
+            if (body.feet.empty()) landing.fail("a half that ends at a landing needs feet");
+            mirror.landingAfter = landing.integer(1, mirror.steps);
+        }
         const int segments = static_cast<int>(body.segments.size());
         const int joints = static_cast<int>(body.joints.size());
         mirror.segmentPartner.assign(segments, -1);

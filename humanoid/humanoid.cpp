@@ -77,6 +77,8 @@ Humanoid::Humanoid(SimWorld& sim, std::shared_ptr<const BodyDefinition> definiti
     setUpMotors();
     inputCount = def->inputCount();
     if (def->mirror) mirror = mirrorMap(*def, *def->mirror);
+    // Built standing: a foot already down has not landed.
+    footDown.assign(def->feet.size(), 1);
     signals.assign((inputCount + def->outputCount()) * (mirror ? 2 : 1), 0.0f);
     efforts.assign(def->channels.size(), 0.0);
 }
@@ -559,18 +561,38 @@ void Humanoid::senseInto(float* values, long clock) {
     }
 }
 
-bool Humanoid::mirrored() const { return mirror && (controlSteps / def->mirror->steps) % 2 == 1; }
+bool Humanoid::mirrored() const {
+    if (halvesEndAtLanding()) return imageHalf;
+    return mirror && (controlSteps / def->mirror->steps) % 2 == 1;
+}
+
+void Humanoid::turnHalfAtLanding() {
+    bool landed = false;
+    for (std::size_t i = 0; i < def->feet.size(); ++i) {
+        const bool down = lowestPoint(def->feet[i]) < kGroundHeight + kFootTouching;
+        landed = landed || (down && !footDown[i]);
+        footDown[i] = down;
+    }
+    const long lasted = controlSteps - halfBegan;
+    if (lasted >= def->mirror->steps || (landed && lasted >= def->mirror->landingAfter)) {
+        imageHalf = !imageHalf;
+        halfBegan = controlSteps;
+    }
+}
 
 const float* Humanoid::networkInputs() {
     float* inputs = signals.data();
+    // Halves that end at a landing: the clock reads how far into its half
+    // the figure is, on either side.
+    const long clock = halvesEndAtLanding() ? controlSteps - halfBegan : controlSteps;
     if (!mirrored()) {
-        senseInto(inputs, controlSteps);
+        senseInto(inputs, clock);
         return inputs;
     }
     // The image's clock runs half a turn of the mirror behind, so that a
     // symmetric gait shows the network the same inputs on either side.
     const long steps = def->mirror->steps;  // mirrored from the first `steps` on
-    senseInto(inputs, controlSteps - steps);
+    senseInto(inputs, halvesEndAtLanding() ? clock : controlSteps - steps);
     float* image = inputs + inputCount + def->outputCount();
     for (int i = 0; i < inputCount; ++i) {
         image[i] = mirror->inputSign[i] * inputs[mirror->inputFrom[i]];
@@ -639,6 +661,7 @@ void Humanoid::discardTorqueWhileResting() {
 void Humanoid::controlStep() {
     if (!network) return;
     float* outputs = signals.data() + inputCount;
+    if (halvesEndAtLanding()) turnHalfAtLanding();
     network->evaluate(networkInputs(), outputs);
     if (outputFilter) outputFilter(outputs, static_cast<int>(def->channels.size()));
     const float* driven = channelOutputs(outputs);

@@ -157,6 +157,10 @@ class Humanoid : public SceneObject {
     const float* networkInputs();
     const float* channelOutputs(const float* outputs);
     bool mirrored() const;
+    bool halvesEndAtLanding() const { return mirror && def->mirror->landingAfter > 0; }
+    // Turns to the other half once this one has lasted the mirror's steps,
+    // or its landing steps and a foot has just touched down.
+    void turnHalfAtLanding();
 
     double angle(int joint, int axis) const { return angle(def->joints[joint].kind, joint, axis); }
     double angle(JointKind kind, int joint, int axis) const;
@@ -194,6 +198,12 @@ class Humanoid : public SceneObject {
     // from the engine on asking under target control.
     mutable std::vector<double> efforts;
     long controlSteps = 0;  // the gait clock
+    // A mirror whose halves end at a landing: the control step the current
+    // half began at, whether the image drives it, and which feet touched the
+    // ground at the last control step.
+    long halfBegan = 0;
+    bool imageHalf = false;
+    std::vector<char> footDown;
     NeuralNet* network = nullptr;
     std::unique_ptr<NeuralNet> ownedNetwork;  // bench figures own theirs
 };

@@ -268,6 +268,15 @@ const DamagedRow kBadMirrors[] = {
      [](json& j) { j["joints"][4]["axes"][1]["target"]["range"] = {-0.4, 0.2}; },
      "channels[1]: its mirror image (joint 'l_hip' axis 1) is driven otherwise"},
     {"no steps", [](json& j) { j["mirror"].erase("steps"); }, "mirror: missing field 'steps'"},
+    {"a landing past the longest half", [](json& j) { j["mirror"]["landing"] = 31; },
+     "mirror.landing: must be from 1 to 30"},
+    {"a landing without feet",
+     [](json& j) {
+         j["mirror"]["landing"] = 10;
+         j["feet"] = json::array();
+         j["senseSets"]["walk"].erase(4);  // a stance offset needs feet too
+     },
+     "mirror.landing: a half that ends at a landing needs feet"},
 };
 // clang-format on
 

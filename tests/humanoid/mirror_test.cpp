@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 #include <ode/ode.h>
 
+#include <cmath>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <vector>
 
+#include "humanoid/body_file.h"
 #include "humanoid/body_library.h"
 #include "humanoid/humanoid.h"
 #include "support/world_fixture.h"
@@ -15,7 +18,8 @@ namespace {
 
 class MirroredWalker : public testing::WorldFixture {
   protected:
-    MirroredWalker() : body(builtInBody("walker")) {
+    explicit MirroredWalker(std::shared_ptr<const BodyDefinition> b = builtInBody("walker"))
+        : body(std::move(b)) {
         const Placement placement{{0, kGroundHeight + body->originAboveGround(), 0}, {0, 0, 0}};
         figure = std::make_unique<Humanoid>(sim, body, placement, nullptr);
     }
@@ -78,6 +82,61 @@ TEST_F(MirroredWalker, TheImageReadsSidewaysValuesReversedAndTheClockFromItsStar
     EXPECT_EQ(image[1], 1.0f);
     EXPECT_FLOAT_EQ(image[6], 1.0f);
     EXPECT_FLOAT_EQ(image[7], -0.5f);
+}
+
+// The walker with halves that end at a landing from 10 control steps on.
+std::shared_ptr<const BodyDefinition> landingWalker() {
+    nlohmann::json j = nlohmann::json::parse(builtInBody("walker")->canonical);
+    j["mirror"]["landing"] = 10;
+    return std::make_shared<const BodyDefinition>(parseBody(j.dump(), "landing.json"));
+}
+
+class LandingWalker : public MirroredWalker {
+  protected:
+    LandingWalker() : MirroredWalker(landingWalker()) {}
+
+    // Lifts the right foot clear of the ground, or puts it back.
+    void liftFoot(double by) {
+        dBodyID foot = figure->segment("r_foot").getBody();
+        const dReal* p = dBodyGetPosition(foot);
+        dBodySetPosition(foot, p[0], p[1] + by, p[2]);
+    }
+    void steps(int count) {
+        for (int k = 0; k < count; ++k) figure->controlStep();
+    }
+    bool imageDrives() const {
+        const double right = hipSidewaysSpeed("r_hip"), left = hipSidewaysSpeed("l_hip");
+        EXPECT_NEAR(std::fabs(right + left), 4.0, 1e-9);  // one side or the other, never both
+        return left != 0;
+    }
+};
+
+TEST_F(LandingWalker, AFootTouchingDownEndsTheHalfFromItsLandingStepsOnAndRestartsTheClock) {
+    ASSERT_EQ(body->mirror->landingAfter, 10);
+    std::vector<float> outputs(body->outputCount(), 0.0f);
+    outputs[1] = 0.5f;  // the right hip about z, as above
+    driveWith(outputs);
+    // Down again after 3 steps: too soon to end the half.
+    liftFoot(0.5);
+    steps(3);
+    liftFoot(-0.5);
+    steps(1);
+    EXPECT_FALSE(imageDrives());
+    // Down again at step 12: the image drives from that step on.
+    liftFoot(0.5);
+    steps(8);
+    EXPECT_FALSE(imageDrives());
+    liftFoot(-0.5);
+    steps(1);
+    EXPECT_TRUE(imageDrives());
+    // Its clock counts from the landing: one step in.
+    const std::vector<float> image = figure->senseInputs();
+    EXPECT_EQ(image[0], static_cast<float>(std::sin(2 * M_PI / 60)));
+    // With no landing, the image's half lasts the mirror's 30 steps.
+    steps(29);
+    EXPECT_TRUE(imageDrives());
+    steps(1);
+    EXPECT_FALSE(imageDrives());
 }
 
 }  // namespace
