@@ -453,6 +453,12 @@ double Humanoid::lowestPoint(int segment) const {
     return dGeomGetPosition(sphere.getGeom())[1] - sphere.getRadius();
 }
 
+double Humanoid::highestPoint(int segment) const {
+    // As high over the centre as the lowest point lies under it.
+    const double centre = dGeomGetPosition(parts[segment]->getGeom())[1];
+    return 2 * centre - lowestPoint(segment);
+}
+
 void Humanoid::senseInto(float* values, long clock) {
     const LevelFrame frame(dBodyGetWorld(rigidBodies.front()));
     for (const SenseDefinition& sense : def->senses) {
@@ -696,14 +702,18 @@ bool Humanoid::outputsFinite() const {
 }
 
 bool Humanoid::plausible() const {
-    for (const auto& segment : parts) {
-        const dReal* p = dGeomGetPosition(segment->getGeom());
-        const dReal* v = dBodyGetLinearVel(segment->getBody());
-        const dReal* w = dBodyGetAngularVel(segment->getBody());
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const SceneObject& segment = *parts[i];
+        const dReal* p = dGeomGetPosition(segment.getGeom());
+        const dReal* v = dBodyGetLinearVel(segment.getBody());
+        const dReal* w = dBodyGetAngularVel(segment.getBody());
         for (int k = 0; k < 3; ++k) {
             if (!std::isfinite(p[k]) || !std::isfinite(v[k]) || !std::isfinite(w[k])) return false;
         }
-        if (p[1] < kGroundHeight) return false;  // a segment's centre under the ground
+        // Wholly under the ground: it went through. A hard landing presses a
+        // foot's centre under it for a step (a walker's 0.3 thick sole coming
+        // down at 9 units/s sinks 0.15 a step), and the contact pushes it out.
+        if (highestPoint(static_cast<int>(i)) < kGroundHeight) return false;
         if (std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]) > def->limits.speed) return false;
     }
     for (std::size_t i = 0; i < jointParts.size(); ++i) {

@@ -91,7 +91,7 @@ class Humanoid : public SceneObject {
 
     // The figure's own check that the engine still simulates something
     // plausible: every segment finite, slower than the body's speed limit and
-    // with its centre above the ground, and every joint holding its two ends
+    // not wholly under the ground, and every joint holding its two ends
     // within the body's anchor drift.
     bool plausible() const;
 
@@ -173,6 +173,7 @@ class Humanoid : public SceneObject {
     // The joint that pushes a channel's axis and reports what it pushed.
     dJointID driver(int joint) const;
     double lowestPoint(int segment) const;
+    double highestPoint(int segment) const;
 
     std::shared_ptr<const BodyDefinition> def;
     std::vector<std::unique_ptr<SceneObject>> parts;  // boxes and spheres, by the definition
