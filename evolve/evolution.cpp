@@ -273,13 +273,21 @@ void Evolution::validate(JobRunner& runner, const std::vector<std::vector<float>
 std::vector<double> Evolution::validationMeans(
     JobRunner& runner, const std::vector<const std::vector<float>*>& candidates, int first,
     int count) {
-    // The plain task on starts training never sees: what the champion is
-    // chosen for, whatever the training episodes do to the figure.
+    // Starts training never sees: the plain task, or the task under the
+    // training ranges' perturbations drawn per start, never held.
+    TrainingPerturbations ranges = settings.training;
+    ranges.hold = 0;
+    const bool perturbed = settings.validation == Validation::Perturbed && ranges.any();
     std::vector<std::string> jobs;
     for (const std::vector<float>* weights : candidates) {
         for (int k = first; k < first + count; ++k) {
-            jobs.push_back(encodeJob(EpisodeJob{
-                settings.episode, StartKey{settings.seed, kValidationGeneration, k}, *weights}));
+            EpisodeJob job{settings.episode, StartKey{settings.seed, kValidationGeneration, k},
+                           *weights};
+            if (perturbed) {
+                job.settings.perturbation =
+                    trainingPerturbation(ranges, job.key, settings.episode.seconds);
+            }
+            jobs.push_back(encodeJob(job));
         }
     }
     const std::vector<std::string> results = runner.run(jobs);

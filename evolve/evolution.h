@@ -35,6 +35,15 @@ inline constexpr int kMostValidated = 1000;
 inline constexpr int kDefaultConfirmationStarts = 40;
 inline constexpr int kMostConfirmationStarts = 100000;
 
+// What the validation starts are: the plain task, or the task under the
+// training perturbations, each start drawing its own as a training start does.
+enum class Validation { Plain, Perturbed };
+inline constexpr auto kValidationNames = nameTable<Validation>(
+    "validation",
+    {{Validation::Plain, "plain", "the starts as they are"},
+     {Validation::Perturbed, "perturbed",
+      "each start under perturbations drawn from the training ranges (never the hold)"}});
+
 // Everything that decides a run's results (how many workers score it does not).
 struct RunSettings {
     Algorithm algorithm = Algorithm::Cmaes;
@@ -57,6 +66,11 @@ struct RunSettings {
     // of means over a few starts is mostly the luckiest; 0: the champion is
     // the best over `validationStarts`.
     int confirmationStarts = 0;
+    // Plain: the champion is the best at what the run is for on flat,
+    // unpushed ground. Perturbed: the best under what training throws at
+    // it, so that a gait fast on the flat but felled by every other push
+    // is not kept over a sturdier one.
+    Validation validation = Validation::Plain;
 };
 
 OptimizerSettings optimizerSettings(const RunSettings& settings);

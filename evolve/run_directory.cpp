@@ -138,6 +138,9 @@ json settingsObject(const RunSettings& s) {
         settings["validate"] = s.validated;
         settings["validation_starts"] = s.validationStarts;
         if (s.confirmationStarts > 0) settings["confirmation_starts"] = s.confirmationStarts;
+        if (s.validation != Validation::Plain) {
+            settings[kValidationNames.what] = kValidationNames.name(s.validation);
+        }
     }
     return settings;
 }
@@ -255,6 +258,9 @@ RunSettings parseRunSettings(const std::string& text) {
             if (j.has("confirmation_starts")) {
                 s.confirmationStarts =
                     static_cast<int>(j.at("confirmation_starts").whole(0, kMostConfirmationStarts));
+            }
+            if (j.has(kValidationNames.what)) {
+                s.validation = j.at(kValidationNames.what).choice(kValidationNames);
             }
         }
     }

@@ -246,6 +246,9 @@ struct BodyDefinition {
         double trainSlope = 0;
         double trainMass = 0;
         double trainNoise = 0;
+        // Whether champions are chosen on validation starts under those
+        // perturbations rather than on the plain task.
+        bool validatePerturbed = false;
     };
     Evolution evolution;
     // Every held axis, gathered on reading for the control step.

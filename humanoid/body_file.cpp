@@ -633,8 +633,11 @@ class Reader {
 
     void readEvolution(const Node& e) {
         e.only({"fitness", "trainSeconds", "trainSecondsGenerations", "trainPush", "trainSlope",
-                "trainMass", "trainNoise"});
+                "trainMass", "trainNoise", "validatePerturbed"});
         BodyDefinition::Evolution& evolution = body.evolution;
+        if (e.has("validatePerturbed")) {
+            evolution.validatePerturbed = e.at("validatePerturbed").boolean();
+        }
         if (e.has("trainPush")) evolution.trainPush = e.at("trainPush").positive();
         if (e.has("trainSlope")) evolution.trainSlope = e.at("trainSlope").positive();
         if (e.has("trainMass")) evolution.trainMass = e.at("trainMass").positive();

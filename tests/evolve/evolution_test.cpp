@@ -372,39 +372,60 @@ double validatedMean(const RunSettings& settings, const std::vector<float>& weig
     double mean = 0;
     for (int k = 0; k < settings.validationStarts; ++k) {
         const StartKey key{settings.seed, kValidationGeneration, k};
-        mean += runEpisode(settings.episode, weights, key).fitness / settings.validationStarts;
+        EpisodeSettings episode = settings.episode;
+        if (settings.validation == Validation::Perturbed) {
+            episode.perturbation =
+                trainingPerturbation(settings.training, key, settings.episode.seconds);
+        }
+        mean += runEpisode(episode, weights, key).fitness / settings.validationStarts;
     }
     return mean;
 }
 
-// The champion is the best, on the unperturbed validation starts, of each
-// generation's best by training score, and stays until one validates as
-// well or better.
+// The champion is the best, on the validation starts, of each generation's
+// best by training score, and stays until one validates as well or better.
+// The starts are the plain task, or each under the training ranges'
+// perturbations; either way training goes exactly as without validation.
 TEST(EvolutionChampion, IsTheBestValidatedOfTheBestTrainedSoFar) {
-    const RunSettings settings = tinyRun(Algorithm::Cmaes, true);
+    RunSettings unvalidated = tinyRun(Algorithm::Cmaes, true);
+    unvalidated.validated = 0;
+    Evolution plainRun(unvalidated, Checkpoint{});
+    std::vector<GenerationRecord> trained;
     SerialRunner serial(runEpisodeJob);
-    Evolution evolution(settings, Checkpoint{});
-    double champion = -std::numeric_limits<double>::infinity();
-    std::vector<float> championWeights;
-    for (int g = 0; g < 4; ++g) {
-        SCOPED_TRACE("generation " + std::to_string(g));
-        const Evolution::Generation generation = evolution.runGeneration(serial, 0);
-        const GenerationRecord& r = generation.record;
-        // The best trained is among those validated.
-        EXPECT_GE(r.validated, validatedMean(settings, generation.bestWeights));
-        EXPECT_EQ(generation.newChampion, r.validated >= champion);
-        if (generation.newChampion) {
-            EXPECT_EQ(bitsOf(validatedMean(settings, generation.championWeights)),
-                      bitsOf(r.validated));
-            EXPECT_EQ(generation.championScore, r.validated);
-            champion = r.validated;
-            championWeights = generation.championWeights;
+    for (int g = 0; g < 4; ++g) trained.push_back(plainRun.runGeneration(serial, 0).record);
+    std::vector<double> champions[2];
+    for (const Validation validation : {Validation::Plain, Validation::Perturbed}) {
+        SCOPED_TRACE(kValidationNames.name(validation));
+        RunSettings settings = tinyRun(Algorithm::Cmaes, true);
+        settings.validation = validation;
+        Evolution evolution(settings, Checkpoint{});
+        double champion = -std::numeric_limits<double>::infinity();
+        std::vector<float> championWeights;
+        for (int g = 0; g < 4; ++g) {
+            SCOPED_TRACE("generation " + std::to_string(g));
+            const Evolution::Generation generation = evolution.runGeneration(serial, 0);
+            const GenerationRecord& r = generation.record;
+            EXPECT_EQ(bitsOf(r.best), bitsOf(trained[g].best));
+            EXPECT_EQ(bitsOf(r.mean), bitsOf(trained[g].mean));
+            // The best trained is among those validated.
+            EXPECT_GE(r.validated, validatedMean(settings, generation.bestWeights));
+            EXPECT_EQ(generation.newChampion, r.validated >= champion);
+            if (generation.newChampion) {
+                EXPECT_EQ(bitsOf(validatedMean(settings, generation.championWeights)),
+                          bitsOf(r.validated));
+                EXPECT_EQ(generation.championScore, r.validated);
+                champion = r.validated;
+                championWeights = generation.championWeights;
+            }
+            EXPECT_EQ(r.validatedBestEver, champion);
+            champions[static_cast<int>(validation)].push_back(r.validated);
+            const Checkpoint checkpoint = evolution.checkpoint();
+            EXPECT_EQ(checkpoint.bestValidated, champion);
+            EXPECT_EQ(checkpoint.bestValidatedWeights, championWeights);
         }
-        EXPECT_EQ(r.validatedBestEver, champion);
-        const Checkpoint checkpoint = evolution.checkpoint();
-        EXPECT_EQ(checkpoint.bestValidated, champion);
-        EXPECT_EQ(checkpoint.bestValidatedWeights, championWeights);
     }
+    // The perturbations reach the validation episodes.
+    EXPECT_NE(champions[0], champions[1]);
 }
 
 // A candidate that validates as well as the champion is scored on more

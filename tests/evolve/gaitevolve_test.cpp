@@ -723,7 +723,8 @@ TEST_F(Gaitevolve, ARunTakesTheBodysRecipeForWhatItsCommandLineLeavesUnsaid) {
                                     {"trainSeconds", 0.2},
                                     {"trainSecondsGenerations", 3},
                                     {"trainPush", 1.5},
-                                    {"trainSlope", 2}};
+                                    {"trainSlope", 2},
+                                    {"validatePerturbed", true}};
               }));
     const Args tiny = {"--generations", "1",        "--body", "recipe.json", "--seconds",
                        "0.5",           "--starts", "1",      "--popsize",   "4"};
@@ -734,9 +735,10 @@ TEST_F(Gaitevolve, ARunTakesTheBodysRecipeForWhatItsCommandLineLeavesUnsaid) {
     EXPECT_NE(unsaid.find("\"train_seconds_generations\": 3"), std::string::npos) << unsaid;
     EXPECT_NE(unsaid.find("\"train_push\": 1.5"), std::string::npos) << unsaid;
     EXPECT_NE(unsaid.find("\"train_slope\": 2"), std::string::npos) << unsaid;
+    EXPECT_NE(unsaid.find("\"validation\": \"perturbed\""), std::string::npos) << unsaid;
 
     succeed(Args{"run", "--out", "said", "--fitness", "walk", "--train-seconds", "0.3",
-                 "--train-push", "0", "--train-slope", "1"} +
+                 "--train-push", "0", "--train-slope", "1", "--validation", "plain"} +
             tiny);
     const std::string said = readFile(path("said/run.json"));
     EXPECT_EQ(said.find("\"train_push\""), std::string::npos) << said;
@@ -744,6 +746,12 @@ TEST_F(Gaitevolve, ARunTakesTheBodysRecipeForWhatItsCommandLineLeavesUnsaid) {
     EXPECT_NE(said.find("\"fitness\": \"walk\""), std::string::npos) << said;
     EXPECT_NE(said.find("\"train_seconds\": 0.3"), std::string::npos) << said;
     EXPECT_NE(said.find("\"train_seconds_generations\": 0"), std::string::npos) << said;
+    EXPECT_EQ(said.find("\"validation\""), std::string::npos) << said;  // plain, as ever
+
+    // The recipe's perturbed validation falls away with its perturbations.
+    succeed(Args{"run", "--out", "flat", "--train-push", "0", "--train-slope", "0"} + tiny);
+    const std::string flat = readFile(path("flat/run.json"));
+    EXPECT_EQ(flat.find("\"validation\""), std::string::npos) << flat;
 
     // A recipe the tool cannot follow is the file's fault: an unknown
     // fitness, a range past what its option takes.

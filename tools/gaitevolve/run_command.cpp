@@ -376,6 +376,10 @@ RunCommand::RunCommand(CLI::App& app)
             ->check(wholeWithin(0, kMostConfirmationStarts))
             ->type_name("C")
             ->capture_default_str();
+    validationOption = addChoice(
+        *command, "--validation", settings.validation, kValidationNames,
+        "What the validation starts are: " + choiceHelp(kValidationNames) +
+            " (default: the body's recipe's, else plain)");
     TrainingPerturbations& t = settings.training;
     for (const TrainingRange& range : kTrainingRanges) {
         CLI::Option* option = command->add_option(range.option, t.*range.member, range.help)
@@ -439,6 +443,10 @@ int RunCommand::execute(MpiJob& mpi) const {
     if (settings.validated == 0 && *confirmationOption && settings.confirmationStarts > 0) {
         throw UsageError("--confirm: no candidates are validated with --validate 0");
     }
+    if (settings.validated == 0 && *validationOption &&
+        settings.validation != Validation::Plain) {
+        throw UsageError("--validation: no candidates are validated with --validate 0");
+    }
     return evolveOptions.evolve(mpi, [this] {
         RunSettings run = settings;
         if (run.validated == 0) run.confirmationStarts = 0;
@@ -466,6 +474,19 @@ int RunCommand::execute(MpiJob& mpi) const {
             }
             run.training.*range.member = value;
         }
+        if (!*validationOption && recipe.validatePerturbed) run.validation = Validation::Perturbed;
+        TrainingPerturbations unheld = run.training;
+        unheld.hold = 0;
+        if (run.validation == Validation::Perturbed && !unheld.any()) {
+            // The recipe's choice falls away with the perturbations it was made for.
+            if (*validationOption) {
+                throw UsageError(
+                    "--validation: perturbed, but training has no pushes, slopes, masses or "
+                    "noise to draw from");
+            }
+            run.validation = Validation::Plain;
+        }
+        if (run.validated == 0) run.validation = Validation::Plain;
         const double firstSeconds = run.training.firstSeconds;
         if (firstSeconds != 0 &&
             (firstSeconds < kShortestEpisode || firstSeconds > run.episode.seconds)) {

@@ -78,6 +78,7 @@ class RunCommand {
     EvolveOptions evolveOptions;
     CLI::Option* validationStartsOption = nullptr;
     CLI::Option* confirmationOption = nullptr;
+    CLI::Option* validationOption = nullptr;
     CLI::Option* trainSecondsOption = nullptr;
     std::vector<CLI::Option*> rangeOptions;  // one for each of kTrainingRanges
     CLI::Option* secondsGenerationsOption = nullptr;
