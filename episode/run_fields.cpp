@@ -35,6 +35,11 @@ std::string RunField::text() const {
     return value.get<std::string>();
 }
 
+bool RunField::truth() const {
+    if (!value.is_boolean()) fail("expected true or false, not " + shown(value));
+    return value.get<bool>();
+}
+
 double RunField::real(double low, double high) const {
     const auto refuse = [&] {
         fail(shown(value) + " is not a number from " + writtenNumber(low) + " to " +

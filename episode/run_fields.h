@@ -37,6 +37,7 @@ class RunField {
     const nlohmann::json& json() const { return value; }
 
     std::string text() const;
+    bool truth() const;
     // A finite number from `low` to `high`.
     double real(double low, double high) const;
     // A whole number from `low` to `high`, as written (never wrapped).

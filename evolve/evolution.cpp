@@ -161,12 +161,13 @@ Evolution::Generation Evolution::runGeneration(JobRunner& runner, double elapsed
     EpisodeSettings training = settings.episode;
     training.seconds = trainingSeconds(settings.training, progress.walkedGenerations.value_or(0),
                                        settings.episode.seconds);
+    const TrainingPerturbations ranges =
+        rampedRanges(settings.training, training.seconds, settings.episode.seconds);
     for (const auto& weights : rounded) {
         for (int k = 0; k < settings.starts; ++k) {
             EpisodeJob job{training, StartKey{settings.seed, progress.generation, k}, weights};
             if (settings.training.any()) {
-                job.settings.perturbation =
-                    trainingPerturbation(settings.training, job.key, training.seconds);
+                job.settings.perturbation = trainingPerturbation(ranges, job.key, training.seconds);
             }
             jobs.push_back(encodeJob(job));
         }

@@ -129,6 +129,7 @@ json settingsObject(const RunSettings& s) {
         if (t.*range.member != 0) settings[range.key] = t.*range.member;
     }
     if (t.firstSeconds != 0) settings["train_seconds_generations"] = t.secondsGenerations;
+    if (t.ramp) settings["train_ramp"] = true;
     if (t.hold != 0) {
         settings["train_hold_generations"] = t.holdGenerations;
         if (t.holdFrom != 0) settings["train_hold_from"] = t.holdFrom;
@@ -241,6 +242,7 @@ RunSettings parseRunSettings(const std::string& text) {
         }
         s.training.secondsGenerations =
             j.at("train_seconds_generations").whole(0, kMostHoldGenerations);
+        if (j.has("train_ramp")) s.training.ramp = j.at("train_ramp").truth();
     }
     if (s.training.hold != 0) {
         s.training.holdGenerations = j.at("train_hold_generations").whole(0, kMostHoldGenerations);

@@ -27,6 +27,19 @@ double trainingSeconds(const TrainingPerturbations& ranges, long long walked, do
     return std::min(seconds, std::round(length * 60) / 60);
 }
 
+TrainingPerturbations rampedRanges(const TrainingPerturbations& ranges, double trainingSeconds,
+                                   double seconds) {
+    if (!ranges.ramp || ranges.firstSeconds == 0 || ranges.firstSeconds >= seconds) return ranges;
+    const double share =
+        std::clamp((trainingSeconds - ranges.firstSeconds) / (seconds - ranges.firstSeconds), 0.0, 1.0);
+    TrainingPerturbations r = ranges;
+    r.pushSize *= share;
+    r.slopeDegrees *= share;
+    r.massFraction *= share;
+    r.outputNoise *= share;
+    return r;
+}
+
 Perturbation trainingPerturbation(const TrainingPerturbations& ranges, const StartKey& key,
                                   double seconds) {
     Perturbation p;

@@ -39,6 +39,12 @@ struct TrainingPerturbations {
     // lengthen the steps must keep the figure up for longer.
     double firstSeconds = 0;
     long long secondsGenerations = 0;
+    // Pushes, slopes, masses and noise grow with the training episodes, from
+    // none at firstSeconds to their whole ranges at the run's length: a
+    // search that must stay up under every push before it has learnt a
+    // step lengthens its days slowly, and some seeds never reach the
+    // whole task.
+    bool ramp = false;
 
     bool any() const {
         return pushSize != 0 || slopeDegrees != 0 || massFraction != 0 || outputNoise != 0 ||
@@ -116,6 +122,13 @@ inline constexpr TrainingRange kTrainingRanges[] = {
      "--seconds)",
      false},
 };
+
+// The ranges a generation whose training episodes are `trainingSeconds`
+// long draws from, in a run whose episodes are `seconds` long: the whole
+// ranges, or with `ramp` the share of the lengthening done. The hold is
+// never ramped.
+TrainingPerturbations rampedRanges(const TrainingPerturbations& ranges, double trainingSeconds,
+                                   double seconds);
 
 // When a training push may come: 5 to 15 s into the episode, or a quarter
 // to three quarters of one shorter than 20 s.

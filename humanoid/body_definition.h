@@ -249,6 +249,8 @@ struct BodyDefinition {
         // Whether champions are chosen on validation starts under those
         // perturbations rather than on the plain task.
         bool validatePerturbed = false;
+        // Whether those ranges grow with the training episodes' length.
+        bool trainRamp = false;
     };
     Evolution evolution;
     // Every held axis, gathered on reading for the control step.

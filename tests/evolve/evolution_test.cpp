@@ -428,6 +428,26 @@ TEST(EvolutionChampion, IsTheBestValidatedOfTheBestTrainedSoFar) {
     EXPECT_NE(champions[0], champions[1]);
 }
 
+// Ramped perturbations start from none: the first generation of training
+// episodes at their first length is the unperturbed run's, bit for bit.
+TEST(EvolutionRamp, TheFirstShortEpisodesAreUnperturbed) {
+    const auto firstGeneration = [](bool ramp, bool perturbed) {
+        RunSettings settings = tinyRun(Algorithm::Cmaes, true);
+        settings.validated = 0;
+        if (!perturbed) settings.training = TrainingPerturbations{};
+        settings.training.firstSeconds = 0.25;
+        settings.training.secondsGenerations = 100;
+        settings.training.ramp = ramp;
+        SerialRunner serial(runEpisodeJob);
+        return Evolution(settings, Checkpoint{}).runGeneration(serial, 0).record;
+    };
+    const GenerationRecord plain = firstGeneration(false, false);
+    const GenerationRecord ramped = firstGeneration(true, true);
+    EXPECT_EQ(bitsOf(ramped.best), bitsOf(plain.best));
+    EXPECT_EQ(bitsOf(ramped.mean), bitsOf(plain.mean));
+    EXPECT_NE(bitsOf(firstGeneration(false, true).mean), bitsOf(plain.mean));
+}
+
 // A candidate that validates as well as the champion is scored on more
 // validation starts before it may replace it, and the champion's score is
 // its mean over all of them: one good draw of three starts is not enough.

@@ -724,7 +724,8 @@ TEST_F(Gaitevolve, ARunTakesTheBodysRecipeForWhatItsCommandLineLeavesUnsaid) {
                                     {"trainSecondsGenerations", 3},
                                     {"trainPush", 1.5},
                                     {"trainSlope", 2},
-                                    {"validatePerturbed", true}};
+                                    {"validatePerturbed", true},
+                                    {"trainRamp", true}};
               }));
     const Args tiny = {"--generations", "1",        "--body", "recipe.json", "--seconds",
                        "0.5",           "--starts", "1",      "--popsize",   "4"};
@@ -736,9 +737,11 @@ TEST_F(Gaitevolve, ARunTakesTheBodysRecipeForWhatItsCommandLineLeavesUnsaid) {
     EXPECT_NE(unsaid.find("\"train_push\": 1.5"), std::string::npos) << unsaid;
     EXPECT_NE(unsaid.find("\"train_slope\": 2"), std::string::npos) << unsaid;
     EXPECT_NE(unsaid.find("\"validation\": \"perturbed\""), std::string::npos) << unsaid;
+    EXPECT_NE(unsaid.find("\"train_ramp\": true"), std::string::npos) << unsaid;
 
     succeed(Args{"run", "--out", "said", "--fitness", "walk", "--train-seconds", "0.3",
-                 "--train-push", "0", "--train-slope", "1", "--validation", "plain"} +
+                 "--train-push", "0", "--train-slope", "1", "--validation", "plain",
+                 "--no-train-ramp"} +
             tiny);
     const std::string said = readFile(path("said/run.json"));
     EXPECT_EQ(said.find("\"train_push\""), std::string::npos) << said;
@@ -747,6 +750,7 @@ TEST_F(Gaitevolve, ARunTakesTheBodysRecipeForWhatItsCommandLineLeavesUnsaid) {
     EXPECT_NE(said.find("\"train_seconds\": 0.3"), std::string::npos) << said;
     EXPECT_NE(said.find("\"train_seconds_generations\": 0"), std::string::npos) << said;
     EXPECT_EQ(said.find("\"validation\""), std::string::npos) << said;  // plain, as ever
+    EXPECT_EQ(said.find("\"train_ramp\""), std::string::npos) << said;
 
     // The recipe's perturbed validation falls away with its perturbations.
     succeed(Args{"run", "--out", "flat", "--train-push", "0", "--train-slope", "0"} + tiny);

@@ -404,6 +404,8 @@ TEST_F(RunSafety, NumbersOutOfRangeAreRefusedReadably) {
         {{"--validate", "0", "--confirm", "40"},
          "--confirm: no candidates are validated with --validate 0"},
         {{"--validation", "pushed"}, "--validation: pushed not in {plain,perturbed}"},
+        {{"--train-ramp"},
+         "--train-ramp: the training episodes do not lengthen without --train-seconds"},
         {{"--validate", "0", "--validation", "perturbed"},
          "--validation: no candidates are validated with --validate 0"},
         {{"--validation", "perturbed"},

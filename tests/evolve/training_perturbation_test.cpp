@@ -192,5 +192,41 @@ TEST(TrainingSeconds, LengthenEvenlyToTheRunsInWholeSteps) {
     }
 }
 
+// Ramped, the ranges grow with the training episodes from none at their
+// first length to whole at the run's; the hold is never ramped, and without
+// the ramp or shorter episodes the ranges stay whole.
+TEST(RampedRanges, GrowWithTheTrainingEpisodesLength) {
+    TrainingPerturbations ramped = kEvery;
+    ramped.hold = 1;
+    ramped.firstSeconds = 4;
+    ramped.ramp = true;
+    const struct {
+        double trainingSeconds;
+        double share;
+    } cases[] = {{4, 0}, {8, 0.25}, {12, 0.5}, {20, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.trainingSeconds);
+        const TrainingPerturbations r = rampedRanges(ramped, c.trainingSeconds, 20);
+        EXPECT_DOUBLE_EQ(r.pushSize, 3 * c.share);
+        EXPECT_DOUBLE_EQ(r.slopeDegrees, 6 * c.share);
+        EXPECT_DOUBLE_EQ(r.massFraction, 0.2 * c.share);
+        EXPECT_DOUBLE_EQ(r.outputNoise, 0.05 * c.share);
+        EXPECT_EQ(r.hold, 1);
+    }
+    // Nothing drawn at the first length: the episode as it is.
+    const Perturbation none =
+        trainingPerturbation(rampedRanges(ramped, 4, 20), StartKey{1, 0, 0}, 4);
+    EXPECT_TRUE(none.pushes.empty());
+    EXPECT_EQ(none.slopeDegrees, 0);
+    EXPECT_EQ(none.mass, 1);
+    EXPECT_EQ(none.outputNoise, 0);
+    TrainingPerturbations whole = ramped;
+    whole.ramp = false;
+    EXPECT_EQ(rampedRanges(whole, 4, 20).pushSize, 3);
+    whole.ramp = true;
+    whole.firstSeconds = 0;
+    EXPECT_EQ(rampedRanges(whole, 20, 20).pushSize, 3);
+}
+
 }  // namespace
 }  // namespace gaitlab

@@ -389,6 +389,11 @@ RunCommand::RunCommand(CLI::App& app)
         rangeOptions.push_back(option);
         if (range.member == &TrainingPerturbations::firstSeconds) trainSecondsOption = option;
     }
+    rampOption = command->add_flag(
+        "--train-ramp,!--no-train-ramp", t.ramp,
+        "Grow the pushes, slopes, masses and noise with the training episodes, from none at "
+        "--train-seconds to their whole ranges at --seconds (default: the body's recipe's, else "
+        "not)");
     const auto wholeHoldOption = [&](const char* name, long long& value, long long most,
                                      const char* valueName, const char* help) {
         holdShapingOptions.push_back(command->add_option(name, value, help)
@@ -475,6 +480,14 @@ int RunCommand::execute(MpiJob& mpi) const {
             run.training.*range.member = value;
         }
         if (!*validationOption && recipe.validatePerturbed) run.validation = Validation::Perturbed;
+        if (!*rampOption && recipe.trainRamp) run.training.ramp = true;
+        if (run.training.ramp && run.training.firstSeconds == 0) {
+            if (*rampOption) {
+                throw UsageError(
+                    "--train-ramp: the training episodes do not lengthen without --train-seconds");
+            }
+            run.training.ramp = false;
+        }
         TrainingPerturbations unheld = run.training;
         unheld.hold = 0;
         if (run.validation == Validation::Perturbed && !unheld.any()) {

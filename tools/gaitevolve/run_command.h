@@ -79,6 +79,7 @@ class RunCommand {
     CLI::Option* validationStartsOption = nullptr;
     CLI::Option* confirmationOption = nullptr;
     CLI::Option* validationOption = nullptr;
+    CLI::Option* rampOption = nullptr;
     CLI::Option* trainSecondsOption = nullptr;
     std::vector<CLI::Option*> rangeOptions;  // one for each of kTrainingRanges
     CLI::Option* secondsGenerationsOption = nullptr;
