@@ -78,7 +78,7 @@ void BM_WalkingEpisode(benchmark::State& state) {
 }
 BENCHMARK(BM_WalkingEpisode)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The walker walking: its 30-minute champion, unheld, in the settings it was
+// The walker walking: the champion of a run with its recipe, unheld, in the settings it was
 // evolved in.
 void BM_WalkerWalkingEpisode(benchmark::State& state) {
     EpisodeSettings settings;
