@@ -350,32 +350,27 @@ RunCommand::RunCommand(CLI::App& app)
         ->check(realWithin(kSmallestSigma, kLargestSigma))
         ->capture_default_str();
     command->add_option("--init", settings.initFile, "Start from this network file");
+    // A whole number of candidates or starts, shown with its default.
+    const auto countOption = [&](const char* name, int& value, int least, int most,
+                                 const char* valueName, const char* help) {
+        return command->add_option(name, value, help)
+            ->check(wholeWithin(least, most))
+            ->type_name(valueName)
+            ->capture_default_str();
+    };
     settings.validated = kDefaultValidated;
-    command
-        ->add_option("--validate", settings.validated,
-                     "Score the K best candidates by training score again on the validation "
-                     "starts each generation; the champion is the best validated (0: the best "
-                     "training score)")
-        ->check(wholeWithin(0, kMostValidated))
-        ->type_name("K")
-        ->capture_default_str();
+    countOption("--validate", settings.validated, 0, kMostValidated, "K",
+                "Score the K best candidates by training score again on the validation starts "
+                "each generation; the champion is the best validated (0: the best training "
+                "score)");
     validationStartsOption =
-        command
-            ->add_option("--validation-starts", settings.validationStarts,
-                         "Validation starts, the same every generation and never trained on")
-            ->check(wholeWithin(1, kMostStarts))
-            ->type_name("V")
-            ->capture_default_str();
+        countOption("--validation-starts", settings.validationStarts, 1, kMostStarts, "V",
+                    "Validation starts, the same every generation and never trained on");
     settings.confirmationStarts = kDefaultConfirmationStarts;
-    confirmationOption =
-        command
-            ->add_option("--confirm", settings.confirmationStarts,
-                         "Score a candidate that validates as well as the champion on C more "
-                         "validation starts; the champion is the best mean over all of them (0: "
-                         "over the validation starts alone)")
-            ->check(wholeWithin(0, kMostConfirmationStarts))
-            ->type_name("C")
-            ->capture_default_str();
+    confirmationOption = countOption(
+        "--confirm", settings.confirmationStarts, 0, kMostConfirmationStarts, "C",
+        "Score a candidate that validates as well as the champion on C more validation starts; "
+        "the champion is the best mean over all of them (0: over the validation starts alone)");
     validationOption = addChoice(
         *command, "--validation", settings.validation, kValidationNames,
         "What the validation starts are: " + choiceHelp(kValidationNames) +
