@@ -30,8 +30,8 @@ double trainingSeconds(const TrainingPerturbations& ranges, long long walked, do
 TrainingPerturbations rampedRanges(const TrainingPerturbations& ranges, double trainingSeconds,
                                    double seconds) {
     if (!ranges.ramp || ranges.firstSeconds == 0 || ranges.firstSeconds >= seconds) return ranges;
-    const double share =
-        std::clamp((trainingSeconds - ranges.firstSeconds) / (seconds - ranges.firstSeconds), 0.0, 1.0);
+    const double share = std::clamp(
+        (trainingSeconds - ranges.firstSeconds) / (seconds - ranges.firstSeconds), 0.0, 1.0);
     TrainingPerturbations r = ranges;
     r.pushSize *= share;
     r.slopeDegrees *= share;

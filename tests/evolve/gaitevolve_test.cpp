@@ -718,15 +718,13 @@ TEST_F(Gaitevolve, ABadBodyFileIsOneLineBeforeAnythingIsMade) {
 
 // A body's recipe is what a run does when its command line does not say.
 TEST_F(Gaitevolve, ARunTakesTheBodysRecipeForWhatItsCommandLineLeavesUnsaid) {
-    writeFile(path("recipe.json"), soundWith([](nlohmann::json& b) {
-                  b["evolution"] = {{"fitness", "progress"},
-                                    {"trainSeconds", 0.2},
-                                    {"trainSecondsGenerations", 3},
-                                    {"trainPush", 1.5},
-                                    {"trainSlope", 2},
-                                    {"validatePerturbed", true},
-                                    {"trainRamp", true}};
-              }));
+    writeFile(
+        path("recipe.json"), soundWith([](nlohmann::json& b) {
+            b["evolution"] = {
+                {"fitness", "progress"}, {"trainSeconds", 0.2}, {"trainSecondsGenerations", 3},
+                {"trainPush", 1.5},      {"trainSlope", 2},     {"validatePerturbed", true},
+                {"trainRamp", true}};
+        }));
     const Args tiny = {"--generations", "1",        "--body", "recipe.json", "--seconds",
                        "0.5",           "--starts", "1",      "--popsize",   "4"};
     succeed(Args{"run", "--out", "unsaid"} + tiny);

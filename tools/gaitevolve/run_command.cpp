@@ -371,10 +371,9 @@ RunCommand::RunCommand(CLI::App& app)
         "--confirm", settings.confirmationStarts, 0, kMostConfirmationStarts, "C",
         "Score a candidate that validates as well as the champion on C more validation starts; "
         "the champion is the best mean over all of them (0: over the validation starts alone)");
-    validationOption = addChoice(
-        *command, "--validation", settings.validation, kValidationNames,
-        "What the validation starts are: " + choiceHelp(kValidationNames) +
-            " (default: the body's recipe's, else plain)");
+    validationOption = addChoice(*command, "--validation", settings.validation, kValidationNames,
+                                 "What the validation starts are: " + choiceHelp(kValidationNames) +
+                                     " (default: the body's recipe's, else plain)");
     TrainingPerturbations& t = settings.training;
     for (const TrainingRange& range : kTrainingRanges) {
         CLI::Option* option = command->add_option(range.option, t.*range.member, range.help)
@@ -443,8 +442,7 @@ int RunCommand::execute(MpiJob& mpi) const {
     if (settings.validated == 0 && *confirmationOption && settings.confirmationStarts > 0) {
         throw UsageError("--confirm: no candidates are validated with --validate 0");
     }
-    if (settings.validated == 0 && *validationOption &&
-        settings.validation != Validation::Plain) {
+    if (settings.validated == 0 && *validationOption && settings.validation != Validation::Plain) {
         throw UsageError("--validation: no candidates are validated with --validate 0");
     }
     return evolveOptions.evolve(mpi, [this] {
