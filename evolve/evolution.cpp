@@ -278,7 +278,7 @@ std::vector<double> Evolution::validationMeans(
     // training ranges' perturbations drawn per start, never held.
     TrainingPerturbations ranges = settings.training;
     ranges.hold = 0;
-    const bool perturbed = settings.validation == Validation::Perturbed && ranges.any();
+    const bool perturbed = settings.validation == Validation::Perturbed && ranges.perturbs();
     std::vector<std::string> jobs;
     for (const std::vector<float>* weights : candidates) {
         for (int k = first; k < first + count; ++k) {

@@ -46,10 +46,11 @@ struct TrainingPerturbations {
     // whole task.
     bool ramp = false;
 
-    bool any() const {
-        return pushSize != 0 || slopeDegrees != 0 || massFraction != 0 || outputNoise != 0 ||
-               hold != 0;
+    // Whether anything makes the task harder: what perturbed validation draws from.
+    bool perturbs() const {
+        return pushSize != 0 || slopeDegrees != 0 || massFraction != 0 || outputNoise != 0;
     }
+    bool any() const { return perturbs() || hold != 0; }
     // Whether the task is harder in `generation` than in the one before by
     // design, not by a stalled search: the hold weaker, or its cost begun.
     bool fading(long long generation) const {

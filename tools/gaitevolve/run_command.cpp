@@ -481,9 +481,7 @@ int RunCommand::execute(MpiJob& mpi) const {
             }
             run.training.ramp = false;
         }
-        TrainingPerturbations unheld = run.training;
-        unheld.hold = 0;
-        if (run.validation == Validation::Perturbed && !unheld.any()) {
+        if (run.validation == Validation::Perturbed && !run.training.perturbs()) {
             // The recipe's choice falls away with the perturbations it was made for.
             if (*validationOption) {
                 throw UsageError(
