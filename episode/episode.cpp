@@ -40,7 +40,7 @@ constexpr TravelScore kWalkScore{
 // the time it loses; under the walk score the few falls forward of its
 // first steps cost so much that it mostly stands (docs/evolution-results.md).
 constexpr TravelScore kProgressScore{
-    .perUnit = 3, .perUprightSecond = 1, .endedEarly = 0, .perEffort = 0.005};
+    .perUnit = kProgressTravelWeight, .perUprightSecond = 1, .endedEarly = 0, .perEffort = 0.005};
 // Displacement counts from this time on, and not for this long before an
 // early end: a dive or a launch earns nothing.
 constexpr double kCreditDelay = 1.0;
@@ -390,8 +390,11 @@ EpisodeResult Episode::result() const {
     const int toStep =
         endedEarly ? steps - static_cast<int>(kNoCreditBeforeEnd * kStepsPerSecond) : steps;
     result.displacement = toStep > fromStep ? state->torsoZ[toStep] - state->torsoZ[fromStep] : 0.0;
-    const TravelScore& score =
-        settings.fitness == FitnessKind::Progress ? kProgressScore : kWalkScore;
+    TravelScore score = kWalkScore;
+    if (settings.fitness == FitnessKind::Progress) {
+        score = kProgressScore;
+        score.perUnit = settings.travelWeight;
+    }
     result.fitness =
         lessHeld(score.perUnit * result.displacement + score.perUprightSecond * upright -
                  (endedEarly ? score.endedEarly : 0.0) - score.perEffort * result.torqueCost);

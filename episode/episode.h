@@ -21,6 +21,11 @@ inline constexpr auto kFitnessNames = nameTable<FitnessKind>(
                  "three times the distance along +z and one per second upright; a fall costs "
                  "only the seconds it loses (learns to step fast under --train-hold)"}});
 
+// What the progress fitness pays for each unit travelled along +z (a second
+// upright earns one), and the most a run may set it to.
+inline constexpr double kProgressTravelWeight = 3;
+inline constexpr double kMostTravelWeight = 100;
+
 // How long an episode may be, in seconds, as options and run.json give it.
 inline constexpr double kShortestEpisode = 0.1;
 inline constexpr double kLongestEpisode = 3600;
@@ -35,6 +40,7 @@ struct EpisodeSettings {
     NetKind net = NetKind::Lab;
     std::vector<int> hidden;  // hidden layer sizes; empty, the net kind's
     FitnessKind fitness = FitnessKind::Walk;
+    double travelWeight = kProgressTravelWeight;  // the progress fitness's alone
     double seconds = 20;  // from kShortestEpisode to kLongestEpisode
     // Every joint locked at its built angle and no network: whether the body
     // can stand at all.

@@ -33,6 +33,10 @@ void writeEpisodeFields(json& settings, const EpisodeSettings& e) {
     settings["body"] = e.body.name;
     settings["net"] = kNetNames.name(e.net);
     settings["fitness"] = kFitnessNames.name(e.fitness);
+    // Written only when changed: a run without it keeps its digest.
+    if (e.fitness == FitnessKind::Progress && e.travelWeight != kProgressTravelWeight) {
+        settings["travel_weight"] = e.travelWeight;
+    }
     settings["seconds"] = e.seconds;
     if (e.body.recordedByName) {
         // Exactly the fields such a run was started with.
@@ -83,6 +87,12 @@ EpisodeSettings readEpisodeFields(const RunField& j) {
     }
     e.net = j.at(kNetNames.what).choice(kNetNames);
     e.fitness = j.at(kFitnessNames.what).choice(kFitnessNames);
+    if (j.has("travel_weight")) {
+        if (e.fitness != FitnessKind::Progress) {
+            j.at("travel_weight").fail("only the progress fitness weighs travel");
+        }
+        e.travelWeight = j.at("travel_weight").real(0, kMostTravelWeight);
+    }
     e.seconds = j.at("seconds").real(kShortestEpisode, kLongestEpisode);
     // Settings the body cannot take are refused here rather than in an episode.
     try {

@@ -11,7 +11,7 @@ namespace gaitlab {
 namespace {
 
 // Formats before these were texts of hexadecimal floats ("episode-job-2").
-constexpr RecordKind kJobRecord{"episode-job", 7};
+constexpr RecordKind kJobRecord{"episode-job", 8};
 constexpr RecordKind kResultRecord{"episode-result", 4};
 
 // Far beyond any body file or sense set's name; longer is damage.
@@ -68,6 +68,7 @@ void fields(Archive& a, EpisodeSettings& s) {
     a.choice("net", s.net, NetKind::Bench);
     a.sequence("hidden", s.hidden, atMost(kMaxHiddenLayers));
     a.choice("fitness", s.fitness, FitnessKind::Progress);
+    a.field("travel-weight", s.travelWeight, Finite{});
     a.field("seconds", s.seconds, Finite{});
     a.field("rigid", s.rigid);
     a.field("perturbation", s.perturbation);

@@ -251,6 +251,8 @@ struct BodyDefinition {
         bool validatePerturbed = false;
         // Whether those ranges grow with the training episodes' length.
         bool trainRamp = false;
+        // The progress fitness's points per unit travelled (0: its own).
+        double travelWeight = 0;
     };
     Evolution evolution;
     // Every held axis, gathered on reading for the control step.

@@ -191,6 +191,25 @@ TEST(Episode, FitnessCountsUprightSecondsAndCreditNoDive) {
                 1e-9);
 }
 
+// The progress fitness pays its travel weight for each unit; the walk
+// fitness never reads it.
+TEST(Episode, TheTravelWeightPricesProgressAlone) {
+    EpisodeSettings settings;
+    settings.fitness = FitnessKind::Progress;
+    settings.seconds = 4;
+    const StartKey key{99, kHeldOutGeneration, 0};
+    const EpisodeResult three = runEpisode(settings, kWalkerChampion, key);
+    ASSERT_GT(three.displacement, 1);
+    settings.travelWeight = 5;
+    const EpisodeResult five = runEpisode(settings, kWalkerChampion, key);
+    EXPECT_EQ(five.displacement, three.displacement);
+    EXPECT_NEAR(five.fitness - three.fitness, 2 * three.displacement, 1e-9);
+    settings.fitness = FitnessKind::Walk;
+    const EpisodeResult walk = runEpisode(settings, kWalkerChampion, key);
+    settings.travelWeight = kProgressTravelWeight;
+    EXPECT_EQ(runEpisode(settings, kWalkerChampion, key).fitness, walk.fitness);
+}
+
 // Counts the steps an observer sees and remembers the torso after the last.
 struct StepCounter : EpisodeObserver {
     int steps = 0;

@@ -94,6 +94,7 @@ TEST(EpisodeJob, EveryJobReadsBackExactly) {
                             .net = net,
                             .hidden = hidden,
                             .fitness = fitness,
+                            .travelWeight = variant % 2 == 0 ? 3.0 : 1.0 / 7.0,
                             .seconds = seconds[variant % 4],
                             .rigid = rigid,
                             .perturbation =
@@ -111,6 +112,8 @@ TEST(EpisodeJob, EveryJobReadsBackExactly) {
                         EXPECT_EQ(back.settings.sense, sense);
                         EXPECT_EQ(back.settings.hidden, hidden);
                         EXPECT_EQ(back.settings.fitness, fitness);
+                        EXPECT_EQ(bitsOf(back.settings.travelWeight),
+                                  bitsOf(job.settings.travelWeight));
                         EXPECT_EQ(back.settings.rigid, rigid);
                         const Perturbation& p = back.settings.perturbation;
                         const Perturbation& q = job.settings.perturbation;

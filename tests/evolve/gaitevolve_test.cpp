@@ -723,7 +723,7 @@ TEST_F(Gaitevolve, ARunTakesTheBodysRecipeForWhatItsCommandLineLeavesUnsaid) {
             b["evolution"] = {
                 {"fitness", "progress"}, {"trainSeconds", 0.2}, {"trainSecondsGenerations", 3},
                 {"trainPush", 1.5},      {"trainSlope", 2},     {"validatePerturbed", true},
-                {"trainRamp", true}};
+                {"trainRamp", true},     {"travelWeight", 4.5}};
         }));
     const Args tiny = {"--generations", "1",        "--body", "recipe.json", "--seconds",
                        "0.5",           "--starts", "1",      "--popsize",   "4"};
@@ -736,6 +736,7 @@ TEST_F(Gaitevolve, ARunTakesTheBodysRecipeForWhatItsCommandLineLeavesUnsaid) {
     EXPECT_NE(unsaid.find("\"train_slope\": 2"), std::string::npos) << unsaid;
     EXPECT_NE(unsaid.find("\"validation\": \"perturbed\""), std::string::npos) << unsaid;
     EXPECT_NE(unsaid.find("\"train_ramp\": true"), std::string::npos) << unsaid;
+    EXPECT_NE(unsaid.find("\"travel_weight\": 4.5"), std::string::npos) << unsaid;
 
     succeed(Args{"run", "--out", "said", "--fitness", "walk", "--train-seconds", "0.3",
                  "--train-push", "0", "--train-slope", "1", "--validation", "plain",
@@ -749,6 +750,7 @@ TEST_F(Gaitevolve, ARunTakesTheBodysRecipeForWhatItsCommandLineLeavesUnsaid) {
     EXPECT_NE(said.find("\"train_seconds_generations\": 0"), std::string::npos) << said;
     EXPECT_EQ(said.find("\"validation\""), std::string::npos) << said;  // plain, as ever
     EXPECT_EQ(said.find("\"train_ramp\""), std::string::npos) << said;
+    EXPECT_EQ(said.find("\"travel_weight\""), std::string::npos) << said;  // walk weighs none
 
     // The recipe's perturbed validation falls away with its perturbations.
     succeed(Args{"run", "--out", "flat", "--train-push", "0", "--train-slope", "0"} + tiny);
@@ -768,7 +770,11 @@ TEST_F(Gaitevolve, ARunTakesTheBodysRecipeForWhatItsCommandLineLeavesUnsaid) {
                   "odd.json: evolution.fitness: unknown 'dance' (one of walk, stand, progress)"},
           Refused{"steep",
                   {{"trainSlope", 45}},
-                  "steep.json: evolution.trainSlope: 45 is more than --train-slope takes (30)"}}) {
+                  "steep.json: evolution.trainSlope: 45 is more than --train-slope takes (30)"},
+          Refused{"eager",
+                  {{"travelWeight", 200}},
+                  "eager.json: evolution.travelWeight: 200 is more than --travel-weight takes "
+                  "(100)"}}) {
         SCOPED_TRACE(row.name);
         const std::string file = std::string(row.name) + ".json";
         writeFile(path(file),

@@ -219,6 +219,8 @@ const DamagedRow kDamaged[] = {
     {"lengthening nothing",
      [](json& j) { j["evolution"] = {{"trainSecondsGenerations", 100}}; },
      "evolution.trainSecondsGenerations: lengthens nothing without trainSeconds"},
+    {"travel worth nothing", [](json& j) { j["evolution"] = {{"travelWeight", 0}}; },
+     "evolution.travelWeight: must be greater than 0"},
 };
 // clang-format on
 

@@ -371,6 +371,13 @@ RunCommand::RunCommand(CLI::App& app)
         "--confirm", settings.confirmationStarts, 0, kMostConfirmationStarts, "C",
         "Score a candidate that validates as well as the champion on C more validation starts; "
         "the champion is the best mean over all of them (0: over the validation starts alone)");
+    travelWeightOption =
+        command
+            ->add_option("--travel-weight", travelWeight,
+                         "What the progress fitness pays for each unit travelled; a second upright "
+                         "earns 1 (default: the body's recipe's, else 3)")
+            ->check(realWithin(0, kMostTravelWeight))
+            ->type_name("W");
     validationOption = addChoice(*command, "--validation", settings.validation, kValidationNames,
                                  "What the validation starts are: " + choiceHelp(kValidationNames) +
                                      " (default: the body's recipe's, else plain)");
@@ -453,6 +460,22 @@ int RunCommand::execute(MpiJob& mpi) const {
         const BodyDefinition::Evolution& recipe = run.episode.body.definition->evolution;
         if (!episode.fitness && !recipe.fitness.empty()) {
             run.episode.fitness = *kFitnessNames.find(recipe.fitness);
+        }
+        if (recipe.travelWeight > kMostTravelWeight) {
+            char text[160];
+            std::snprintf(text, sizeof text,
+                          "%s: evolution.travelWeight: %g is more than --travel-weight takes (%g)",
+                          run.episode.body.name.c_str(), recipe.travelWeight, kMostTravelWeight);
+            throw BodyFileError(text);
+        }
+        if (*travelWeightOption) {
+            if (run.episode.fitness != FitnessKind::Progress) {
+                throw UsageError("--travel-weight: only the progress fitness weighs travel");
+            }
+            run.episode.travelWeight = travelWeight;
+        } else if (recipe.travelWeight != 0 && run.episode.fitness == FitnessKind::Progress) {
+            // The recipe's weight falls away with the fitness it was set for.
+            run.episode.travelWeight = recipe.travelWeight;
         }
         if (!*trainSecondsOption && !*secondsGenerationsOption && recipe.trainSeconds != 0 &&
             recipe.trainSeconds < run.episode.seconds) {

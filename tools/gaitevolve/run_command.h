@@ -80,6 +80,8 @@ class RunCommand {
     CLI::Option* confirmationOption = nullptr;
     CLI::Option* validationOption = nullptr;
     CLI::Option* rampOption = nullptr;
+    double travelWeight = kProgressTravelWeight;
+    CLI::Option* travelWeightOption = nullptr;
     CLI::Option* trainSecondsOption = nullptr;
     std::vector<CLI::Option*> rangeOptions;  // one for each of kTrainingRanges
     CLI::Option* secondsGenerationsOption = nullptr;
