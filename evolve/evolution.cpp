@@ -42,6 +42,7 @@ OptimizerSettings optimizerSettings(const RunSettings& settings) {
     o.initialSigma = settings.initialSigma;
     o.initialMean = settings.initialMean;
     o.seed = settings.seed;
+    o.restarts = settings.restarts;
     return o;
 }
 

@@ -71,6 +71,11 @@ struct RunSettings {
     // it, so that a gait fast on the flat but felled by every other push
     // is not kept over a sturdier one.
     Validation validation = Validation::Plain;
+    // CMA-ES's IPOP restarts. Under training that changes every generation a
+    // stall is a plateau of noisy scores rather than a search gone nowhere,
+    // and a restart, from the best with the first step size and twice the
+    // population, loses hundreds of generations of a short run.
+    bool restarts = true;
 };
 
 OptimizerSettings optimizerSettings(const RunSettings& settings);

@@ -135,6 +135,7 @@ json settingsObject(const RunSettings& s) {
         if (t.holdFrom != 0) settings["train_hold_from"] = t.holdFrom;
         if (t.unheldStarts != 0) settings["train_unheld_starts"] = t.unheldStarts;
     }
+    if (!s.restarts) settings["restarts"] = false;
     if (s.validated > 0) {
         settings["validate"] = s.validated;
         settings["validation_starts"] = s.validationStarts;
@@ -252,6 +253,10 @@ RunSettings parseRunSettings(const std::string& text) {
         if (j.has("train_unheld_starts")) {
             s.training.unheldStarts = j.at("train_unheld_starts").whole(0, s.starts);
         }
+    }
+    if (j.has("restarts")) {
+        if (s.algorithm != Algorithm::Cmaes) j.at("restarts").fail("only CMA-ES restarts");
+        s.restarts = j.at("restarts").truth();
     }
     if (j.has("validate")) {
         s.validated = static_cast<int>(j.at("validate").whole(0, kMostValidated));

@@ -253,6 +253,8 @@ struct BodyDefinition {
         bool trainRamp = false;
         // The progress fitness's points per unit travelled (0: its own).
         double travelWeight = 0;
+        // Whether CMA-ES may restart (false: never).
+        bool restarts = true;
     };
     Evolution evolution;
     // Every held axis, gathered on reading for the control step.

@@ -633,13 +633,15 @@ class Reader {
 
     void readEvolution(const Node& e) {
         e.only({"fitness", "trainSeconds", "trainSecondsGenerations", "trainPush", "trainSlope",
-                "trainMass", "trainNoise", "validatePerturbed", "trainRamp", "travelWeight"});
+                "trainMass", "trainNoise", "validatePerturbed", "trainRamp", "travelWeight",
+                "restarts"});
         BodyDefinition::Evolution& evolution = body.evolution;
         if (e.has("validatePerturbed")) {
             evolution.validatePerturbed = e.at("validatePerturbed").boolean();
         }
         if (e.has("trainRamp")) evolution.trainRamp = e.at("trainRamp").boolean();
         if (e.has("travelWeight")) evolution.travelWeight = e.at("travelWeight").positive();
+        if (e.has("restarts")) evolution.restarts = e.at("restarts").boolean();
         if (e.has("trainPush")) evolution.trainPush = e.at("trainPush").positive();
         if (e.has("trainSlope")) evolution.trainSlope = e.at("trainSlope").positive();
         if (e.has("trainMass")) evolution.trainMass = e.at("trainMass").positive();

@@ -41,7 +41,7 @@ CmaesSettings cmaesSettings(const OptimizerSettings& settings) {
     cmaes.initialSigma = settings.initialSigma;
     cmaes.populationSize = settings.populationSize;
     cmaes.seed = settings.seed;
-    cmaes.restarts = true;
+    cmaes.restarts = settings.restarts;
     return cmaes;
 }
 

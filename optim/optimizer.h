@@ -23,6 +23,8 @@ struct OptimizerSettings {
     double initialSigma = 0.3;
     std::vector<double> initialMean;  // empty: all zeros (CMA-ES) or random networks (GA)
     std::uint64_t seed = 1;
+    // CMA-ES: IPOP restarts when the search collapses or stalls.
+    bool restarts = true;
 };
 
 // An ask/tell optimiser that maximises fitness. Its whole state is a record

@@ -723,7 +723,8 @@ TEST_F(Gaitevolve, ARunTakesTheBodysRecipeForWhatItsCommandLineLeavesUnsaid) {
             b["evolution"] = {
                 {"fitness", "progress"}, {"trainSeconds", 0.2}, {"trainSecondsGenerations", 3},
                 {"trainPush", 1.5},      {"trainSlope", 2},     {"validatePerturbed", true},
-                {"trainRamp", true},     {"travelWeight", 4.5}};
+                {"trainRamp", true},     {"travelWeight", 4.5},
+                {"restarts", false}};
         }));
     const Args tiny = {"--generations", "1",        "--body", "recipe.json", "--seconds",
                        "0.5",           "--starts", "1",      "--popsize",   "4"};
@@ -737,10 +738,12 @@ TEST_F(Gaitevolve, ARunTakesTheBodysRecipeForWhatItsCommandLineLeavesUnsaid) {
     EXPECT_NE(unsaid.find("\"validation\": \"perturbed\""), std::string::npos) << unsaid;
     EXPECT_NE(unsaid.find("\"train_ramp\": true"), std::string::npos) << unsaid;
     EXPECT_NE(unsaid.find("\"travel_weight\": 4.5"), std::string::npos) << unsaid;
+    // The body's own copy of its recipe has the same word.
+    EXPECT_EQ(nlohmann::json::parse(unsaid)["settings"].value("restarts", true), false);
 
     succeed(Args{"run", "--out", "said", "--fitness", "walk", "--train-seconds", "0.3",
                  "--train-push", "0", "--train-slope", "1", "--validation", "plain",
-                 "--no-train-ramp"} +
+                 "--no-train-ramp", "--restarts"} +
             tiny);
     const std::string said = readFile(path("said/run.json"));
     EXPECT_EQ(said.find("\"train_push\""), std::string::npos) << said;
@@ -751,6 +754,7 @@ TEST_F(Gaitevolve, ARunTakesTheBodysRecipeForWhatItsCommandLineLeavesUnsaid) {
     EXPECT_EQ(said.find("\"validation\""), std::string::npos) << said;  // plain, as ever
     EXPECT_EQ(said.find("\"train_ramp\""), std::string::npos) << said;
     EXPECT_EQ(said.find("\"travel_weight\""), std::string::npos) << said;  // walk weighs none
+    EXPECT_FALSE(nlohmann::json::parse(said)["settings"].contains("restarts"));
 
     // The recipe's perturbed validation falls away with its perturbations.
     succeed(Args{"run", "--out", "flat", "--train-push", "0", "--train-slope", "0"} + tiny);

@@ -221,6 +221,8 @@ const DamagedRow kDamaged[] = {
      "evolution.trainSecondsGenerations: lengthens nothing without trainSeconds"},
     {"travel worth nothing", [](json& j) { j["evolution"] = {{"travelWeight", 0}}; },
      "evolution.travelWeight: must be greater than 0"},
+    {"restarts that are not a choice", [](json& j) { j["evolution"] = {{"restarts", "no"}}; },
+     "evolution.restarts: expected true or false"},
 };
 // clang-format on
 

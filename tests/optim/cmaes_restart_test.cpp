@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "objectives.h"
 #include "optim/cmaes.h"
+#include "optim/optimizer.h"
 
 namespace gaitlab {
 namespace {
@@ -183,6 +185,24 @@ TEST(CmaesRestartTest, IpopFindsTheGlobalMinimumOfRastrigin) {
     EXPECT_GE(cmaes.restarts(), 2);
     for (double x : cmaes.bestSolution()) {
         EXPECT_NEAR(x, 0.0, 1e-3);
+    }
+}
+
+// The evolution tool's optimiser restarts as its settings say: a flat
+// fitness stalls a search that may restart, and never ends one that may not.
+TEST(CmaesRestartTest, AnOptimizerRestartsOnlyWhenItsSettingsLetIt) {
+    for (const bool restarts : {true, false}) {
+        SCOPED_TRACE(restarts);
+        OptimizerSettings settings;
+        settings.network = NetDefinition{{3, {2}, 2}, Activation::BipolarSigmoid,
+                                         WeightRule::Tenths, false};
+        settings.restarts = restarts;
+        const std::unique_ptr<Optimizer> optimizer = makeOptimizer(settings);
+        for (int g = 0; g < 200; ++g) {
+            const Optimizer::Candidates candidates = optimizer->ask();
+            optimizer->tell(candidates, std::vector<double>(candidates.size(), 1.0));
+        }
+        EXPECT_EQ(optimizer->restarts() > 0, restarts);
     }
 }
 

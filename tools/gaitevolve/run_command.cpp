@@ -371,6 +371,10 @@ RunCommand::RunCommand(CLI::App& app)
         "--confirm", settings.confirmationStarts, 0, kMostConfirmationStarts, "C",
         "Score a candidate that validates as well as the champion on C more validation starts; "
         "the champion is the best mean over all of them (0: over the validation starts alone)");
+    restartsOption = command->add_flag(
+        "--restarts,!--no-restarts", settings.restarts,
+        "Let CMA-ES restart with twice the population when its search collapses or stalls "
+        "(default: the body's recipe's, else on)");
     travelWeightOption =
         command
             ->add_option("--travel-weight", travelWeight,
@@ -497,6 +501,13 @@ int RunCommand::execute(MpiJob& mpi) const {
         }
         if (!*validationOption && recipe.validatePerturbed) run.validation = Validation::Perturbed;
         if (!*rampOption && recipe.trainRamp) run.training.ramp = true;
+        if (!*restartsOption && !recipe.restarts) run.restarts = false;
+        if (run.algorithm != Algorithm::Cmaes) {
+            if (*restartsOption) {
+                throw UsageError("--restarts: only CMA-ES restarts");
+            }
+            run.restarts = true;  // the recipe's choice falls away with CMA-ES
+        }
         if (run.training.ramp && run.training.firstSeconds == 0) {
             if (*rampOption) {
                 throw UsageError(

@@ -82,6 +82,7 @@ class RunCommand {
     CLI::Option* rampOption = nullptr;
     double travelWeight = kProgressTravelWeight;
     CLI::Option* travelWeightOption = nullptr;
+    CLI::Option* restartsOption = nullptr;
     CLI::Option* trainSecondsOption = nullptr;
     std::vector<CLI::Option*> rangeOptions;  // one for each of kTrainingRanges
     CLI::Option* secondsGenerationsOption = nullptr;
