@@ -253,8 +253,11 @@ struct BodyDefinition {
         bool trainRamp = false;
         // The progress fitness's points per unit travelled (0: its own).
         double travelWeight = 0;
-        // Whether CMA-ES may restart (false: never).
+        // Whether CMA-ES may restart (false: never), and the population it
+        // starts with (0: its own).
         bool restarts = true;
+        int popsize = 0;
+        int starts = 0;  // the training starts a candidate is scored on (0: the tool's)
     };
     Evolution evolution;
     // Every held axis, gathered on reading for the control step.

@@ -634,7 +634,7 @@ class Reader {
     void readEvolution(const Node& e) {
         e.only({"fitness", "trainSeconds", "trainSecondsGenerations", "trainPush", "trainSlope",
                 "trainMass", "trainNoise", "validatePerturbed", "trainRamp", "travelWeight",
-                "restarts"});
+                "restarts", "popsize", "starts"});
         BodyDefinition::Evolution& evolution = body.evolution;
         if (e.has("validatePerturbed")) {
             evolution.validatePerturbed = e.at("validatePerturbed").boolean();
@@ -642,6 +642,8 @@ class Reader {
         if (e.has("trainRamp")) evolution.trainRamp = e.at("trainRamp").boolean();
         if (e.has("travelWeight")) evolution.travelWeight = e.at("travelWeight").positive();
         if (e.has("restarts")) evolution.restarts = e.at("restarts").boolean();
+        if (e.has("popsize")) evolution.popsize = e.at("popsize").integer(1, 1 << 30);
+        if (e.has("starts")) evolution.starts = e.at("starts").integer(1, 1 << 30);
         if (e.has("trainPush")) evolution.trainPush = e.at("trainPush").positive();
         if (e.has("trainSlope")) evolution.trainSlope = e.at("trainSlope").positive();
         if (e.has("trainMass")) evolution.trainMass = e.at("trainMass").positive();

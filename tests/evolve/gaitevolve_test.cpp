@@ -724,10 +724,10 @@ TEST_F(Gaitevolve, ARunTakesTheBodysRecipeForWhatItsCommandLineLeavesUnsaid) {
                 {"fitness", "progress"}, {"trainSeconds", 0.2}, {"trainSecondsGenerations", 3},
                 {"trainPush", 1.5},      {"trainSlope", 2},     {"validatePerturbed", true},
                 {"trainRamp", true},     {"travelWeight", 4.5},
-                {"restarts", false}};
+                {"restarts", false},     {"popsize", 4},
+                {"starts", 2}};
         }));
-    const Args tiny = {"--generations", "1",        "--body", "recipe.json", "--seconds",
-                       "0.5",           "--starts", "1",      "--popsize",   "4"};
+    const Args tiny = {"--generations", "1", "--body", "recipe.json", "--seconds", "0.5"};
     succeed(Args{"run", "--out", "unsaid"} + tiny);
     const std::string unsaid = readFile(path("unsaid/run.json"));
     EXPECT_NE(unsaid.find("\"fitness\": \"progress\""), std::string::npos) << unsaid;
@@ -738,12 +738,15 @@ TEST_F(Gaitevolve, ARunTakesTheBodysRecipeForWhatItsCommandLineLeavesUnsaid) {
     EXPECT_NE(unsaid.find("\"validation\": \"perturbed\""), std::string::npos) << unsaid;
     EXPECT_NE(unsaid.find("\"train_ramp\": true"), std::string::npos) << unsaid;
     EXPECT_NE(unsaid.find("\"travel_weight\": 4.5"), std::string::npos) << unsaid;
-    // The body's own copy of its recipe has the same word.
-    EXPECT_EQ(nlohmann::json::parse(unsaid)["settings"].value("restarts", true), false);
+    // The body's own copy of its recipe has the same words.
+    const nlohmann::json unsaidSettings = nlohmann::json::parse(unsaid)["settings"];
+    EXPECT_EQ(unsaidSettings.value("restarts", true), false);
+    EXPECT_EQ(unsaidSettings.value("popsize", 0), 4);
+    EXPECT_EQ(unsaidSettings.value("starts", 0), 2);
 
     succeed(Args{"run", "--out", "said", "--fitness", "walk", "--train-seconds", "0.3",
                  "--train-push", "0", "--train-slope", "1", "--validation", "plain",
-                 "--no-train-ramp", "--restarts"} +
+                 "--no-train-ramp", "--restarts", "--popsize", "5", "--starts", "1"} +
             tiny);
     const std::string said = readFile(path("said/run.json"));
     EXPECT_EQ(said.find("\"train_push\""), std::string::npos) << said;
@@ -754,7 +757,10 @@ TEST_F(Gaitevolve, ARunTakesTheBodysRecipeForWhatItsCommandLineLeavesUnsaid) {
     EXPECT_EQ(said.find("\"validation\""), std::string::npos) << said;  // plain, as ever
     EXPECT_EQ(said.find("\"train_ramp\""), std::string::npos) << said;
     EXPECT_EQ(said.find("\"travel_weight\""), std::string::npos) << said;  // walk weighs none
-    EXPECT_FALSE(nlohmann::json::parse(said)["settings"].contains("restarts"));
+    const nlohmann::json saidSettings = nlohmann::json::parse(said)["settings"];
+    EXPECT_FALSE(saidSettings.contains("restarts"));
+    EXPECT_EQ(saidSettings.value("popsize", 0), 5);
+    EXPECT_EQ(saidSettings.value("starts", 0), 1);
 
     // The recipe's perturbed validation falls away with its perturbations.
     succeed(Args{"run", "--out", "flat", "--train-push", "0", "--train-slope", "0"} + tiny);
@@ -778,7 +784,13 @@ TEST_F(Gaitevolve, ARunTakesTheBodysRecipeForWhatItsCommandLineLeavesUnsaid) {
           Refused{"eager",
                   {{"travelWeight", 200}},
                   "eager.json: evolution.travelWeight: 200 is more than --travel-weight takes "
-                  "(100)"}}) {
+                  "(100)"},
+          Refused{"lonely",
+                  {{"popsize", 1}},
+                  "lonely.json: evolution.popsize: 1 is not what --popsize takes (2 to 1048576)"},
+          Refused{"fussy",
+                  {{"starts", 1001}},
+                  "fussy.json: evolution.starts: 1001 is more than --starts takes (1000)"}}) {
         SCOPED_TRACE(row.name);
         const std::string file = std::string(row.name) + ".json";
         writeFile(path(file),

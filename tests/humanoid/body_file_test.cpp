@@ -223,6 +223,8 @@ const DamagedRow kDamaged[] = {
      "evolution.travelWeight: must be greater than 0"},
     {"restarts that are not a choice", [](json& j) { j["evolution"] = {{"restarts", "no"}}; },
      "evolution.restarts: expected true or false"},
+    {"a population of none", [](json& j) { j["evolution"] = {{"popsize", 0}}; },
+     "evolution.popsize: must be from 1 to 1073741824"},
 };
 // clang-format on
 

@@ -339,13 +339,17 @@ RunCommand::RunCommand(CLI::App& app)
     addChoice(*command, "--algo", settings.algorithm, kAlgorithmNames,
               choiceHelp(kAlgorithmNames, settings.algorithm));
     addEpisodeOptions(*command, episode);
-    command->add_option("--starts", settings.starts, "Episodes per candidate (mean is its fitness)")
-        ->check(wholeWithin(1, kMostStarts))
-        ->capture_default_str();
-    command
-        ->add_option("--popsize", settings.populationSize,
-                     "Population (default: CMA-ES 4 + floor(3 ln n), GA 32)")
-        ->check(wholeWithin(kSmallestPopulation, kLargestPopulation));
+    startsOption = command
+                       ->add_option("--starts", settings.starts,
+                                    "Episodes per candidate, its fitness their mean (default: the "
+                                    "body's recipe's, else 5)")
+                       ->check(wholeWithin(1, kMostStarts));
+    popsizeOption =
+        command
+            ->add_option("--popsize", settings.populationSize,
+                         "Population (default: the body's recipe's with CMA-ES, else CMA-ES 4 + "
+                         "floor(3 ln n), GA 32)")
+            ->check(wholeWithin(kSmallestPopulation, kLargestPopulation));
     command->add_option("--sigma", settings.initialSigma, "CMA-ES initial step size")
         ->check(realWithin(kSmallestSigma, kLargestSigma))
         ->capture_default_str();
@@ -442,11 +446,6 @@ int RunCommand::execute(MpiJob& mpi) const {
             "--train-seconds-generations: there are no shorter training episodes "
             "to lengthen without --train-seconds");
     }
-    if (settings.training.unheldStarts > settings.starts) {
-        throw UsageError(
-            "--train-unheld-starts: " + std::to_string(settings.training.unheldStarts) + " of " +
-            std::to_string(settings.starts) + " starts; at most --starts may go unheld");
-    }
     if (settings.validated == 0 && *validationStartsOption) {
         throw UsageError("--validation-starts: no candidates are validated with --validate 0");
     }
@@ -502,6 +501,28 @@ int RunCommand::execute(MpiJob& mpi) const {
         if (!*validationOption && recipe.validatePerturbed) run.validation = Validation::Perturbed;
         if (!*rampOption && recipe.trainRamp) run.training.ramp = true;
         if (!*restartsOption && !recipe.restarts) run.restarts = false;
+        if (recipe.popsize != 0 &&
+            (recipe.popsize < kSmallestPopulation || recipe.popsize > kLargestPopulation)) {
+            throw BodyFileError(run.episode.body.name + ": evolution.popsize: " +
+                                std::to_string(recipe.popsize) + " is not what --popsize takes (" +
+                                std::to_string(kSmallestPopulation) + " to " +
+                                std::to_string(kLargestPopulation) + ")");
+        }
+        if (recipe.starts > kMostStarts) {
+            throw BodyFileError(run.episode.body.name + ": evolution.starts: " +
+                                std::to_string(recipe.starts) + " is more than --starts takes (" +
+                                std::to_string(kMostStarts) + ")");
+        }
+        if (!*startsOption && recipe.starts != 0) run.starts = recipe.starts;
+        if (run.training.unheldStarts > run.starts) {
+            throw UsageError(
+                "--train-unheld-starts: " + std::to_string(run.training.unheldStarts) + " of " +
+                std::to_string(run.starts) + " starts; at most --starts may go unheld");
+        }
+        // The recipe's population was measured with CMA-ES.
+        if (!*popsizeOption && recipe.popsize != 0 && run.algorithm == Algorithm::Cmaes) {
+            run.populationSize = recipe.popsize;
+        }
         if (run.algorithm != Algorithm::Cmaes) {
             if (*restartsOption) {
                 throw UsageError("--restarts: only CMA-ES restarts");

@@ -83,6 +83,8 @@ class RunCommand {
     double travelWeight = kProgressTravelWeight;
     CLI::Option* travelWeightOption = nullptr;
     CLI::Option* restartsOption = nullptr;
+    CLI::Option* popsizeOption = nullptr;
+    CLI::Option* startsOption = nullptr;
     CLI::Option* trainSecondsOption = nullptr;
     std::vector<CLI::Option*> rangeOptions;  // one for each of kTrainingRanges
     CLI::Option* secondsGenerationsOption = nullptr;
