@@ -16,12 +16,8 @@ BodyChoice chooseBody(const std::string& nameOrPath) {
     // is not is refused as any other fault of its file.
     const std::string& fitness = choice.definition->evolution.fitness;
     if (!fitness.empty() && !kFitnessNames.find(fitness)) {
-        std::string known;
-        for (const auto& entry : kFitnessNames) {
-            known += (known.empty() ? "" : ", ") + std::string(entry.name);
-        }
         throw BodyFileError(nameOrPath + ": evolution.fitness: unknown '" + fitness + "' (one of " +
-                            known + ")");
+                            kFitnessNames.words() + ")");
     }
     return choice;
 }

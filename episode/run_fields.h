@@ -54,11 +54,7 @@ class RunField {
     auto choice(const Table& names) const {
         const std::string name = text();
         if (const auto found = names.find(name)) return *found;
-        std::string known;
-        for (const auto& entry : names) {
-            known += (known.empty() ? "" : ", ") + std::string(entry.name);
-        }
-        fail("unknown '" + name + "' (one of " + known + ")");
+        fail("unknown '" + name + "' (one of " + names.words() + ")");
     }
 
   private:

@@ -49,7 +49,14 @@ Perturbation trainingPerturbation(const TrainingPerturbations& ranges, const Sta
                                          std::min(kLatestTrainingPush, 0.75 * seconds));
         // Any way round, from straight ahead towards the figure's left: the
         // suite's four directions are then four of the many training met.
-        const double angle = stream.uniform(0, 2 * M_PI);
+        // Sideways, the same draw is folded into the quarters about the
+        // left and the right, so that both ways keep the stream's draws.
+        double angle = stream.uniform(0, 2 * M_PI);
+        if (ranges.pushWays == PushWays::Sideways) {
+            const double turn = angle / (2 * M_PI);
+            const double side = turn < 0.5 ? M_PI / 2 : 3 * M_PI / 2;
+            angle = side + (std::fmod(turn * 2, 1.0) - 0.5) * M_PI / 2;
+        }
         const double size = stream.uniform(0, ranges.pushSize);
         p.pushes.push_back(
             Push{.at = at, .sideways = size * std::sin(angle), .forward = size * std::cos(angle)});

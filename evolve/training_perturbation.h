@@ -6,10 +6,19 @@
 
 namespace gaitlab {
 
+// Which way a training push goes.
+enum class PushWays { Any, Sideways };
+inline constexpr auto kPushWayNames = nameTable<PushWays>(
+    "push ways", {{PushWays::Any, "any", "any way round"},
+                  {PushWays::Sideways, "sideways",
+                   "within 45 degrees of the figure's left or right, where only a step across "
+                   "catches it"}});
+
 // What a run does to its training episodes so that it learns to cope: each
 // range 0 leaves its part alone, and all 0 leaves every episode as it was.
 struct TrainingPerturbations {
     double pushSize = 0;      // one push of up to this many units/s per episode
+    PushWays pushWays = PushWays::Any;
     double slopeDegrees = 0;  // the ground sloped by up to this, either way along z
     double massFraction = 0;  // every mass times 1 - this to 1 + this
     double outputNoise = 0;   // standard deviation of the noise on each output

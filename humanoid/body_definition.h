@@ -246,6 +246,8 @@ struct BodyDefinition {
         double trainSlope = 0;
         double trainMass = 0;
         double trainNoise = 0;
+        // Which way the pushes go (empty: any way round).
+        std::string trainPushWays;
         // Whether champions are chosen on validation starts under those
         // perturbations rather than on the plain task.
         bool validatePerturbed = false;

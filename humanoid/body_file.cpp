@@ -634,13 +634,18 @@ class Reader {
     void readEvolution(const Node& e) {
         e.only({"fitness", "trainSeconds", "trainSecondsGenerations", "trainPush", "trainSlope",
                 "trainMass", "trainNoise", "validatePerturbed", "trainRamp", "travelWeight",
-                "restarts", "popsize", "starts"});
+                "restarts", "popsize", "starts", "trainPushWays"});
         BodyDefinition::Evolution& evolution = body.evolution;
         if (e.has("validatePerturbed")) {
             evolution.validatePerturbed = e.at("validatePerturbed").boolean();
         }
         if (e.has("trainRamp")) evolution.trainRamp = e.at("trainRamp").boolean();
         if (e.has("travelWeight")) evolution.travelWeight = e.at("travelWeight").positive();
+        if (e.has("trainPushWays")) {
+            if (!e.has("trainPush")) e.at("trainPushWays").fail("aims nothing without trainPush");
+            evolution.trainPushWays = e.at("trainPushWays").text();
+            if (evolution.trainPushWays.empty()) e.at("trainPushWays").fail("must not be empty");
+        }
         if (e.has("restarts")) evolution.restarts = e.at("restarts").boolean();
         if (e.has("popsize")) evolution.popsize = e.at("popsize").integer(1, 1 << 30);
         if (e.has("starts")) evolution.starts = e.at("starts").integer(1, 1 << 30);

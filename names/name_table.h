@@ -47,6 +47,15 @@ struct NameTable {
                                     "'");
     }
 
+    // Every word, as a message lists them: "walk, stand, progress".
+    std::string words() const {
+        std::string listed;
+        for (const Named<Enum>& entry : entries) {
+            listed += (listed.empty() ? "" : ", ") + std::string(entry.name);
+        }
+        return listed;
+    }
+
     constexpr auto begin() const { return entries.begin(); }
     constexpr auto end() const { return entries.end(); }
 };

@@ -725,7 +725,7 @@ TEST_F(Gaitevolve, ARunTakesTheBodysRecipeForWhatItsCommandLineLeavesUnsaid) {
                 {"trainPush", 1.5},      {"trainSlope", 2},     {"validatePerturbed", true},
                 {"trainRamp", true},     {"travelWeight", 4.5},
                 {"restarts", false},     {"popsize", 4},
-                {"starts", 2}};
+                {"starts", 2},           {"trainPushWays", "sideways"}};
         }));
     const Args tiny = {"--generations", "1", "--body", "recipe.json", "--seconds", "0.5"};
     succeed(Args{"run", "--out", "unsaid"} + tiny);
@@ -743,6 +743,7 @@ TEST_F(Gaitevolve, ARunTakesTheBodysRecipeForWhatItsCommandLineLeavesUnsaid) {
     EXPECT_EQ(unsaidSettings.value("restarts", true), false);
     EXPECT_EQ(unsaidSettings.value("popsize", 0), 4);
     EXPECT_EQ(unsaidSettings.value("starts", 0), 2);
+    EXPECT_EQ(unsaidSettings.value("train_push_ways", ""), "sideways");
 
     succeed(Args{"run", "--out", "said", "--fitness", "walk", "--train-seconds", "0.3",
                  "--train-push", "0", "--train-slope", "1", "--validation", "plain",
@@ -761,6 +762,8 @@ TEST_F(Gaitevolve, ARunTakesTheBodysRecipeForWhatItsCommandLineLeavesUnsaid) {
     EXPECT_FALSE(saidSettings.contains("restarts"));
     EXPECT_EQ(saidSettings.value("popsize", 0), 5);
     EXPECT_EQ(saidSettings.value("starts", 0), 1);
+    // The recipe's sideways pushes fall away with its pushes.
+    EXPECT_FALSE(saidSettings.contains("train_push_ways"));
 
     // The recipe's perturbed validation falls away with its perturbations.
     succeed(Args{"run", "--out", "flat", "--train-push", "0", "--train-slope", "0"} + tiny);
@@ -788,6 +791,9 @@ TEST_F(Gaitevolve, ARunTakesTheBodysRecipeForWhatItsCommandLineLeavesUnsaid) {
           Refused{"lonely",
                   {{"popsize", 1}},
                   "lonely.json: evolution.popsize: 1 is not what --popsize takes (2 to 1048576)"},
+          Refused{"aimless",
+                  {{"trainPush", 1}, {"trainPushWays", "up"}},
+                  "aimless.json: evolution.trainPushWays: unknown 'up' (one of any, sideways)"},
           Refused{"fussy",
                   {{"starts", 1001}},
                   "fussy.json: evolution.starts: 1001 is more than --starts takes (1000)"}}) {

@@ -49,6 +49,26 @@ TEST(TrainingPerturbation, DrawsStayInTheirRangesAndPushAnyWayRound) {
     }
 }
 
+// Sideways pushes are the same draws aimed within 45 degrees of either side:
+// the same times and sizes, both sides about as often.
+TEST(TrainingPerturbation, SidewaysPushesComeFromTheSides) {
+    TrainingPerturbations sideways = kEvery;
+    sideways.pushWays = PushWays::Sideways;
+    int left = 0, right = 0;
+    for (std::int64_t start = 0; start < 400; ++start) {
+        const StartKey key{7, 3, start};
+        const Push any = trainingPerturbation(kEvery, key, 20).pushes.at(0);
+        const Push side = trainingPerturbation(sideways, key, 20).pushes.at(0);
+        EXPECT_EQ(side.at, any.at);
+        EXPECT_NEAR(std::hypot(side.sideways, side.forward), std::hypot(any.sideways, any.forward),
+                    1e-12);
+        EXPECT_GE(std::abs(side.sideways), std::abs(side.forward) - 1e-12) << start;
+        (side.sideways > 0 ? left : right) += 1;
+    }
+    EXPECT_GT(left, 150);
+    EXPECT_GT(right, 150);
+}
+
 bool samePushes(const Perturbation& a, const Perturbation& b) {
     if (a.pushes.size() != b.pushes.size()) return false;
     for (std::size_t i = 0; i < a.pushes.size(); ++i) {

@@ -223,6 +223,9 @@ const DamagedRow kDamaged[] = {
      "evolution.travelWeight: must be greater than 0"},
     {"restarts that are not a choice", [](json& j) { j["evolution"] = {{"restarts", "no"}}; },
      "evolution.restarts: expected true or false"},
+    {"pushes aimed without pushes",
+     [](json& j) { j["evolution"] = {{"trainPushWays", "sideways"}}; },
+     "evolution.trainPushWays: aims nothing without trainPush"},
     {"a population of none", [](json& j) { j["evolution"] = {{"popsize", 0}}; },
      "evolution.popsize: must be from 1 to 1073741824"},
 };

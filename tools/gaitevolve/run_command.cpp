@@ -398,6 +398,9 @@ RunCommand::RunCommand(CLI::App& app)
         rangeOptions.push_back(option);
         if (range.member == &TrainingPerturbations::firstSeconds) trainSecondsOption = option;
     }
+    pushWaysOption = addChoice(*command, "--train-push-ways", t.pushWays, kPushWayNames,
+                               "Which way the training pushes go: " + choiceHelp(kPushWayNames) +
+                                   " (default: the body's recipe's, else any)");
     rampOption = command->add_flag(
         "--train-ramp,!--no-train-ramp", t.ramp,
         "Grow the pushes, slopes, masses and noise with the training episodes, from none at "
@@ -497,6 +500,21 @@ int RunCommand::execute(MpiJob& mpi) const {
                 throw BodyFileError(text);
             }
             run.training.*range.member = value;
+        }
+        if (!recipe.trainPushWays.empty()) {
+            const std::optional<PushWays> ways = kPushWayNames.find(recipe.trainPushWays);
+            if (!ways) {
+                throw BodyFileError(run.episode.body.name + ": evolution.trainPushWays: unknown '" +
+                                    recipe.trainPushWays + "' (one of " + kPushWayNames.words() +
+                                    ")");
+            }
+            if (!*pushWaysOption) run.training.pushWays = *ways;
+        }
+        if (run.training.pushWays != PushWays::Any && run.training.pushSize == 0) {
+            if (*pushWaysOption) {
+                throw UsageError("--train-push-ways: there are no pushes to aim without --train-push");
+            }
+            run.training.pushWays = PushWays::Any;  // the recipe's falls away with its pushes
         }
         if (!*validationOption && recipe.validatePerturbed) run.validation = Validation::Perturbed;
         if (!*rampOption && recipe.trainRamp) run.training.ramp = true;

@@ -85,6 +85,7 @@ class RunCommand {
     CLI::Option* restartsOption = nullptr;
     CLI::Option* popsizeOption = nullptr;
     CLI::Option* startsOption = nullptr;
+    CLI::Option* pushWaysOption = nullptr;
     CLI::Option* trainSecondsOption = nullptr;
     std::vector<CLI::Option*> rangeOptions;  // one for each of kTrainingRanges
     CLI::Option* secondsGenerationsOption = nullptr;
