@@ -41,7 +41,7 @@ struct EpisodeSettings {
     std::vector<int> hidden;  // hidden layer sizes; empty, the net kind's
     FitnessKind fitness = FitnessKind::Walk;
     double travelWeight = kProgressTravelWeight;  // the progress fitness's alone
-    double seconds = 20;  // from kShortestEpisode to kLongestEpisode
+    double seconds = 20;                          // from kShortestEpisode to kLongestEpisode
     // Every joint locked at its built angle and no network: whether the body
     // can stand at all.
     bool rigid = false;

@@ -17,7 +17,7 @@ inline constexpr auto kPushWayNames = nameTable<PushWays>(
 // What a run does to its training episodes so that it learns to cope: each
 // range 0 leaves its part alone, and all 0 leaves every episode as it was.
 struct TrainingPerturbations {
-    double pushSize = 0;      // one push of up to this many units/s per episode
+    double pushSize = 0;  // one push of up to this many units/s per episode
     PushWays pushWays = PushWays::Any;
     double slopeDegrees = 0;  // the ground sloped by up to this, either way along z
     double massFraction = 0;  // every mass times 1 - this to 1 + this

@@ -723,9 +723,8 @@ TEST_F(Gaitevolve, ARunTakesTheBodysRecipeForWhatItsCommandLineLeavesUnsaid) {
             b["evolution"] = {
                 {"fitness", "progress"}, {"trainSeconds", 0.2}, {"trainSecondsGenerations", 3},
                 {"trainPush", 1.5},      {"trainSlope", 2},     {"validatePerturbed", true},
-                {"trainRamp", true},     {"travelWeight", 4.5},
-                {"restarts", false},     {"popsize", 4},
-                {"starts", 2},           {"trainPushWays", "sideways"}};
+                {"trainRamp", true},     {"travelWeight", 4.5}, {"restarts", false},
+                {"popsize", 4},          {"starts", 2},         {"trainPushWays", "sideways"}};
         }));
     const Args tiny = {"--generations", "1", "--body", "recipe.json", "--seconds", "0.5"};
     succeed(Args{"run", "--out", "unsaid"} + tiny);

@@ -194,8 +194,8 @@ TEST(CmaesRestartTest, AnOptimizerRestartsOnlyWhenItsSettingsLetIt) {
     for (const bool restarts : {true, false}) {
         SCOPED_TRACE(restarts);
         OptimizerSettings settings;
-        settings.network = NetDefinition{{3, {2}, 2}, Activation::BipolarSigmoid,
-                                         WeightRule::Tenths, false};
+        settings.network =
+            NetDefinition{{3, {2}, 2}, Activation::BipolarSigmoid, WeightRule::Tenths, false};
         settings.restarts = restarts;
         const std::unique_ptr<Optimizer> optimizer = makeOptimizer(settings);
         for (int g = 0; g < 200; ++g) {

@@ -71,6 +71,11 @@ class RunCommand {
     int execute(MpiJob& mpi) const;
 
   private:
+    // The body's recipe for what the command line did not say, and the
+    // choices that fall away with what they were for; throws BodyFileError
+    // or UsageError.
+    void followRecipe(RunSettings& run) const;
+
     CLI::App* command;
     std::string outDir;
     RunSettings settings;

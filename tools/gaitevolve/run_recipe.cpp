@@ -1,0 +1,121 @@
+// What a run's command line leaves unsaid, its body's recipe says; and
+// what either asked for falls away with what it was for.
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "cli/command_line.h"
+#include "humanoid/body_file.h"
+#include "run_command.h"
+
+namespace gaitlab {
+
+namespace {
+
+// A recipe the tool cannot follow is the body file's fault.
+[[noreturn]] void refuseRecipe(const std::string& body, const char* field, const std::string& why) {
+    throw BodyFileError(body + ": evolution." + field + ": " + why);
+}
+
+std::string tooMuch(double value, const char* option, double most) {
+    char text[160];
+    std::snprintf(text, sizeof text, "%g is more than %s takes (%g)", value, option, most);
+    return text;
+}
+
+}  // namespace
+
+void RunCommand::followRecipe(RunSettings& run) const {
+    const BodyDefinition::Evolution& recipe = run.episode.body.definition->evolution;
+    const auto refuse = [&run](const char* field, const std::string& why) {
+        refuseRecipe(run.episode.body.name, field, why);
+    };
+    if (!episode.fitness && !recipe.fitness.empty()) {
+        run.episode.fitness = *kFitnessNames.find(recipe.fitness);
+    }
+    if (recipe.travelWeight > kMostTravelWeight) {
+        refuse("travelWeight", tooMuch(recipe.travelWeight, "--travel-weight", kMostTravelWeight));
+    }
+    if (*travelWeightOption) {
+        if (run.episode.fitness != FitnessKind::Progress) {
+            throw UsageError("--travel-weight: only the progress fitness weighs travel");
+        }
+        run.episode.travelWeight = travelWeight;
+    } else if (recipe.travelWeight != 0 && run.episode.fitness == FitnessKind::Progress) {
+        // The recipe's weight falls away with the fitness it was set for.
+        run.episode.travelWeight = recipe.travelWeight;
+    }
+    if (!*trainSecondsOption && !*secondsGenerationsOption && recipe.trainSeconds != 0 &&
+        recipe.trainSeconds < run.episode.seconds) {
+        run.training.firstSeconds = recipe.trainSeconds;
+        run.training.secondsGenerations = recipe.trainSecondsGenerations;
+    }
+    for (std::size_t i = 0; i < rangeOptions.size(); ++i) {
+        const TrainingRange& range = kTrainingRanges[i];
+        if (!range.recipe || *rangeOptions[i] || recipe.*range.recipe == 0) continue;
+        const double value = recipe.*range.recipe;
+        if (value > range.most) refuse(range.recipeKey, tooMuch(value, range.option, range.most));
+        run.training.*range.member = value;
+    }
+    if (!recipe.trainPushWays.empty()) {
+        const std::optional<PushWays> ways = kPushWayNames.find(recipe.trainPushWays);
+        if (!ways) {
+            refuse("trainPushWays",
+                   "unknown '" + recipe.trainPushWays + "' (one of " + kPushWayNames.words() + ")");
+        } else if (!*pushWaysOption) {
+            run.training.pushWays = *ways;
+        }
+    }
+    if (run.training.pushWays != PushWays::Any && run.training.pushSize == 0) {
+        if (*pushWaysOption) {
+            throw UsageError("--train-push-ways: there are no pushes to aim without --train-push");
+        }
+        run.training.pushWays = PushWays::Any;  // the recipe's falls away with its pushes
+    }
+    if (!*validationOption && recipe.validatePerturbed) run.validation = Validation::Perturbed;
+    if (!*rampOption && recipe.trainRamp) run.training.ramp = true;
+    if (!*restartsOption && !recipe.restarts) run.restarts = false;
+    if (recipe.popsize != 0 &&
+        (recipe.popsize < kSmallestPopulation || recipe.popsize > kLargestPopulation)) {
+        refuse("popsize", std::to_string(recipe.popsize) + " is not what --popsize takes (" +
+                              std::to_string(kSmallestPopulation) + " to " +
+                              std::to_string(kLargestPopulation) + ")");
+    }
+    if (recipe.starts > kMostStarts) {
+        refuse("starts", tooMuch(recipe.starts, "--starts", kMostStarts));
+    }
+    if (!*startsOption && recipe.starts != 0) run.starts = recipe.starts;
+    if (run.training.unheldStarts > run.starts) {
+        throw UsageError("--train-unheld-starts: " + std::to_string(run.training.unheldStarts) +
+                         " of " + std::to_string(run.starts) +
+                         " starts; at most --starts may go unheld");
+    }
+    // The recipe's population was measured with CMA-ES.
+    if (!*popsizeOption && recipe.popsize != 0 && run.algorithm == Algorithm::Cmaes) {
+        run.populationSize = recipe.popsize;
+    }
+    if (run.algorithm != Algorithm::Cmaes) {
+        if (*restartsOption) {
+            throw UsageError("--restarts: only CMA-ES restarts");
+        }
+        run.restarts = true;  // the recipe's choice falls away with CMA-ES
+    }
+    if (run.training.ramp && run.training.firstSeconds == 0) {
+        if (*rampOption) {
+            throw UsageError(
+                "--train-ramp: the training episodes do not lengthen without --train-seconds");
+        }
+        run.training.ramp = false;
+    }
+    if (run.validation == Validation::Perturbed && !run.training.perturbs()) {
+        // The recipe's choice falls away with the perturbations it was made for.
+        if (*validationOption) {
+            throw UsageError(
+                "--validation: perturbed, but training has no pushes, slopes, masses or "
+                "noise to draw from");
+        }
+        run.validation = Validation::Plain;
+    }
+}
+
+}  // namespace gaitlab
