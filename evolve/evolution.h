@@ -71,10 +71,10 @@ struct RunSettings {
     // it, so that a gait fast on the flat but felled by every other push
     // is not kept over a sturdier one.
     Validation validation = Validation::Plain;
-    // CMA-ES's IPOP restarts. Under training that changes every generation a
-    // stall is a plateau of noisy scores rather than a search gone nowhere,
-    // and a restart, from the best with the first step size and twice the
-    // population, loses hundreds of generations of a short run.
+    // CMA-ES's IPOP restarts. A restart costs a short run hundreds of
+    // generations, but the walker's runs are worse without: under scores
+    // that change every generation, one search's step size shrinks until
+    // it freezes (docs/evolution-results.md).
     bool restarts = true;
 };
 
