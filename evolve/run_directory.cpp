@@ -131,6 +131,7 @@ json settingsObject(const RunSettings& s) {
     if (t.firstSeconds != 0) settings["train_seconds_generations"] = t.secondsGenerations;
     if (t.ramp) settings["train_ramp"] = true;
     if (t.pushWays != PushWays::Any) settings["train_push_ways"] = kPushWayNames.name(t.pushWays);
+    if (t.pushCount != 1) settings["train_pushes"] = t.pushCount;
     if (t.hold != 0) {
         settings["train_hold_generations"] = t.holdGenerations;
         if (t.holdFrom != 0) settings["train_hold_from"] = t.holdFrom;
@@ -235,6 +236,10 @@ RunSettings parseRunSettings(const std::string& text) {
     // Absent: a run without them, as every run before them was.
     for (const TrainingRange& range : kTrainingRanges) {
         if (j.has(range.key)) s.training.*range.member = j.at(range.key).real(0, range.most);
+    }
+    if (j.has("train_pushes")) {
+        if (s.training.pushSize == 0) j.at("train_pushes").fail("there are no pushes to count");
+        s.training.pushCount = static_cast<int>(j.at("train_pushes").whole(1, kMostTrainingPushes));
     }
     if (j.has("train_push_ways")) {
         if (s.training.pushSize == 0) j.at("train_push_ways").fail("there are no pushes to aim");

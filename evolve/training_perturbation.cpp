@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "episode/start_hash.h"
 #include "io/checksum.h"
@@ -43,8 +44,11 @@ TrainingPerturbations rampedRanges(const TrainingPerturbations& ranges, double t
 Perturbation trainingPerturbation(const TrainingPerturbations& ranges, const StartKey& key,
                                   double seconds) {
     Perturbation p;
-    if (ranges.pushSize > 0) {
-        StartStream stream = streamOf("train-push", key);
+    for (int k = 0; ranges.pushSize > 0 && k < ranges.pushCount; ++k) {
+        // The first push draws from the stream a run of one push has always
+        // drawn from, so that adding pushes leaves it where it was.
+        const std::string part = k == 0 ? "train-push" : "train-push-" + std::to_string(k + 1);
+        StartStream stream = streamOf(part.c_str(), key);
         const double at = stream.uniform(std::min(kEarliestTrainingPush, 0.25 * seconds),
                                          std::min(kLatestTrainingPush, 0.75 * seconds));
         // Any way round, from straight ahead towards the figure's left: the
@@ -61,6 +65,8 @@ Perturbation trainingPerturbation(const TrainingPerturbations& ranges, const Sta
         p.pushes.push_back(
             Push{.at = at, .sideways = size * std::sin(angle), .forward = size * std::cos(angle)});
     }
+    std::stable_sort(p.pushes.begin(), p.pushes.end(),
+                     [](const Push& a, const Push& b) { return a.at < b.at; });
     if (ranges.slopeDegrees > 0) {
         p.slopeDegrees =
             streamOf("train-slope", key).uniform(-ranges.slopeDegrees, ranges.slopeDegrees);

@@ -17,7 +17,8 @@ inline constexpr auto kPushWayNames = nameTable<PushWays>(
 // What a run does to its training episodes so that it learns to cope: each
 // range 0 leaves its part alone, and all 0 leaves every episode as it was.
 struct TrainingPerturbations {
-    double pushSize = 0;  // one push of up to this many units/s per episode
+    double pushSize = 0;  // pushes of up to this many units/s, pushCount an episode
+    int pushCount = 1;
     PushWays pushWays = PushWays::Any;
     double slopeDegrees = 0;  // the ground sloped by up to this, either way along z
     double massFraction = 0;  // every mass times 1 - this to 1 + this
@@ -71,6 +72,8 @@ struct TrainingPerturbations {
 };
 
 inline constexpr long long kMostHoldGenerations = 1000000000;
+// Far more pushes than a training episode's ten seconds of them could tell apart.
+inline constexpr int kMostTrainingPushes = 100;
 
 // How long training episodes are after `walked` generations that walked
 // them, in a run whose episodes are `seconds` long; exactly `seconds`

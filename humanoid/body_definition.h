@@ -246,8 +246,10 @@ struct BodyDefinition {
         double trainSlope = 0;
         double trainMass = 0;
         double trainNoise = 0;
-        // Which way the pushes go (empty: any way round).
+        // Which way the pushes go (empty: any way round), and how many an
+        // episode gets (0: one).
         std::string trainPushWays;
+        int trainPushes = 0;
         // Whether champions are chosen on validation starts under those
         // perturbations rather than on the plain task.
         bool validatePerturbed = false;

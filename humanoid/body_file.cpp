@@ -634,7 +634,7 @@ class Reader {
     void readEvolution(const Node& e) {
         e.only({"fitness", "trainSeconds", "trainSecondsGenerations", "trainPush", "trainSlope",
                 "trainMass", "trainNoise", "validatePerturbed", "trainRamp", "travelWeight",
-                "restarts", "popsize", "starts", "trainPushWays"});
+                "restarts", "popsize", "starts", "trainPushWays", "trainPushes"});
         BodyDefinition::Evolution& evolution = body.evolution;
         if (e.has("validatePerturbed")) {
             evolution.validatePerturbed = e.at("validatePerturbed").boolean();
@@ -645,6 +645,10 @@ class Reader {
             if (!e.has("trainPush")) e.at("trainPushWays").fail("aims nothing without trainPush");
             evolution.trainPushWays = e.at("trainPushWays").text();
             if (evolution.trainPushWays.empty()) e.at("trainPushWays").fail("must not be empty");
+        }
+        if (e.has("trainPushes")) {
+            if (!e.has("trainPush")) e.at("trainPushes").fail("counts nothing without trainPush");
+            evolution.trainPushes = e.at("trainPushes").integer(1, 1 << 30);
         }
         if (e.has("restarts")) evolution.restarts = e.at("restarts").boolean();
         if (e.has("popsize")) evolution.popsize = e.at("popsize").integer(1, 1 << 30);

@@ -724,7 +724,8 @@ TEST_F(Gaitevolve, ARunTakesTheBodysRecipeForWhatItsCommandLineLeavesUnsaid) {
                 {"fitness", "progress"}, {"trainSeconds", 0.2}, {"trainSecondsGenerations", 3},
                 {"trainPush", 1.5},      {"trainSlope", 2},     {"validatePerturbed", true},
                 {"trainRamp", true},     {"travelWeight", 4.5}, {"restarts", false},
-                {"popsize", 4},          {"starts", 2},         {"trainPushWays", "sideways"}};
+                {"popsize", 4},          {"starts", 2},         {"trainPushWays", "sideways"},
+                {"trainPushes", 2}};
         }));
     const Args tiny = {"--generations", "1", "--body", "recipe.json", "--seconds", "0.5"};
     succeed(Args{"run", "--out", "unsaid"} + tiny);
@@ -743,6 +744,7 @@ TEST_F(Gaitevolve, ARunTakesTheBodysRecipeForWhatItsCommandLineLeavesUnsaid) {
     EXPECT_EQ(unsaidSettings.value("popsize", 0), 4);
     EXPECT_EQ(unsaidSettings.value("starts", 0), 2);
     EXPECT_EQ(unsaidSettings.value("train_push_ways", ""), "sideways");
+    EXPECT_EQ(unsaidSettings.value("train_pushes", 0), 2);
 
     succeed(Args{"run", "--out", "said", "--fitness", "walk", "--train-seconds", "0.3",
                  "--train-push", "0", "--train-slope", "1", "--validation", "plain",
@@ -761,8 +763,9 @@ TEST_F(Gaitevolve, ARunTakesTheBodysRecipeForWhatItsCommandLineLeavesUnsaid) {
     EXPECT_FALSE(saidSettings.contains("restarts"));
     EXPECT_EQ(saidSettings.value("popsize", 0), 5);
     EXPECT_EQ(saidSettings.value("starts", 0), 1);
-    // The recipe's sideways pushes fall away with its pushes.
+    // The recipe's sideways pushes, and their count, fall away with its pushes.
     EXPECT_FALSE(saidSettings.contains("train_push_ways"));
+    EXPECT_FALSE(saidSettings.contains("train_pushes"));
 
     // The recipe's perturbed validation falls away with its perturbations.
     succeed(Args{"run", "--out", "flat", "--train-push", "0", "--train-slope", "0"} + tiny);
@@ -793,6 +796,10 @@ TEST_F(Gaitevolve, ARunTakesTheBodysRecipeForWhatItsCommandLineLeavesUnsaid) {
           Refused{"aimless",
                   {{"trainPush", 1}, {"trainPushWays", "up"}},
                   "aimless.json: evolution.trainPushWays: unknown 'up' (one of any, sideways)"},
+          Refused{"shoving",
+                  {{"trainPush", 1}, {"trainPushes", 101}},
+                  "shoving.json: evolution.trainPushes: 101 is more than --train-pushes takes "
+                  "(100)"},
           Refused{"fussy",
                   {{"starts", 1001}},
                   "fussy.json: evolution.starts: 1001 is more than --starts takes (1000)"}}) {

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 namespace gaitlab {
 namespace {
@@ -67,6 +68,33 @@ TEST(TrainingPerturbation, SidewaysPushesComeFromTheSides) {
     }
     EXPECT_GT(left, 150);
     EXPECT_GT(right, 150);
+}
+
+// More pushes an episode: the first is the one push a run of one gets, the
+// others draw on their own, and they come in the order they strike.
+TEST(TrainingPerturbation, MorePushesAddToTheFirstInTimeOrder) {
+    TrainingPerturbations three = kEvery;
+    three.pushCount = 3;
+    bool reordered = false;
+    for (std::int64_t start = 0; start < 100; ++start) {
+        const StartKey key{7, 3, start};
+        const Push one = trainingPerturbation(kEvery, key, 20).pushes.at(0);
+        const std::vector<Push> pushes = trainingPerturbation(three, key, 20).pushes;
+        ASSERT_EQ(pushes.size(), 3u);
+        int first = 0;
+        for (std::size_t i = 0; i < pushes.size(); ++i) {
+            EXPECT_GE(pushes[i].at, 5);
+            EXPECT_LE(pushes[i].at, 15);
+            EXPECT_LE(std::hypot(pushes[i].sideways, pushes[i].forward), kEvery.pushSize + 1e-12);
+            if (i > 0) {
+                EXPECT_LE(pushes[i - 1].at, pushes[i].at);
+            }
+            if (pushes[i].at == one.at && pushes[i].sideways == one.sideways) ++first;
+        }
+        EXPECT_EQ(first, 1) << start;
+        reordered |= pushes[0].at != one.at;
+    }
+    EXPECT_TRUE(reordered);  // the first drawn is not always the first to strike
 }
 
 bool samePushes(const Perturbation& a, const Perturbation& b) {

@@ -226,6 +226,8 @@ const DamagedRow kDamaged[] = {
     {"pushes aimed without pushes",
      [](json& j) { j["evolution"] = {{"trainPushWays", "sideways"}}; },
      "evolution.trainPushWays: aims nothing without trainPush"},
+    {"pushes counted without pushes", [](json& j) { j["evolution"] = {{"trainPushes", 2}}; },
+     "evolution.trainPushes: counts nothing without trainPush"},
     {"a population of none", [](json& j) { j["evolution"] = {{"popsize", 0}}; },
      "evolution.popsize: must be from 1 to 1073741824"},
 };

@@ -398,6 +398,12 @@ RunCommand::RunCommand(CLI::App& app)
         rangeOptions.push_back(option);
         if (range.member == &TrainingPerturbations::firstSeconds) trainSecondsOption = option;
     }
+    pushesOption = command
+                       ->add_option("--train-pushes", t.pushCount,
+                                    "Pushes in each training episode, each drawn as --train-push "
+                                    "says (default: the body's recipe's, else 1)")
+                       ->check(wholeWithin(1, kMostTrainingPushes))
+                       ->type_name("N");
     pushWaysOption = addChoice(*command, "--train-push-ways", t.pushWays, kPushWayNames,
                                "Which way the training pushes go: " + choiceHelp(kPushWayNames) +
                                    " (default: the body's recipe's, else any)");

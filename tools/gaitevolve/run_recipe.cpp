@@ -66,6 +66,16 @@ void RunCommand::followRecipe(RunSettings& run) const {
             run.training.pushWays = *ways;
         }
     }
+    if (recipe.trainPushes > kMostTrainingPushes) {
+        refuse("trainPushes", tooMuch(recipe.trainPushes, "--train-pushes", kMostTrainingPushes));
+    }
+    if (!*pushesOption && recipe.trainPushes != 0) run.training.pushCount = recipe.trainPushes;
+    if (run.training.pushCount != 1 && run.training.pushSize == 0) {
+        if (*pushesOption) {
+            throw UsageError("--train-pushes: there are no pushes to count without --train-push");
+        }
+        run.training.pushCount = 1;  // the recipe's falls away with its pushes
+    }
     if (run.training.pushWays != PushWays::Any && run.training.pushSize == 0) {
         if (*pushWaysOption) {
             throw UsageError("--train-push-ways: there are no pushes to aim without --train-push");
