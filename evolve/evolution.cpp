@@ -9,6 +9,7 @@
 #include "brain/network_shape.h"
 #include "episode/bodies.h"
 #include "evolve/episode_job.h"
+#include "evolve/robustness_suite.h"
 #include "io/record.h"
 
 namespace gaitlab {
@@ -275,11 +276,14 @@ void Evolution::validate(JobRunner& runner, const std::vector<std::vector<float>
 std::vector<double> Evolution::validationMeans(
     JobRunner& runner, const std::vector<const std::vector<float>*>& candidates, int first,
     int count) {
-    // Starts training never sees: the plain task, or the task under the
-    // training ranges' perturbations drawn per start, never held.
+    // Starts training never sees: the plain task, the task under the
+    // training ranges' perturbations drawn per start (never held), or the
+    // sturdy tests in turn.
     TrainingPerturbations ranges = settings.training;
     ranges.hold = 0;
     const bool perturbed = settings.validation == Validation::Perturbed && ranges.perturbs();
+    const std::vector<SuiteTest> sturdy =
+        settings.validation == Validation::Sturdy ? sturdyTests() : std::vector<SuiteTest>{};
     std::vector<std::string> jobs;
     for (const std::vector<float>* weights : candidates) {
         for (int k = first; k < first + count; ++k) {
@@ -288,6 +292,9 @@ std::vector<double> Evolution::validationMeans(
             if (perturbed) {
                 job.settings.perturbation =
                     trainingPerturbation(ranges, job.key, settings.episode.seconds);
+            } else if (!sturdy.empty()) {
+                job.settings.perturbation =
+                    suitePerturbation(sturdy[k % sturdy.size()], job.key, settings.episode.seconds);
             }
             jobs.push_back(encodeJob(job));
         }

@@ -37,12 +37,15 @@ inline constexpr int kMostConfirmationStarts = 100000;
 
 // What the validation starts are: the plain task, or the task under the
 // training perturbations, each start drawing its own as a training start does.
-enum class Validation { Plain, Perturbed };
+enum class Validation { Plain, Perturbed, Sturdy };
 inline constexpr auto kValidationNames = nameTable<Validation>(
     "validation",
     {{Validation::Plain, "plain", "the starts as they are"},
      {Validation::Perturbed, "perturbed",
-      "each start under perturbations drawn from the training ranges (never the hold)"}});
+      "each start under perturbations drawn from the training ranges (never the hold)"},
+     {Validation::Sturdy, "sturdy",
+      "the starts in turn plain, pushed sideways by 2 units/s to the left and to the right, "
+      "and on slopes of 3 degrees up and down, as the robustness suite tests them"}});
 
 // Everything that decides a run's results (how many workers score it does not).
 struct RunSettings {
@@ -69,7 +72,9 @@ struct RunSettings {
     // Plain: the champion is the best at what the run is for on flat,
     // unpushed ground. Perturbed: the best under what training throws at
     // it, so that a gait fast on the flat but felled by every other push
-    // is not kept over a sturdier one.
+    // is not kept over a sturdier one. Sturdy: the best at what a walker
+    // that stays up is judged on; training's draws are mostly gentler than
+    // the pushes and slopes it must take (docs/evolution-results.md).
     Validation validation = Validation::Plain;
     // CMA-ES's IPOP restarts. A restart costs a short run hundreds of
     // generations, but the walker's runs are worse without: under scores

@@ -69,20 +69,41 @@ std::vector<SuiteTest> suiteTests(SuitePart part) {
     return tests;
 }
 
-Perturbation suitePerturbation(const SuiteTest& test, std::uint64_t seed, long long start,
-                               double seconds) {
+Perturbation suitePerturbation(const SuiteTest& test, const StartKey& key, double seconds) {
     Perturbation p = test.perturbation;
     if (test.size > 0) {
         // Each direction's times are its own draws, the same in any process;
         // its sizes share them, so that along a survival curve only the size
         // changes.
         const std::string name = test.name + "/" + test.variant;
-        StartStream stream(StartKey{seed ^ fnv1a64(name), kHeldOutGeneration, start});
+        StartStream stream(StartKey{key.runSeed ^ fnv1a64(name), key.generation, key.start});
         p.pushes.push_back(Push{.at = stream.uniform(0.25 * seconds, 0.75 * seconds),
                                 .sideways = test.pushSideways * test.size,
                                 .forward = test.pushForward * test.size});
     }
     return p;
+}
+
+std::vector<SuiteTest> sturdyTests() {
+    const struct {
+        const char* name;
+        const char* variant;
+        double size;
+    } picked[] = {{"plain", "", 0},
+                  {"push", "left", 2},
+                  {"push", "right", 2},
+                  {"slope", "+3", 0},
+                  {"slope", "-3", 0}};
+    const std::vector<SuiteTest> all = suiteTests(SuitePart::All);
+    std::vector<SuiteTest> tests;
+    for (const auto& p : picked) {
+        for (const SuiteTest& test : all) {
+            if (test.name == p.name && test.variant == p.variant && test.size == p.size) {
+                tests.push_back(test);
+            }
+        }
+    }
+    return tests;
 }
 
 std::vector<SuiteRow> runSuite(const std::vector<SuiteTest>& tests, const EpisodeSettings& episode,
@@ -93,7 +114,7 @@ std::vector<SuiteRow> runSuite(const std::vector<SuiteTest>& tests, const Episod
     for (const SuiteTest& test : tests) {
         for (long long k = 0; k < starts; ++k) {
             EpisodeJob job{episode, StartKey{seed, kHeldOutGeneration, k}, weights};
-            job.settings.perturbation = suitePerturbation(test, seed, k, episode.seconds);
+            job.settings.perturbation = suitePerturbation(test, job.key, episode.seconds);
             jobs.push_back(encodeJob(job));
             rows.push_back(SuiteRow{.test = &test, .start = k, .result = {}});
         }

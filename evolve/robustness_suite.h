@@ -37,11 +37,15 @@ std::vector<SuiteTest> suiteTests(SuitePart part);
 // The sizes of the pushes, in units/s (a unit is a quarter metre).
 inline constexpr double kSuitePushSizes[] = {0.5, 1, 2, 3, 4};
 
-// The perturbation a test makes on one start: its own, with a push at a time
-// drawn from (seed, start, test) between a quarter and three quarters of the
-// episode (5 to 15 s of 20).
-Perturbation suitePerturbation(const SuiteTest& test, std::uint64_t seed, long long start,
-                               double seconds);
+// The perturbation a test makes on the start of `key`: its own, with a push
+// at a time drawn from (key, test) between a quarter and three quarters of
+// the episode (5 to 15 s of 20).
+Perturbation suitePerturbation(const SuiteTest& test, const StartKey& key, double seconds);
+
+// The tests a walker that stays up must pass beside the plain task, the
+// plain task first: sideways pushes of 2 units/s both ways and slopes of 3
+// degrees up and down (docs/robustness.md).
+std::vector<SuiteTest> sturdyTests();
 
 struct SuiteRow {
     const SuiteTest* test = nullptr;

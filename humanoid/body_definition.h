@@ -251,8 +251,10 @@ struct BodyDefinition {
         std::string trainPushWays;
         int trainPushes = 0;
         // Whether champions are chosen on validation starts under those
-        // perturbations rather than on the plain task.
+        // perturbations rather than on the plain task; or what they are
+        // chosen on, by name (empty: as validatePerturbed says).
         bool validatePerturbed = false;
+        std::string validation;
         // Whether those ranges grow with the training episodes' length.
         bool trainRamp = false;
         // The progress fitness's points per unit travelled (0: its own).

@@ -634,10 +634,17 @@ class Reader {
     void readEvolution(const Node& e) {
         e.only({"fitness", "trainSeconds", "trainSecondsGenerations", "trainPush", "trainSlope",
                 "trainMass", "trainNoise", "validatePerturbed", "trainRamp", "travelWeight",
-                "restarts", "popsize", "starts", "trainPushWays", "trainPushes"});
+                "restarts", "popsize", "starts", "trainPushWays", "trainPushes", "validation"});
         BodyDefinition::Evolution& evolution = body.evolution;
         if (e.has("validatePerturbed")) {
             evolution.validatePerturbed = e.at("validatePerturbed").boolean();
+        }
+        if (e.has("validation")) {
+            if (e.has("validatePerturbed")) {
+                e.at("validation").fail("says what validatePerturbed says; give one of them");
+            }
+            evolution.validation = e.at("validation").text();
+            if (evolution.validation.empty()) e.at("validation").fail("must not be empty");
         }
         if (e.has("trainRamp")) evolution.trainRamp = e.at("trainRamp").boolean();
         if (e.has("travelWeight")) evolution.travelWeight = e.at("travelWeight").positive();

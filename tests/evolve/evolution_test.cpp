@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "evolve/episode_job.h"
+#include "evolve/robustness_suite.h"
 #include "io/record.h"
 #include "runner/serial_runner.h"
 #include "runner/worker_pool.h"
@@ -376,6 +377,10 @@ double validatedMean(const RunSettings& settings, const std::vector<float>& weig
         if (settings.validation == Validation::Perturbed) {
             episode.perturbation =
                 trainingPerturbation(settings.training, key, settings.episode.seconds);
+        } else if (settings.validation == Validation::Sturdy) {
+            const std::vector<SuiteTest> tests = sturdyTests();
+            episode.perturbation =
+                suitePerturbation(tests[k % tests.size()], key, settings.episode.seconds);
         }
         mean += runEpisode(episode, weights, key).fitness / settings.validationStarts;
     }
@@ -384,8 +389,9 @@ double validatedMean(const RunSettings& settings, const std::vector<float>& weig
 
 // The champion is the best, on the validation starts, of each generation's
 // best by training score, and stays until one validates as well or better.
-// The starts are the plain task, or each under the training ranges'
-// perturbations; either way training goes exactly as without validation.
+// The starts are the plain task, each under the training ranges'
+// perturbations, or the sturdy tests in turn; either way training goes
+// exactly as without validation.
 TEST(EvolutionChampion, IsTheBestValidatedOfTheBestTrainedSoFar) {
     RunSettings unvalidated = tinyRun(Algorithm::Cmaes, true);
     unvalidated.validated = 0;
@@ -393,8 +399,9 @@ TEST(EvolutionChampion, IsTheBestValidatedOfTheBestTrainedSoFar) {
     std::vector<GenerationRecord> trained;
     SerialRunner serial(runEpisodeJob);
     for (int g = 0; g < 4; ++g) trained.push_back(plainRun.runGeneration(serial, 0).record);
-    std::vector<double> champions[2];
-    for (const Validation validation : {Validation::Plain, Validation::Perturbed}) {
+    std::vector<double> champions[3];
+    for (const Validation validation :
+         {Validation::Plain, Validation::Perturbed, Validation::Sturdy}) {
         SCOPED_TRACE(kValidationNames.name(validation));
         RunSettings settings = tinyRun(Algorithm::Cmaes, true);
         settings.validation = validation;
@@ -426,6 +433,7 @@ TEST(EvolutionChampion, IsTheBestValidatedOfTheBestTrainedSoFar) {
     }
     // The perturbations reach the validation episodes.
     EXPECT_NE(champions[0], champions[1]);
+    EXPECT_NE(champions[0], champions[2]);
 }
 
 // Ramped perturbations start from none: the first generation of training

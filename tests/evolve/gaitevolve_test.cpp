@@ -771,6 +771,14 @@ TEST_F(Gaitevolve, ARunTakesTheBodysRecipeForWhatItsCommandLineLeavesUnsaid) {
     succeed(Args{"run", "--out", "flat", "--train-push", "0", "--train-slope", "0"} + tiny);
     const std::string flat = readFile(path("flat/run.json"));
     EXPECT_EQ(flat.find("\"validation\""), std::string::npos) << flat;
+    // Sturdy validation asks its own questions, whatever training's are.
+    writeFile(path("sturdy.json"), soundWith([](nlohmann::json& b) {
+                  b["evolution"] = {{"validation", "sturdy"}};
+              }));
+    succeed(Args{"run", "--out", "sturdy", "--body", "sturdy.json", "--generations", "1"} +
+            kTinyOfAnyBody);
+    const std::string sturdy = readFile(path("sturdy/run.json"));
+    EXPECT_NE(sturdy.find("\"validation\": \"sturdy\""), std::string::npos) << sturdy;
 
     // A recipe the tool cannot follow is the file's fault: an unknown
     // fitness, a range past what its option takes.
@@ -800,6 +808,10 @@ TEST_F(Gaitevolve, ARunTakesTheBodysRecipeForWhatItsCommandLineLeavesUnsaid) {
                   {{"trainPush", 1}, {"trainPushes", 101}},
                   "shoving.json: evolution.trainPushes: 101 is more than --train-pushes takes "
                   "(100)"},
+          Refused{"lax",
+                  {{"validation", "lenient"}},
+                  "lax.json: evolution.validation: unknown 'lenient' (one of plain, perturbed, "
+                  "sturdy)"},
           Refused{"fussy",
                   {{"starts", 1001}},
                   "fussy.json: evolution.starts: 1001 is more than --starts takes (1000)"}}) {

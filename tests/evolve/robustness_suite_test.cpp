@@ -39,34 +39,48 @@ TEST(RobustnessSuite, EveryPartHasItsTestsAndAllHasThemAll) {
         }
     }
     EXPECT_EQ(suiteTests(SuitePart::All).size(), sum);
+    // The sturdy tests are five of the suite's, found by name: a renamed
+    // test must not drop out of validation unseen.
+    const std::vector<SuiteTest> sturdy = sturdyTests();
+    ASSERT_EQ(sturdy.size(), 5u);
+    EXPECT_EQ(sturdy[0].name, "plain");
+    EXPECT_FALSE(sturdy[0].perturbation.any());
+    for (const SuiteTest& t : sturdy) {
+        EXPECT_EQ(names.count(t.name + "/" + t.variant + "/" + std::to_string(t.size)), 1u);
+    }
 }
 
 // A start's push time is a hash of (seed, start, test): the same wherever it
 // is drawn, between a quarter and three quarters of the episode, and another
-// for another start, direction or seed. The sizes of one direction share it,
-// so that along a survival curve only the size changes.
+// for another start, direction or seed, or for a validation start. The sizes of one direction share
+// it, so that along a survival curve only the size changes.
 TEST(RobustnessSuite, PushTimesAreHashedFromSeedStartAndTest) {
     const std::vector<SuiteTest> pushes = suiteTests(SuitePart::Pushes);
     std::set<double> times;
     for (const SuiteTest& test : pushes) {
         for (long long start = 0; start < 20; ++start) {
-            const Perturbation p = suitePerturbation(test, 7, start, 20);
+            const StartKey key{7, kHeldOutGeneration, start};
+            const Perturbation p = suitePerturbation(test, key, 20);
             ASSERT_EQ(p.pushes.size(), 1u);
             const Push& push = p.pushes[0];
             EXPECT_GE(push.at, 5.0);
             EXPECT_LT(push.at, 15.0);
-            EXPECT_EQ(push.at, suitePerturbation(test, 7, start, 20).pushes[0].at);
+            EXPECT_EQ(push.at, suitePerturbation(test, key, 20).pushes[0].at);
             EXPECT_DOUBLE_EQ(std::hypot(push.sideways, push.forward), test.size);
             EXPECT_DOUBLE_EQ(push.duration, 0.1);
             times.insert(push.at);
-            EXPECT_NE(push.at, suitePerturbation(test, 8, start, 20).pushes[0].at);
+            EXPECT_NE(push.at,
+                      suitePerturbation(test, {8, kHeldOutGeneration, start}, 20).pushes[0].at);
+            EXPECT_NE(push.at,
+                      suitePerturbation(test, {7, kValidationGeneration, start}, 20).pushes[0].at);
         }
     }
     EXPECT_EQ(times.size(), 4u * 20u);
     // Tests without a push leave the start alone but for their own change.
     for (const SuiteTest& test : suiteTests(SuitePart::Ground)) {
-        EXPECT_TRUE(suitePerturbation(test, 7, 0, 20).pushes.empty());
-        EXPECT_TRUE(suitePerturbation(test, 7, 0, 20).any());
+        const StartKey key{7, kHeldOutGeneration, 0};
+        EXPECT_TRUE(suitePerturbation(test, key, 20).pushes.empty());
+        EXPECT_TRUE(suitePerturbation(test, key, 20).any());
     }
 }
 

@@ -412,7 +412,7 @@ TEST_F(RunSafety, NumbersOutOfRangeAreRefusedReadably) {
         {{"--confirm", "-1"}, "--confirm: '-1' is not a whole number from 0 to 100000"},
         {{"--validate", "0", "--confirm", "40"},
          "--confirm: no candidates are validated with --validate 0"},
-        {{"--validation", "pushed"}, "--validation: pushed not in {plain,perturbed}"},
+        {{"--validation", "pushed"}, "--validation: pushed not in {plain,perturbed,sturdy}"},
         {{"--train-ramp"},
          "--train-ramp: the training episodes do not lengthen without --train-seconds"},
         {{"--validate", "0", "--validation", "perturbed"},

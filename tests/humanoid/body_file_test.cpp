@@ -228,6 +228,9 @@ const DamagedRow kDamaged[] = {
      "evolution.trainPushWays: aims nothing without trainPush"},
     {"pushes counted without pushes", [](json& j) { j["evolution"] = {{"trainPushes", 2}}; },
      "evolution.trainPushes: counts nothing without trainPush"},
+    {"validation said twice",
+     [](json& j) { j["evolution"] = {{"validatePerturbed", true}, {"validation", "sturdy"}}; },
+     "evolution.validation: says what validatePerturbed says; give one of them"},
     {"a population of none", [](json& j) { j["evolution"] = {{"popsize", 0}}; },
      "evolution.popsize: must be from 1 to 1073741824"},
 };

@@ -83,6 +83,15 @@ void RunCommand::followRecipe(RunSettings& run) const {
         run.training.pushWays = PushWays::Any;  // the recipe's falls away with its pushes
     }
     if (!*validationOption && recipe.validatePerturbed) run.validation = Validation::Perturbed;
+    if (!recipe.validation.empty()) {
+        const std::optional<Validation> validation = kValidationNames.find(recipe.validation);
+        if (!validation) {
+            refuse("validation",
+                   "unknown '" + recipe.validation + "' (one of " + kValidationNames.words() + ")");
+        } else if (!*validationOption) {
+            run.validation = *validation;
+        }
+    }
     if (!*rampOption && recipe.trainRamp) run.training.ramp = true;
     if (!*restartsOption && !recipe.restarts) run.restarts = false;
     if (recipe.popsize != 0 &&
