@@ -237,6 +237,9 @@ RunSettings parseRunSettings(const std::string& text) {
     for (const TrainingRange& range : kTrainingRanges) {
         if (j.has(range.key)) s.training.*range.member = j.at(range.key).real(0, range.most);
     }
+    if (j.has("train_push_least") && s.training.pushSize == 0) {
+        j.at("train_push_least").fail("there are no pushes to size");
+    }
     if (j.has("train_pushes")) {
         if (s.training.pushSize == 0) j.at("train_pushes").fail("there are no pushes to count");
         s.training.pushCount = static_cast<int>(j.at("train_pushes").whole(1, kMostTrainingPushes));

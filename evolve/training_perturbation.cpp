@@ -61,7 +61,7 @@ Perturbation trainingPerturbation(const TrainingPerturbations& ranges, const Sta
             const double side = turn < 0.5 ? M_PI / 2 : 3 * M_PI / 2;
             angle = side + (std::fmod(turn * 2, 1.0) - 0.5) * M_PI / 2;
         }
-        const double size = stream.uniform(0, ranges.pushSize);
+        const double size = stream.uniform(ranges.pushLeast * ranges.pushSize, ranges.pushSize);
         p.pushes.push_back(
             Push{.at = at, .sideways = size * std::sin(angle), .forward = size * std::cos(angle)});
     }

@@ -17,7 +17,8 @@ inline constexpr auto kPushWayNames = nameTable<PushWays>(
 // What a run does to its training episodes so that it learns to cope: each
 // range 0 leaves its part alone, and all 0 leaves every episode as it was.
 struct TrainingPerturbations {
-    double pushSize = 0;  // pushes of up to this many units/s, pushCount an episode
+    double pushSize = 0;   // pushes of up to this many units/s, pushCount an episode
+    double pushLeast = 0;  // and of at least this share of pushSize
     int pushCount = 1;
     PushWays pushWays = PushWays::Any;
     double slopeDegrees = 0;  // the ground sloped by up to this, either way along z
@@ -105,6 +106,11 @@ inline constexpr TrainingRange kTrainingRanges[] = {
      &BodyDefinition::Evolution::trainPush, "trainPush", 10, "SIZE",
      "Push each training episode once, 5 to 15 s in, any way round, by up to SIZE units/s "
      "(default 0: none)",
+     false},
+    {"--train-push-least", "train_push_least", &TrainingPerturbations::pushLeast,
+     &BodyDefinition::Evolution::trainPushLeast, "trainPushLeast", 1, "FRAC",
+     "Training pushes are at least FRAC of --train-push's size, so that more of them are as "
+     "hard as the largest (default 0: any size up to it)",
      false},
     {"--train-slope", "train_slope", &TrainingPerturbations::slopeDegrees,
      &BodyDefinition::Evolution::trainSlope, "trainSlope", 30, "DEG",

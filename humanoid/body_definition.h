@@ -243,6 +243,7 @@ struct BodyDefinition {
         long long trainSecondsGenerations = 0;
         // The training perturbations' ranges (0: none).
         double trainPush = 0;
+        double trainPushLeast = 0;  // the least push, a share of trainPush
         double trainSlope = 0;
         double trainMass = 0;
         double trainNoise = 0;

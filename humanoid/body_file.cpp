@@ -634,7 +634,8 @@ class Reader {
     void readEvolution(const Node& e) {
         e.only({"fitness", "trainSeconds", "trainSecondsGenerations", "trainPush", "trainSlope",
                 "trainMass", "trainNoise", "validatePerturbed", "trainRamp", "travelWeight",
-                "restarts", "popsize", "starts", "trainPushWays", "trainPushes", "validation"});
+                "restarts", "popsize", "starts", "trainPushWays", "trainPushes", "validation",
+                "trainPushLeast"});
         BodyDefinition::Evolution& evolution = body.evolution;
         if (e.has("validatePerturbed")) {
             evolution.validatePerturbed = e.at("validatePerturbed").boolean();
@@ -652,6 +653,10 @@ class Reader {
             if (!e.has("trainPush")) e.at("trainPushWays").fail("aims nothing without trainPush");
             evolution.trainPushWays = e.at("trainPushWays").text();
             if (evolution.trainPushWays.empty()) e.at("trainPushWays").fail("must not be empty");
+        }
+        if (e.has("trainPushLeast")) {
+            if (!e.has("trainPush")) e.at("trainPushLeast").fail("sizes nothing without trainPush");
+            evolution.trainPushLeast = e.at("trainPushLeast").positive();
         }
         if (e.has("trainPushes")) {
             if (!e.has("trainPush")) e.at("trainPushes").fail("counts nothing without trainPush");

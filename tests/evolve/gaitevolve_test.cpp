@@ -721,11 +721,11 @@ TEST_F(Gaitevolve, ARunTakesTheBodysRecipeForWhatItsCommandLineLeavesUnsaid) {
     writeFile(
         path("recipe.json"), soundWith([](nlohmann::json& b) {
             b["evolution"] = {
-                {"fitness", "progress"}, {"trainSeconds", 0.2}, {"trainSecondsGenerations", 3},
-                {"trainPush", 1.5},      {"trainSlope", 2},     {"validatePerturbed", true},
-                {"trainRamp", true},     {"travelWeight", 4.5}, {"restarts", false},
-                {"popsize", 4},          {"starts", 2},         {"trainPushWays", "sideways"},
-                {"trainPushes", 2}};
+                {"fitness", "progress"}, {"trainSeconds", 0.2},  {"trainSecondsGenerations", 3},
+                {"trainPush", 1.5},      {"trainSlope", 2},      {"validatePerturbed", true},
+                {"trainRamp", true},     {"travelWeight", 4.5},  {"restarts", false},
+                {"popsize", 4},          {"starts", 2},          {"trainPushWays", "sideways"},
+                {"trainPushes", 2},      {"trainPushLeast", 0.5}};
         }));
     const Args tiny = {"--generations", "1", "--body", "recipe.json", "--seconds", "0.5"};
     succeed(Args{"run", "--out", "unsaid"} + tiny);
@@ -745,6 +745,7 @@ TEST_F(Gaitevolve, ARunTakesTheBodysRecipeForWhatItsCommandLineLeavesUnsaid) {
     EXPECT_EQ(unsaidSettings.value("starts", 0), 2);
     EXPECT_EQ(unsaidSettings.value("train_push_ways", ""), "sideways");
     EXPECT_EQ(unsaidSettings.value("train_pushes", 0), 2);
+    EXPECT_EQ(unsaidSettings.value("train_push_least", 0.0), 0.5);
 
     succeed(Args{"run", "--out", "said", "--fitness", "walk", "--train-seconds", "0.3",
                  "--train-push", "0", "--train-slope", "1", "--validation", "plain",
@@ -763,9 +764,10 @@ TEST_F(Gaitevolve, ARunTakesTheBodysRecipeForWhatItsCommandLineLeavesUnsaid) {
     EXPECT_FALSE(saidSettings.contains("restarts"));
     EXPECT_EQ(saidSettings.value("popsize", 0), 5);
     EXPECT_EQ(saidSettings.value("starts", 0), 1);
-    // The recipe's sideways pushes, and their count, fall away with its pushes.
+    // The recipe's sideways pushes, their count and sizes, fall away with its pushes.
     EXPECT_FALSE(saidSettings.contains("train_push_ways"));
     EXPECT_FALSE(saidSettings.contains("train_pushes"));
+    EXPECT_FALSE(saidSettings.contains("train_push_least"));
 
     // The recipe's perturbed validation falls away with its perturbations.
     succeed(Args{"run", "--out", "flat", "--train-push", "0", "--train-slope", "0"} + tiny);
@@ -812,6 +814,10 @@ TEST_F(Gaitevolve, ARunTakesTheBodysRecipeForWhatItsCommandLineLeavesUnsaid) {
                   {{"validation", "lenient"}},
                   "lax.json: evolution.validation: unknown 'lenient' (one of plain, perturbed, "
                   "sturdy)"},
+          Refused{"pushy",
+                  {{"trainPush", 1}, {"trainPushLeast", 1.5}},
+                  "pushy.json: evolution.trainPushLeast: 1.5 is more than --train-push-least "
+                  "takes (1)"},
           Refused{"fussy",
                   {{"starts", 1001}},
                   "fussy.json: evolution.starts: 1001 is more than --starts takes (1000)"}}) {

@@ -70,6 +70,24 @@ TEST(TrainingPerturbation, SidewaysPushesComeFromTheSides) {
     EXPECT_GT(right, 150);
 }
 
+// A least push is the same draw lifted into the upper share of the range:
+// the same time and way, a size from half the largest to the largest.
+TEST(TrainingPerturbation, ALeastPushLiftsTheSameDrawsSizes) {
+    TrainingPerturbations half = kEvery;
+    half.pushLeast = 0.5;
+    for (std::int64_t start = 0; start < 200; ++start) {
+        const StartKey key{7, 3, start};
+        const Push any = trainingPerturbation(kEvery, key, 20).pushes.at(0);
+        const Push lifted = trainingPerturbation(half, key, 20).pushes.at(0);
+        EXPECT_EQ(lifted.at, any.at);
+        const double anySize = std::hypot(any.sideways, any.forward);
+        const double size = std::hypot(lifted.sideways, lifted.forward);
+        EXPECT_NEAR(size, 1.5 + anySize / 2, 1e-12) << start;
+        EXPECT_NEAR(lifted.sideways * anySize, any.sideways * size, 1e-12);
+        EXPECT_NEAR(lifted.forward * anySize, any.forward * size, 1e-12);
+    }
+}
+
 // More pushes an episode: the first is the one push a run of one gets, the
 // others draw on their own, and they come in the order they strike.
 TEST(TrainingPerturbation, MorePushesAddToTheFirstInTimeOrder) {

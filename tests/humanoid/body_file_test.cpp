@@ -228,6 +228,8 @@ const DamagedRow kDamaged[] = {
      "evolution.trainPushWays: aims nothing without trainPush"},
     {"pushes counted without pushes", [](json& j) { j["evolution"] = {{"trainPushes", 2}}; },
      "evolution.trainPushes: counts nothing without trainPush"},
+    {"pushes sized without pushes", [](json& j) { j["evolution"] = {{"trainPushLeast", 0.5}}; },
+     "evolution.trainPushLeast: sizes nothing without trainPush"},
     {"validation said twice",
      [](json& j) { j["evolution"] = {{"validatePerturbed", true}, {"validation", "sturdy"}}; },
      "evolution.validation: says what validatePerturbed says; give one of them"},

@@ -397,6 +397,7 @@ RunCommand::RunCommand(CLI::App& app)
         if (range.shapesHold) holdShapingOptions.push_back(option);
         rangeOptions.push_back(option);
         if (range.member == &TrainingPerturbations::firstSeconds) trainSecondsOption = option;
+        if (range.member == &TrainingPerturbations::pushLeast) pushLeastOption = option;
     }
     pushesOption = command
                        ->add_option("--train-pushes", t.pushCount,

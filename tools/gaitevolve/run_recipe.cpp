@@ -76,6 +76,13 @@ void RunCommand::followRecipe(RunSettings& run) const {
         }
         run.training.pushCount = 1;  // the recipe's falls away with its pushes
     }
+    if (run.training.pushLeast != 0 && run.training.pushSize == 0) {
+        if (*pushLeastOption) {
+            throw UsageError(
+                "--train-push-least: there are no pushes to size without --train-push");
+        }
+        run.training.pushLeast = 0;  // the recipe's falls away with its pushes
+    }
     if (run.training.pushWays != PushWays::Any && run.training.pushSize == 0) {
         if (*pushWaysOption) {
             throw UsageError("--train-push-ways: there are no pushes to aim without --train-push");
