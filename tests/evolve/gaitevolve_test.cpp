@@ -97,6 +97,9 @@ TEST_F(Gaitevolve, AResumedRunIsTheRunThatWasNeverStopped) {
           "1"}},
         // Training episodes lengthening across the resume; validation's stay whole.
         {"lengthening", {"--train-seconds", "0.2", "--train-seconds-generations", "4"}},
+        {"sturdy",
+         {"--train-push", "2", "--train-push-least", "0.5", "--validation", "sturdy", "--confirm",
+          "3"}},
     };
     for (const auto& r : runs) {
         SCOPED_TRACE(r.name);
