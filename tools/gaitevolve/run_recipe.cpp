@@ -30,6 +30,22 @@ void RunCommand::followRecipe(RunSettings& run) const {
     const auto refuse = [&run](const char* field, const std::string& why) {
         refuseRecipe(run.episode.body.name, field, why);
     };
+    // A recipe's word for one of a name table's values; the command line's wins.
+    const auto choose = [&refuse](const std::string& word, const auto& names, const char* field,
+                                  const CLI::Option* said, auto& value) {
+        if (word.empty()) return;
+        const auto found = names.find(word);
+        if (!found) refuse(field, "unknown '" + word + "' (one of " + names.words() + ")");
+        if (!*said) value = *found;
+    };
+    // What shapes pushes is refused on a command line without them; a
+    // recipe's falls away with its pushes.
+    const auto withoutPushes = [](const CLI::Option* said, const char* option, const char* verb) {
+        if (*said) {
+            throw UsageError(std::string(option) + ": there are no pushes to " + verb +
+                             " without --train-push");
+        }
+    };
     if (!episode.fitness && !recipe.fitness.empty()) {
         run.episode.fitness = *kFitnessNames.find(recipe.fitness);
     }
@@ -57,48 +73,25 @@ void RunCommand::followRecipe(RunSettings& run) const {
         if (value > range.most) refuse(range.recipeKey, tooMuch(value, range.option, range.most));
         run.training.*range.member = value;
     }
-    if (!recipe.trainPushWays.empty()) {
-        const std::optional<PushWays> ways = kPushWayNames.find(recipe.trainPushWays);
-        if (!ways) {
-            refuse("trainPushWays",
-                   "unknown '" + recipe.trainPushWays + "' (one of " + kPushWayNames.words() + ")");
-        } else if (!*pushWaysOption) {
-            run.training.pushWays = *ways;
-        }
-    }
+    choose(recipe.trainPushWays, kPushWayNames, "trainPushWays", pushWaysOption,
+           run.training.pushWays);
     if (recipe.trainPushes > kMostTrainingPushes) {
         refuse("trainPushes", tooMuch(recipe.trainPushes, "--train-pushes", kMostTrainingPushes));
     }
     if (!*pushesOption && recipe.trainPushes != 0) run.training.pushCount = recipe.trainPushes;
-    if (run.training.pushCount != 1 && run.training.pushSize == 0) {
-        if (*pushesOption) {
-            throw UsageError("--train-pushes: there are no pushes to count without --train-push");
+    if (run.training.pushSize == 0) {
+        if (run.training.pushCount != 1) withoutPushes(pushesOption, "--train-pushes", "count");
+        if (run.training.pushLeast != 0)
+            withoutPushes(pushLeastOption, "--train-push-least", "size");
+        if (run.training.pushWays != PushWays::Any) {
+            withoutPushes(pushWaysOption, "--train-push-ways", "aim");
         }
-        run.training.pushCount = 1;  // the recipe's falls away with its pushes
-    }
-    if (run.training.pushLeast != 0 && run.training.pushSize == 0) {
-        if (*pushLeastOption) {
-            throw UsageError(
-                "--train-push-least: there are no pushes to size without --train-push");
-        }
-        run.training.pushLeast = 0;  // the recipe's falls away with its pushes
-    }
-    if (run.training.pushWays != PushWays::Any && run.training.pushSize == 0) {
-        if (*pushWaysOption) {
-            throw UsageError("--train-push-ways: there are no pushes to aim without --train-push");
-        }
-        run.training.pushWays = PushWays::Any;  // the recipe's falls away with its pushes
+        run.training.pushCount = 1;
+        run.training.pushLeast = 0;
+        run.training.pushWays = PushWays::Any;
     }
     if (!*validationOption && recipe.validatePerturbed) run.validation = Validation::Perturbed;
-    if (!recipe.validation.empty()) {
-        const std::optional<Validation> validation = kValidationNames.find(recipe.validation);
-        if (!validation) {
-            refuse("validation",
-                   "unknown '" + recipe.validation + "' (one of " + kValidationNames.words() + ")");
-        } else if (!*validationOption) {
-            run.validation = *validation;
-        }
-    }
+    choose(recipe.validation, kValidationNames, "validation", validationOption, run.validation);
     if (!*rampOption && recipe.trainRamp) run.training.ramp = true;
     if (!*restartsOption && !recipe.restarts) run.restarts = false;
     if (recipe.popsize != 0 &&
