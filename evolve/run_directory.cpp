@@ -240,6 +240,9 @@ RunSettings parseRunSettings(const std::string& text) {
     if (j.has("train_push_least") && s.training.pushSize == 0) {
         j.at("train_push_least").fail("there are no pushes to size");
     }
+    if (j.has("train_slope_least") && s.training.slopeDegrees == 0) {
+        j.at("train_slope_least").fail("there are no slopes to size");
+    }
     if (j.has("train_pushes")) {
         if (s.training.pushSize == 0) j.at("train_pushes").fail("there are no pushes to count");
         s.training.pushCount = static_cast<int>(j.at("train_pushes").whole(1, kMostTrainingPushes));

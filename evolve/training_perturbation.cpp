@@ -70,6 +70,12 @@ Perturbation trainingPerturbation(const TrainingPerturbations& ranges, const Sta
     if (ranges.slopeDegrees > 0) {
         p.slopeDegrees =
             streamOf("train-slope", key).uniform(-ranges.slopeDegrees, ranges.slopeDegrees);
+        // The same draw lifted away from the flat, up or down as it was.
+        if (ranges.slopeLeast > 0) {
+            p.slopeDegrees = std::copysign(ranges.slopeLeast * ranges.slopeDegrees +
+                                               (1 - ranges.slopeLeast) * std::abs(p.slopeDegrees),
+                                           p.slopeDegrees);
+        }
     }
     if (ranges.massFraction > 0) {
         p.mass =

@@ -22,6 +22,7 @@ struct TrainingPerturbations {
     int pushCount = 1;
     PushWays pushWays = PushWays::Any;
     double slopeDegrees = 0;  // the ground sloped by up to this, either way along z
+    double slopeLeast = 0;    // and by at least this share of slopeDegrees
     double massFraction = 0;  // every mass times 1 - this to 1 + this
     double outputNoise = 0;   // standard deviation of the noise on each output
     // Help rather than harm: the sideways hold at generation 0, fading
@@ -116,6 +117,11 @@ inline constexpr TrainingRange kTrainingRanges[] = {
      &BodyDefinition::Evolution::trainSlope, "trainSlope", 30, "DEG",
      "Slope each training episode's ground by up to DEG degrees up or down along the walk "
      "(default 0)",
+     false},
+    {"--train-slope-least", "train_slope_least", &TrainingPerturbations::slopeLeast,
+     &BodyDefinition::Evolution::trainSlopeLeast, "trainSlopeLeast", 1, "FRAC",
+     "Training slopes are at least FRAC of --train-slope's, up or down (default 0: any slope up "
+     "to it)",
      false},
     {"--train-mass", "train_mass", &TrainingPerturbations::massFraction,
      &BodyDefinition::Evolution::trainMass, "trainMass", 0.9, "FRAC",

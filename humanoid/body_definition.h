@@ -243,7 +243,8 @@ struct BodyDefinition {
         long long trainSecondsGenerations = 0;
         // The training perturbations' ranges (0: none).
         double trainPush = 0;
-        double trainPushLeast = 0;  // the least push, a share of trainPush
+        double trainPushLeast = 0;   // the least push, a share of trainPush
+        double trainSlopeLeast = 0;  // the least slope, a share of trainSlope
         double trainSlope = 0;
         double trainMass = 0;
         double trainNoise = 0;

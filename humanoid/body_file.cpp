@@ -635,7 +635,7 @@ class Reader {
         e.only({"fitness", "trainSeconds", "trainSecondsGenerations", "trainPush", "trainSlope",
                 "trainMass", "trainNoise", "validatePerturbed", "trainRamp", "travelWeight",
                 "restarts", "popsize", "starts", "trainPushWays", "trainPushes", "validation",
-                "trainPushLeast"});
+                "trainPushLeast", "trainSlopeLeast"});
         BodyDefinition::Evolution& evolution = body.evolution;
         if (e.has("validatePerturbed")) {
             evolution.validatePerturbed = e.at("validatePerturbed").boolean();
@@ -657,6 +657,12 @@ class Reader {
         if (e.has("trainPushLeast")) {
             if (!e.has("trainPush")) e.at("trainPushLeast").fail("sizes nothing without trainPush");
             evolution.trainPushLeast = e.at("trainPushLeast").positive();
+        }
+        if (e.has("trainSlopeLeast")) {
+            if (!e.has("trainSlope")) {
+                e.at("trainSlopeLeast").fail("sizes nothing without trainSlope");
+            }
+            evolution.trainSlopeLeast = e.at("trainSlopeLeast").positive();
         }
         if (e.has("trainPushes")) {
             if (!e.has("trainPush")) e.at("trainPushes").fail("counts nothing without trainPush");

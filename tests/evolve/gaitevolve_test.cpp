@@ -724,11 +724,11 @@ TEST_F(Gaitevolve, ARunTakesTheBodysRecipeForWhatItsCommandLineLeavesUnsaid) {
     writeFile(
         path("recipe.json"), soundWith([](nlohmann::json& b) {
             b["evolution"] = {
-                {"fitness", "progress"}, {"trainSeconds", 0.2},  {"trainSecondsGenerations", 3},
-                {"trainPush", 1.5},      {"trainSlope", 2},      {"validatePerturbed", true},
-                {"trainRamp", true},     {"travelWeight", 4.5},  {"restarts", false},
-                {"popsize", 4},          {"starts", 2},          {"trainPushWays", "sideways"},
-                {"trainPushes", 2},      {"trainPushLeast", 0.5}};
+                {"fitness", "progress"}, {"trainSeconds", 0.2},   {"trainSecondsGenerations", 3},
+                {"trainPush", 1.5},      {"trainSlope", 2},       {"validatePerturbed", true},
+                {"trainRamp", true},     {"travelWeight", 4.5},   {"restarts", false},
+                {"popsize", 4},          {"starts", 2},           {"trainPushWays", "sideways"},
+                {"trainPushes", 2},      {"trainPushLeast", 0.5}, {"trainSlopeLeast", 0.25}};
         }));
     const Args tiny = {"--generations", "1", "--body", "recipe.json", "--seconds", "0.5"};
     succeed(Args{"run", "--out", "unsaid"} + tiny);
@@ -749,6 +749,7 @@ TEST_F(Gaitevolve, ARunTakesTheBodysRecipeForWhatItsCommandLineLeavesUnsaid) {
     EXPECT_EQ(unsaidSettings.value("train_push_ways", ""), "sideways");
     EXPECT_EQ(unsaidSettings.value("train_pushes", 0), 2);
     EXPECT_EQ(unsaidSettings.value("train_push_least", 0.0), 0.5);
+    EXPECT_EQ(unsaidSettings.value("train_slope_least", 0.0), 0.25);
 
     succeed(Args{"run", "--out", "said", "--fitness", "walk", "--train-seconds", "0.3",
                  "--train-push", "0", "--train-slope", "1", "--validation", "plain",
@@ -771,6 +772,7 @@ TEST_F(Gaitevolve, ARunTakesTheBodysRecipeForWhatItsCommandLineLeavesUnsaid) {
     EXPECT_FALSE(saidSettings.contains("train_push_ways"));
     EXPECT_FALSE(saidSettings.contains("train_pushes"));
     EXPECT_FALSE(saidSettings.contains("train_push_least"));
+    EXPECT_TRUE(saidSettings.contains("train_slope_least"));  // its slopes stay, if smaller
 
     // The recipe's perturbed validation falls away with its perturbations.
     succeed(Args{"run", "--out", "flat", "--train-push", "0", "--train-slope", "0"} + tiny);

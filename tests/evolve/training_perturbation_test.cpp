@@ -88,6 +88,20 @@ TEST(TrainingPerturbation, ALeastPushLiftsTheSameDrawsSizes) {
     }
 }
 
+// A least slope is the same draw lifted away from the flat: up or down as
+// it was, from half the steepest to the steepest.
+TEST(TrainingPerturbation, ALeastSlopeLiftsTheSameDrawAwayFromTheFlat) {
+    TrainingPerturbations half = kEvery;
+    half.slopeLeast = 0.5;
+    for (std::int64_t start = 0; start < 200; ++start) {
+        const StartKey key{7, 3, start};
+        const double any = trainingPerturbation(kEvery, key, 20).slopeDegrees;
+        const double lifted = trainingPerturbation(half, key, 20).slopeDegrees;
+        EXPECT_EQ(std::signbit(lifted), std::signbit(any)) << start;
+        EXPECT_NEAR(std::abs(lifted), 3 + std::abs(any) / 2, 1e-12) << start;
+    }
+}
+
 // More pushes an episode: the first is the one push a run of one gets, the
 // others draw on their own, and they come in the order they strike.
 TEST(TrainingPerturbation, MorePushesAddToTheFirstInTimeOrder) {

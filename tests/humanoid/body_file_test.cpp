@@ -230,6 +230,8 @@ const DamagedRow kDamaged[] = {
      "evolution.trainPushes: counts nothing without trainPush"},
     {"pushes sized without pushes", [](json& j) { j["evolution"] = {{"trainPushLeast", 0.5}}; },
      "evolution.trainPushLeast: sizes nothing without trainPush"},
+    {"slopes sized without slopes", [](json& j) { j["evolution"] = {{"trainSlopeLeast", 0.5}}; },
+     "evolution.trainSlopeLeast: sizes nothing without trainSlope"},
     {"validation said twice",
      [](json& j) { j["evolution"] = {{"validatePerturbed", true}, {"validation", "sturdy"}}; },
      "evolution.validation: says what validatePerturbed says; give one of them"},

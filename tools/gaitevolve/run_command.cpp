@@ -398,6 +398,7 @@ RunCommand::RunCommand(CLI::App& app)
         rangeOptions.push_back(option);
         if (range.member == &TrainingPerturbations::firstSeconds) trainSecondsOption = option;
         if (range.member == &TrainingPerturbations::pushLeast) pushLeastOption = option;
+        if (range.member == &TrainingPerturbations::slopeLeast) slopeLeastOption = option;
     }
     pushesOption = command
                        ->add_option("--train-pushes", t.pushCount,

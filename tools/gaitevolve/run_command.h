@@ -92,6 +92,7 @@ class RunCommand {
     CLI::Option* startsOption = nullptr;
     CLI::Option* pushWaysOption = nullptr;
     CLI::Option* pushLeastOption = nullptr;
+    CLI::Option* slopeLeastOption = nullptr;
     CLI::Option* pushesOption = nullptr;
     CLI::Option* trainSecondsOption = nullptr;
     std::vector<CLI::Option*> rangeOptions;  // one for each of kTrainingRanges

@@ -90,6 +90,13 @@ void RunCommand::followRecipe(RunSettings& run) const {
         run.training.pushLeast = 0;
         run.training.pushWays = PushWays::Any;
     }
+    if (run.training.slopeDegrees == 0 && run.training.slopeLeast != 0) {
+        if (*slopeLeastOption) {
+            throw UsageError(
+                "--train-slope-least: there are no slopes to size without --train-slope");
+        }
+        run.training.slopeLeast = 0;  // the recipe's falls away with its slopes
+    }
     if (!*validationOption && recipe.validatePerturbed) run.validation = Validation::Perturbed;
     choose(recipe.validation, kValidationNames, "validation", validationOption, run.validation);
     if (!*rampOption && recipe.trainRamp) run.training.ramp = true;
