@@ -60,9 +60,9 @@ TEST(EvolvedWalker, WalksUnheldOnHeldOutStarts) {
         ++upright;
         EXPECT_GT(r.footLifts, 25) << "start " << k;  // strides, not a shuffle
     }
-    // Measured: upright on 8 of 8 (40 or 41 foot lifts), 57.4 units on average.
+    // Measured: upright on 8 of 8 (40 foot lifts each), 73.3 units on average.
     EXPECT_GE(upright, 7);
-    EXPECT_GT(travelled, 50);
+    EXPECT_GT(travelled, 64);
 }
 
 // The lab's figure cannot stand even rigid. In the lab's world its thighs,
