@@ -243,9 +243,9 @@ struct BodyDefinition {
         long long trainSecondsGenerations = 0;
         // The training perturbations' ranges (0: none).
         double trainPush = 0;
-        double trainPushLeast = 0;   // the least push, a share of trainPush
-        double trainSlopeLeast = 0;  // the least slope, a share of trainSlope
+        double trainPushLeast = 0;  // the least push, a share of trainPush
         double trainSlope = 0;
+        double trainSlopeLeast = 0;  // the least slope, a share of trainSlope
         double trainMass = 0;
         double trainNoise = 0;
         // Which way the pushes go (empty: any way round), and how many an

@@ -38,12 +38,13 @@ void RunCommand::followRecipe(RunSettings& run) const {
         if (!found) refuse(field, "unknown '" + word + "' (one of " + names.words() + ")");
         if (!*said) value = *found;
     };
-    // What shapes pushes is refused on a command line without them; a
-    // recipe's falls away with its pushes.
-    const auto withoutPushes = [](const CLI::Option* said, const char* option, const char* verb) {
+    // What shapes pushes or slopes is refused on a command line without
+    // them; a recipe's falls away with them.
+    const auto without = [](const CLI::Option* said, const char* option, const char* verb,
+                            const char* what, const char* theirs) {
         if (*said) {
-            throw UsageError(std::string(option) + ": there are no pushes to " + verb +
-                             " without --train-push");
+            throw UsageError(std::string(option) + ": there are no " + what + " to " + verb +
+                             " without " + theirs);
         }
     };
     if (!episode.fitness && !recipe.fitness.empty()) {
@@ -80,9 +81,14 @@ void RunCommand::followRecipe(RunSettings& run) const {
     }
     if (!*pushesOption && recipe.trainPushes != 0) run.training.pushCount = recipe.trainPushes;
     if (run.training.pushSize == 0) {
+        const auto withoutPushes = [&without](const CLI::Option* said, const char* option,
+                                              const char* verb) {
+            without(said, option, verb, "pushes", "--train-push");
+        };
         if (run.training.pushCount != 1) withoutPushes(pushesOption, "--train-pushes", "count");
-        if (run.training.pushLeast != 0)
+        if (run.training.pushLeast != 0) {
             withoutPushes(pushLeastOption, "--train-push-least", "size");
+        }
         if (run.training.pushWays != PushWays::Any) {
             withoutPushes(pushWaysOption, "--train-push-ways", "aim");
         }
@@ -91,11 +97,8 @@ void RunCommand::followRecipe(RunSettings& run) const {
         run.training.pushWays = PushWays::Any;
     }
     if (run.training.slopeDegrees == 0 && run.training.slopeLeast != 0) {
-        if (*slopeLeastOption) {
-            throw UsageError(
-                "--train-slope-least: there are no slopes to size without --train-slope");
-        }
-        run.training.slopeLeast = 0;  // the recipe's falls away with its slopes
+        without(slopeLeastOption, "--train-slope-least", "size", "slopes", "--train-slope");
+        run.training.slopeLeast = 0;
     }
     if (!*validationOption && recipe.validatePerturbed) run.validation = Validation::Perturbed;
     choose(recipe.validation, kValidationNames, "validation", validationOption, run.validation);
