@@ -470,10 +470,12 @@ Checkpoint RunDirectory::readCheckpoint() const {
                           std::to_string(kOldestCheckpointVersion) + " to " +
                           std::to_string(kCheckpointVersion) + "); resume it with that version");
     }
-    // The shorter header: openGenerations names a header of other columns.
+    // At least the shorter header (openGenerations names a header of other
+    // columns) and at most the run's own, longer with validation, and its
+    // rows: a run stopped inside generation 0 vouches for its header alone.
     const std::uint64_t header = headerLine(false).size();
-    const std::uint64_t most =
-        header + kLongestRow * static_cast<std::uint64_t>(checkpoint.generation);
+    const std::uint64_t most = headerLine(runSettings).size() +
+                               kLongestRow * static_cast<std::uint64_t>(checkpoint.generation);
     if (checkpoint.generationsBytes < header || checkpoint.generationsBytes > most) {
         throw RecordError(path +
                           ": generations-bytes: " + std::to_string(checkpoint.generationsBytes) +

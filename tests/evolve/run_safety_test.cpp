@@ -226,6 +226,36 @@ TEST_F(RunSafety, ARunThatDiedBeforeItsFirstCheckpointResumesFromNothing) {
     EXPECT_EQ(treeOf(path("r")), before);
 }
 
+// A run killed after its first checkpoint and before generation 0 was
+// written resumes into the run never stopped, with validation (whose csv
+// header is longer) and without.
+TEST_F(RunSafety, ARunKilledDuringGenerationZeroResumes) {
+    // Generation 0 long enough (a few hundred ms) to be killed inside.
+    const Args slow = {"--seed", "3", "--workers", "1", "--body", "sound",
+                       "--seconds", "20", "--starts", "1", "--popsize", "48"};
+    for (const char* validate : {"2", "0"}) {
+        SCOPED_TRACE(std::string("--validate ") + validate);
+        const std::string whole = std::string("whole-") + validate;
+        const std::string r = std::string("r-") + validate;
+        succeed(Args{"run", "--out", whole, "--generations", "2", "--validate", validate} + slow);
+        const pid_t tool = process::start(
+            GAITEVOLVE_PATH,
+            Args{"run", "--out", r, "--generations", "2", "--validate", validate} + slow, dir,
+            path(r + ".out"), path(r + ".err"), 120);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!std::filesystem::exists(path(r + "/checkpoint")) &&
+               std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        stop(tool);
+        ASSERT_EQ(lineCount(readFile(path(r + "/generations.csv"))), 1)
+            << "generation 0 ended before the kill; the case tests nothing";
+        const process::Result resumed = run({"resume", r, "--generations", "2"});
+        EXPECT_EQ(resumed.status, 0) << resumed.err;
+        expectSameRun(r, whole);
+    }
+}
+
 // A csv removed while the run goes on is written again from the run's own
 // copy, with one line, and no row is lost.
 TEST_F(RunSafety, ACsvRemovedMidRunIsWrittenAgain) {
