@@ -3,7 +3,11 @@
 // as the run that was never stopped: the same csv (but wall_seconds), the
 // same champion and the same best/ networks, with every checkpoint whole,
 // no temporary left and no worker outliving its master. A third of the
-// kills wait for a temporary to appear, to land inside an atomic write.
+// kills wait for a temporary to appear, to land inside an atomic write, and
+// every round's first kill lands inside generation 0, after the first
+// checkpoint: the moment a run is most often stopped by a user who has
+// just seen it start. Each case is a run of other settings: validation and
+// its longer csv, the tool's own defaults, GA without validation.
 
 #include <dirent.h>
 #include <gtest/gtest.h>
@@ -14,6 +18,7 @@
 #include <chrono>
 #include <filesystem>
 #include <optional>
+#include <ostream>
 #include <random>
 #include <string>
 #include <thread>
@@ -27,10 +32,16 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kGenerations = 100;
-// Bounds on the whole loop, whichever comes first.
+// Bounds on each case's loop, whichever comes first.
 constexpr int kMostKills = 200;
-constexpr auto kMostTime = std::chrono::seconds(25);
+constexpr auto kMostTime = std::chrono::seconds(20);
+
+struct RunCase {
+    const char* name;
+    Args options;
+    int generations;
+};
+void PrintTo(const RunCase& c, std::ostream* out) { *out << c.name; }
 
 // Any file under `dir` named like a temporary of an atomic write.
 bool holdsTemporary(const std::string& dir) {
@@ -42,33 +53,32 @@ bool holdsTemporary(const std::string& dir) {
     return false;
 }
 
-class CrashConsistency : public Gaitevolve {
+class CrashConsistency : public Gaitevolve, public ::testing::WithParamInterface<RunCase> {
   protected:
-    // Few confirmation starts: a generation's writes stay a good share of
-    // its time, so that kills land inside them.
-    const Args options = Args{"--seed", "11", "--workers", "2", "--confirm", "5"} + kTiny;
+    const Args options = Args{"--seed", "11", "--workers", "2"} + GetParam().options;
+    const int generations = GetParam().generations;
 
     // The command that carries the run on from where it stands, and how
     // many generations it has left to run.
     Args nextCommand(long long& left) const {
-        left = kGenerations;
+        left = generations;
         if (!std::filesystem::exists(path("r/run.json"))) {
             std::filesystem::remove_all(path("r"));
-            return Args{"run", "--out", "r", "--generations", std::to_string(kGenerations)} +
+            return Args{"run", "--out", "r", "--generations", std::to_string(generations)} +
                    options;
         }
         long long done = 0;
         if (std::filesystem::exists(path("r/checkpoint"))) {
             done = parseCheckpoint(readFile(path("r/checkpoint"))).generation;
         }
-        left = kGenerations - done;
+        left = generations - done;
         return {"resume", "r", "--generations", std::to_string(left)};
     }
 };
 
-TEST_F(CrashConsistency, ARunKilledAtRandomMomentsResumesIntoTheRunNeverStopped) {
+TEST_P(CrashConsistency, ARunKilledAtRandomMomentsResumesIntoTheRunNeverStopped) {
     const auto referenceStarted = Clock::now();
-    succeed(Args{"run", "--out", "whole", "--generations", std::to_string(kGenerations)} + options);
+    succeed(Args{"run", "--out", "whole", "--generations", std::to_string(generations)} + options);
     const double wholeMs =
         std::chrono::duration<double, std::milli>(Clock::now() - referenceStarted).count();
     ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
@@ -77,6 +87,7 @@ TEST_F(CrashConsistency, ARunKilledAtRandomMomentsResumesIntoTheRunNeverStopped)
     const auto spent = [&started] { return Clock::now() - started > kMostTime; };
     int kills = 0;
     int temporariesLeft = 0;  // kills that left a temporary for the next writer
+    int zeroKills = 0;        // kills inside generation 0, after the first checkpoint
     int rounds = 0;
     // Rounds of a run killed until it ends, each from nothing, until the
     // kills or the time are used up.
@@ -91,7 +102,12 @@ TEST_F(CrashConsistency, ARunKilledAtRandomMomentsResumesIntoTheRunNeverStopped)
             const pid_t tool = process::start(GAITEVOLVE_PATH, command, dir, path("out.txt"),
                                               path("err.txt"), 120);
             if (!last) {
-                if (kills % 3 == 2) {
+                if (command[0] == "run") {
+                    // Inside generation 0, once the first checkpoint is written.
+                    const auto until = Clock::now() + std::chrono::milliseconds(2000);
+                    while (!std::filesystem::exists(path("r/checkpoint")) && Clock::now() < until) {
+                    }
+                } else if (kills % 3 == 2) {
                     // Inside an atomic write, if one comes soon.
                     const auto until = Clock::now() + std::chrono::milliseconds(500);
                     while (!holdsTemporary(path("r")) && Clock::now() < until) {
@@ -99,7 +115,7 @@ TEST_F(CrashConsistency, ARunKilledAtRandomMomentsResumesIntoTheRunNeverStopped)
                 } else {
                     // Anywhere from before it starts to a third of what is
                     // left, so that a round ends only after several kills.
-                    const double longest = wholeMs * static_cast<double>(left) / kGenerations / 3;
+                    const double longest = wholeMs * static_cast<double>(left) / generations / 3;
                     const double delay = std::uniform_real_distribution<double>(0, longest)(random);
                     std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(delay));
                 }
@@ -109,13 +125,15 @@ TEST_F(CrashConsistency, ARunKilledAtRandomMomentsResumesIntoTheRunNeverStopped)
             ASSERT_TRUE(status.has_value()) << process::commandLine(command) << " hung";
             if (WIFSIGNALED(*status)) {
                 ++kills;
+                zeroKills += std::filesystem::exists(path("r/checkpoint")) &&
+                             lineCount(readFile(path("r/generations.csv"))) == 1;
                 temporariesLeft += holdsTemporary(path("r"));
             } else {
                 // It finished before the kill came, or this was the last one.
                 ASSERT_EQ(WEXITSTATUS(*status), 0) << process::commandLine(command) << "\n"
                                                    << readFile(path("err.txt"));
                 finished =
-                    parseCheckpoint(readFile(path("r/checkpoint"))).generation == kGenerations;
+                    parseCheckpoint(readFile(path("r/checkpoint"))).generation == generations;
             }
             // The workers of a killed master see their job stream end and leave.
             const auto deadline = Clock::now() + std::chrono::seconds(5);
@@ -135,10 +153,25 @@ TEST_F(CrashConsistency, ARunKilledAtRandomMomentsResumesIntoTheRunNeverStopped)
     RecordProperty("kills", kills);
     RecordProperty("rounds", rounds);
     RecordProperty("temporariesLeft", temporariesLeft);
+    RecordProperty("zeroKills", zeroKills);
     // A sanitizer build on a loaded machine manages a few dozen in the time.
     EXPECT_GE(kills, 10);
     EXPECT_GE(temporariesLeft, 1);
+    EXPECT_GE(zeroKills, 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, CrashConsistency,
+    ::testing::Values(
+        // Few confirmation starts: a generation's writes stay a good share
+        // of its time, so that kills land inside them.
+        RunCase{"validated", Args{"--confirm", "5"} + kTiny, 100},
+        // The walker, its recipe and the validation and confirmation of a
+        // run given nothing but its budget; slower generations, so fewer.
+        RunCase{"defaults", Args{"--seconds", "6"}, 12},
+        RunCase{"ga_unvalidated", Args{"--algo", "ga", "--validate", "0", "--fitness", "stand"} + kTiny,
+                100}),
+    [](const ::testing::TestParamInfo<RunCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace gaitlab
