@@ -128,6 +128,11 @@ TEST_P(CrashConsistency, ARunKilledAtRandomMomentsResumesIntoTheRunNeverStopped)
                 zeroKills += std::filesystem::exists(path("r/checkpoint")) &&
                              lineCount(readFile(path("r/generations.csv"))) == 1;
                 temporariesLeft += holdsTemporary(path("r"));
+                // The checkpoint is a generation's last write: killed after
+                // the last one, the run is whole.
+                finished = std::filesystem::exists(path("r/checkpoint")) &&
+                           parseCheckpoint(readFile(path("r/checkpoint"))).generation ==
+                               generations;
             } else {
                 // It finished before the kill came, or this was the last one.
                 ASSERT_EQ(WEXITSTATUS(*status), 0) << process::commandLine(command) << "\n"
