@@ -132,7 +132,7 @@ void onReshape(int width, int height) {
     // ffmpeg shares the terminal's signals: one that ended it is ours too.
     if (gRecordingStopped != 0) abandonRecording(c);
     const int status = c.frames->finish();
-    quit(c, status);
+    quit(c, status != 0 ? status : c.scene->quitStatus());
 }
 
 // The window closed by its title bar's button while recording.
@@ -167,7 +167,7 @@ void actOn(ShellContext& c, KeyResult result) {
             // The scene tears down its objects, then its world; a recording
             // not yet complete is abandoned.
             if (c.frames) abandonRecording(c);
-            quit(c, 0);
+            quit(c, c.scene->quitStatus());
         case KeyResult::Screenshot:
             c.screenshotPending = true;
             glutPostRedisplay();

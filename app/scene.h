@@ -47,6 +47,10 @@ class Scene {
     // Whether the scene has played all it has to show; a recording of the
     // window ends there.
     virtual bool finished() const { return false; }
+    // The status a quit ends the program with: 0, or non-zero when a file
+    // the scene was asked to write could not be, so that a script sees the
+    // failure its line on standard error told a person.
+    virtual int quitStatus() const { return 0; }
 };
 
 }  // namespace gaitlab

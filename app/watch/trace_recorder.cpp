@@ -55,6 +55,7 @@ void TraceRecorder::ended(const EpisodeResult&) {
         // traced again.
         std::fprintf(stderr, "gaitlab: %s\n", error.what());
         done = true;
+        writeFailed = true;
     }
     file.reset();
 }

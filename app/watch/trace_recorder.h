@@ -29,6 +29,7 @@ class TraceRecorder : public WatchObserver {
     void ended(const EpisodeResult& result) override;
 
     bool written() const { return done; }
+    bool failed() const override { return writeFailed; }
 
   private:
     void begin();
@@ -39,6 +40,7 @@ class TraceRecorder : public WatchObserver {
     std::unique_ptr<PendingFile> file;
     std::unique_ptr<TraceWriter> writer;
     bool done = false;
+    bool writeFailed = false;
 };
 
 }  // namespace gaitlab

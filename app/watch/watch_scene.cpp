@@ -72,6 +72,8 @@ float WatchScene::laneOffset(int lane) const {
     return (static_cast<float>(lane) - static_cast<float>(lanes() - 1) / 2.0f) * kLaneSpacing;
 }
 
+int WatchScene::quitStatus() const { return observer && observer->failed() ? kWriteFailedStatus : 0; }
+
 bool WatchScene::finished() const {
     return std::all_of(lanesPlayed.begin(), lanesPlayed.end(),
                        [](const Lane& lane) { return lane.episode->done(); });

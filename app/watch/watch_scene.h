@@ -26,6 +26,8 @@ class WatchObserver : public EpisodeObserver {
         (void)time, (void)sideways, (void)forward;
     }
     virtual void ended(const EpisodeResult& result) { (void)result; }
+    // Whether something it was to write could not be written.
+    virtual bool failed() const { return false; }
 };
 
 // One network to play: its name on the display line, its episode and weights.
@@ -60,6 +62,8 @@ struct WatchSettings {
 class WatchScene : public Scene {
   public:
     static constexpr int kMostLanes = 4;
+    // The status of a file that could not be written, as before the window opens.
+    static constexpr int kWriteFailedStatus = 2;
     static constexpr float kLaneSpacing = 5.0f;
     static constexpr double kFirstPush = 1.0;  // units a second
     static constexpr double kPushStep = 0.5;
@@ -91,6 +95,8 @@ class WatchScene : public Scene {
     // The middle of the lanes across, and the torsos' mean along z.
     std::optional<std::array<dReal, 3>> cameraFocus() const override;
     bool finished() const override;
+    // kWriteFailedStatus once the observer failed to write what it was for.
+    int quitStatus() const override;
 
     int lanes() const { return static_cast<int>(lanesPlayed.size()); }
     const Episode& current(int lane = 0) const { return *lanesPlayed[lane].episode; }
