@@ -1,8 +1,11 @@
 #include "app/video_recorder.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -76,6 +79,33 @@ bool writeAll(int fd, const unsigned char* data, std::size_t size) {
 
 constexpr const char* kEncoder = "ffmpeg";
 
+// Removes the temporaries of recordings to the same target that no living
+// recording holds: those of one killed (SIGKILL, a crash) before it could
+// remove its own. `prefix` is "<target>.tmp.", `own` this recording's.
+void removeAbandonedTemporaries(const std::string& prefix, const std::string& own) {
+    const std::size_t slash = prefix.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : prefix.substr(0, slash);
+    const std::string stem = prefix.substr(slash == std::string::npos ? 0 : slash + 1);
+    DIR* listing = ::opendir(dir.c_str());
+    if (!listing) return;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string name = entry->d_name;
+        // Exactly our naming: the stem and six letters or digits.
+        if (name.size() != stem.size() + 6 || name.compare(0, stem.size(), stem) != 0) continue;
+        const std::string path = dir + "/" + name;
+        if (path == own) continue;
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat status;
+        if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            ::unlink(path.c_str());
+        }
+        ::close(fd);
+    }
+    ::closedir(listing);
+}
+
 }  // namespace
 
 VideoRecorder::VideoRecorder(std::string path, bool overwrite, int framesPerSecond)
@@ -98,6 +128,11 @@ VideoRecorder::VideoRecorder(std::string path, bool overwrite, int framesPerSeco
                                     " is not installed (scripts/deps.sh installs it)");
     }
     output = std::make_unique<PendingFile>(this->path);
+    const std::string& temporary = output->temporaryPath();
+    temporaryLock = ::open(temporary.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (temporaryLock >= 0 && ::flock(temporaryLock, LOCK_EX | LOCK_NB) == 0) {
+        removeAbandonedTemporaries(temporary.substr(0, temporary.size() - 6), temporary);
+    }
 }
 
 VideoRecorder::~VideoRecorder() {
@@ -114,6 +149,8 @@ VideoRecorder::~VideoRecorder() {
         while (::waitpid(encoder, &status, 0) < 0 && errno == EINTR) {
         }
     }
+    if (encoderErrors >= 0) ::close(encoderErrors);
+    if (temporaryLock >= 0) ::close(temporaryLock);
 }
 
 bool VideoRecorder::start(int frameWidth, int frameHeight) {
@@ -148,9 +185,13 @@ bool VideoRecorder::start(int frameWidth, int frameHeight) {
     for (std::string& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
 
+    if (encoderErrors < 0) encoderErrors = ::memfd_create("ffmpeg-stderr", MFD_CLOEXEC);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[0], STDIN_FILENO);
+    if (encoderErrors >= 0) {
+        posix_spawn_file_actions_adddup2(&actions, encoderErrors, STDERR_FILENO);
+    }
     const int error = posix_spawnp(&encoder, kEncoder, &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     ::close(fds[0]);
@@ -192,6 +233,27 @@ int VideoRecorder::waitForEncoder() {
     return 128 + WTERMSIG(status);
 }
 
+std::string VideoRecorder::encoderSaid() const {
+    if (encoderErrors < 0) return "";
+    // Its last words are what went wrong; the rest is context.
+    constexpr off_t kTail = 4096;
+    const off_t size = ::lseek(encoderErrors, 0, SEEK_END);
+    if (size <= 0) return "";
+    const off_t from = size > kTail ? size - kTail : 0;
+    std::string text(static_cast<std::size_t>(size - from), '\0');
+    const ssize_t got = ::pread(encoderErrors, text.data(), text.size(), from);
+    if (got <= 0) return "";
+    text.resize(static_cast<std::size_t>(got));
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) {
+        text.pop_back();
+    }
+    const std::size_t start = text.find_last_of("\r\n");
+    std::string last = start == std::string::npos ? text : text.substr(start + 1);
+    constexpr std::size_t kLongest = 200;
+    if (last.size() > kLongest) last = last.substr(0, kLongest) + "...";
+    return last;
+}
+
 int VideoRecorder::finish() {
     if (finished) return failed ? 1 : 0;
     finished = true;
@@ -203,9 +265,10 @@ int VideoRecorder::finish() {
     }
     const int status = waitForEncoder();
     if (status != 0 || failed) {
-        std::fprintf(stderr,
-                     "gaitlab: %s failed (exit status %d) after %d frames; %s not written\n",
-                     kEncoder, status, frames, path.c_str());
+        const std::string said = encoderSaid();
+        std::fprintf(stderr, "gaitlab: %s failed (exit status %d) after %d frames%s%s; %s not written\n",
+                     kEncoder, status, frames, said.empty() ? "" : ": ", said.c_str(),
+                     path.c_str());
         failed = true;
         output.reset();
         return 1;

@@ -18,6 +18,11 @@ namespace gaitlab {
 //
 // .mp4, .mov and .mkv get H.264 in yuv420p, which every player takes; .webm
 // VP9; .avi and .gif what ffmpeg picks for them.
+//
+// ffmpeg's own words go to memory, not the terminal: a failure is one line
+// of ours that ends with ffmpeg's last one. The temporary is locked while a
+// recording lives, so that a later recording to the same path can tell a
+// killed one's temporary from a running one's, and removes it.
 class VideoRecorder : public FrameSink {
   public:
     // Checks everything that can be checked before a window opens: a video
@@ -40,11 +45,15 @@ class VideoRecorder : public FrameSink {
   private:
     bool start(int width, int height);
     int waitForEncoder();
+    // The last line ffmpeg wrote to its standard error, if any.
+    std::string encoderSaid() const;
 
     std::string path;
     std::string format;  // ffmpeg's muxer name
     int framesPerSecond;
     std::unique_ptr<PendingFile> output;  // ffmpeg writes into its temporary
+    int temporaryLock = -1;  // held on the temporary while this recording lives
+    int encoderErrors = -1;  // an in-memory file that takes ffmpeg's standard error
     pid_t encoder = -1;
     int pipeToEncoder = -1;
     int width = 0, height = 0;

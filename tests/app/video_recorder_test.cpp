@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -102,6 +103,8 @@ TEST_F(VideoRecorderTest, OverwriteReplacesOnlyOnceComplete) {
     EXPECT_NE(probe(path).find("nb_read_frames=12"), std::string::npos);
 }
 
+// ffmpeg's own words stay off the terminal: the one line is ours, and ends
+// with what ffmpeg said last.
 TEST_F(VideoRecorderTest, AFailingEncoderIsOneLineAndLeavesNothing) {
     const std::string path = dir + "/v.mp4";
     VideoRecorder recorder(path, false);
@@ -112,9 +115,38 @@ TEST_F(VideoRecorderTest, AFailingEncoderIsOneLineAndLeavesNothing) {
         accepted = recorder.addFrame(frame(33, 33, 0).data(), 33, 33);
     EXPECT_NE(recorder.finish(), 0);
     const std::string err = ::testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("gaitlab: ffmpeg failed"), std::string::npos) << err;
+    EXPECT_EQ(err.rfind("gaitlab: ffmpeg failed (exit status ", 0), 0u) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_NE(err.find(" frames: Error"), std::string::npos) << err;  // ffmpeg's reason
+    EXPECT_NE(err.find("; " + path + " not written\n"), std::string::npos) << err;
     EXPECT_FALSE(std::filesystem::exists(path));
     EXPECT_EQ(entries(), 0u);
+}
+
+// A recording killed outright leaves its temporary; the next recording to
+// the same path removes it, but not a running recording's, nor anything
+// not of that naming.
+TEST_F(VideoRecorderTest, ARecordingRemovesTemporariesThatKilledOnesLeft) {
+    const std::string path = dir + "/v.mp4";
+    const std::string killed = path + ".tmp.Ab3dE9";
+    const std::string other = dir + "/w.mp4.tmp.Ab3dE9";
+    const std::string longer = path + ".tmp.Ab3dE9x";
+    for (const std::string& file : {killed, other, longer}) std::ofstream(file) << "partial";
+    // A recording that is still going holds its temporary locked.
+    VideoRecorder running(path, false);
+    {
+        VideoRecorder next(path, false);
+        EXPECT_FALSE(std::filesystem::exists(killed));
+        EXPECT_TRUE(std::filesystem::exists(other));
+        EXPECT_TRUE(std::filesystem::exists(longer));
+        // Two recordings' temporaries (both live), w's and the longer name.
+        EXPECT_EQ(entries(), 4u);
+        ::testing::internal::CaptureStderr();
+    }
+    ::testing::internal::GetCapturedStderr();
+    for (int i = 0; i < 6; ++i) ASSERT_TRUE(running.addFrame(frame(32, 32, 3).data(), 32, 32));
+    EXPECT_EQ(running.finish(), 0);
+    EXPECT_NE(probe(path).find("nb_read_frames=6"), std::string::npos);
 }
 
 TEST_F(VideoRecorderTest, AnAbandonedRecordingLeavesNothing) {
