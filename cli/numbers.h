@@ -27,7 +27,9 @@ inline CLI::Validator realWithin(double low, double high) {
             char* end = nullptr;
             errno = 0;
             const double x = std::strtod(start, &end);
-            const bool whole = end != start && *end == '\0';
+            // ERANGE: a value too small to hold came back as 0 (or a
+            // denormal), which would mean "none" for many options.
+            const bool whole = end != start && *end == '\0' && errno != ERANGE;
             if (whole && std::isfinite(x) && x >= low && x <= high) return "";
             return "'" + text + "' is not a number from " + writtenNumber(low) + " to " +
                    writtenNumber(high);

@@ -435,6 +435,8 @@ TEST_F(RunSafety, NumbersOutOfRangeAreRefusedReadably) {
         {{"--minutes", "nan"}, "--minutes: 'nan' is not a number from 0.001 to 10000000"},
         {{"--seconds", "nan"}, "--seconds: 'nan' is not a number from 0.1 to 3600"},
         {{"--seconds", "inf"}, "--seconds: 'inf' is not a number from 0.1 to 3600"},
+        // Too small to hold: it would read as 0, which means none.
+        {{"--train-seconds", "1e-400"}, "--train-seconds: '1e-400' is not a number from 0 to"},
         {{"--sigma", "nan"}, "--sigma: 'nan' is not a number from 1e-06 to 100"},
         {{"--popsize", "1"}, "--popsize: '1' is not a whole number from 2 to 1048576"},
         {{"--seed", "-1"}, "--seed: '-1' is not a seed"},
