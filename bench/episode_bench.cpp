@@ -68,9 +68,9 @@ BENCHMARK(BM_Episode)
     ->UseRealTime();
 
 // A walking figure, which has a foot off the ground much of the time and so
-// fewer contacts than a standing one: the champion of the README's 30-minute
-// walk run, in the defaults it was evolved in. Episodes that fall end early;
-// the rate counts only the seconds simulated.
+// fewer contacts than a standing one: the champion of the sound body's
+// 30-minute walk run (docs/walker.md), in the defaults it was evolved in.
+// Episodes that fall end early; the rate counts only the seconds simulated.
 void BM_WalkingEpisode(benchmark::State& state) {
     EpisodeSettings settings;
     settings.body = chooseBody("sound");

@@ -4,9 +4,10 @@
 
 namespace gaitlab {
 
-// champion.net of the README's 30-minute walk run (`gaitevolve run --out
-// runs/walk --minutes 30`, seed 1): a stepping figure, so that the cost of an
-// episode is measured on a walk as well as on a stand.
+// champion.net of the sound body's 30-minute walk run (docs/walker.md,
+// `gaitevolve run --out runs/walk --body sound --minutes 30`, seed 1): a
+// stepping figure, so that the cost of an episode is measured on a walk as
+// well as on a stand.
 inline const std::vector<float> kWalker = {
     0.500593f,  -0.975088f, 2.117335f,  1.505872f,  1.662174f,  0.706825f,  2.252288f,  0.175358f,
     -0.643831f, 0.838812f,  1.101324f,  -0.938989f, -0.857593f, -1.245008f, -0.251304f, -0.021160f,

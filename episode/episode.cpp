@@ -26,7 +26,7 @@ const double kCosMaxTilt = std::cos(M_PI / 4);
 // ranks candidates, so the penalty changes nothing while every candidate
 // falls; once some stay up it weighs staying up against speed. At 20, a
 // walker that stays up beats one twice as fast that falls at 16 s; smaller
-// penalties bred sprinters that fall (see docs/evolution-results.md).
+// penalties bred sprinters that fall (see docs/journal/2026-12-17-fall-penalty.md).
 struct TravelScore {
     double perUnit;  // travelled along +z
     double perUprightSecond;
@@ -38,7 +38,8 @@ constexpr TravelScore kWalkScore{
 // Progress: a walker held against falling sideways learns to step within
 // minutes when time upright pays as much as travel and a fall costs only
 // the time it loses; under the walk score the few falls forward of its
-// first steps cost so much that it mostly stands (docs/evolution-results.md).
+// first steps cost so much that it mostly stands
+// (docs/journal/2026-12-18-teaching-the-walker-to-step.md).
 constexpr TravelScore kProgressScore{
     .perUnit = kProgressTravelWeight, .perUprightSecond = 1, .endedEarly = 0, .perEffort = 0.005};
 // Displacement counts from this time on, and not for this long before an
@@ -52,7 +53,7 @@ constexpr double kLifted = 0.15;
 // A foot that stays on the ground for a second and travels more than this in
 // it is skating. A stepping foot rests on the ground under a second; a silent
 // network's feet creep up to 0.1 units in a second as it settles; a laxer
-// limit let shuffles through (see docs/evolution-results.md).
+// limit let shuffles through (see docs/journal/2026-12-17-skating-limit.md).
 constexpr double kSkateLimitPerSecond = 0.2;
 
 // Where the start's hash puts the torso and how much it shakes the figure.

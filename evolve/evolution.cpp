@@ -209,7 +209,7 @@ Evolution::Generation Evolution::runGeneration(JobRunner& runner, double elapsed
     // A later generation's best that ties the best ever replaces it: a capped
     // score (stand's 20 s) is otherwise kept by the first candidate to reach it
     // on its generation's starts, often a lucky draw (see
-    // docs/evolution-results.md).
+    // docs/journal/2026-12-17-which-best-is-the-champion.md).
     if (fitness[best] >= progress.bestEver) {
         progress.bestEver = fitness[best];
         progress.bestEverWeights = rounded[best];

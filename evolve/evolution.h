@@ -74,12 +74,13 @@ struct RunSettings {
     // it, so that a gait fast on the flat but felled by every other push
     // is not kept over a sturdier one. Sturdy: the best at what a walker
     // that stays up is judged on; training's draws are mostly gentler than
-    // the pushes and slopes it must take (docs/evolution-results.md).
+    // the pushes and slopes it must take
+    // (docs/journal/2027-01-03-pushes-from-the-top.md).
     Validation validation = Validation::Plain;
     // CMA-ES's IPOP restarts. A restart costs a short run hundreds of
     // generations, but the walker's runs are worse without: under scores
     // that change every generation, one search's step size shrinks until
-    // it freezes (docs/evolution-results.md).
+    // it freezes (docs/journal/2027-01-03-eight-starts.md).
     bool restarts = true;
 };
 

@@ -70,7 +70,7 @@ TEST(EvolvedWalker, WalksUnheldOnHeldOutStarts) {
 // of 5 sweeps and sticky contacts: its soles slide from the first second
 // (the skating rule ends 17 of these starts at 1.02 s, none after 1.7 s),
 // and left to go on it topples. Its unit masses are not the cause: in the
-// sound body's world it stands. See docs/evolution-results.md.
+// sound body's world it stands. See docs/journal/2026-12-17-lab-figure-cannot-stand.md.
 TEST(RigidStand, LabBodySlidesOrFallsWithinThreeSecondsOnEveryStart) {
     const std::vector<EpisodeResult> results = rigidStand("lab");
     for (int k = 0; k < kStarts; ++k) {
