@@ -23,8 +23,8 @@ namespace {
 
 using namespace gaitlab;
 
-// Whatever else is thrown (the system refusing a fork or memory, a worker
-// lost) is one line and status 2 too, never an abort.
+// Whatever else is thrown (the system refusing a fork or memory, a job that
+// kept killing its worker) is one line and status 2 too, never an abort.
 constexpr ProgramFailures kFailures{.program = "gaitevolve", .unexpected = kUsageError};
 
 // Every rank meets a mistake made before the ranks join, and rank 0 says
