@@ -9,7 +9,7 @@
 #include <limits>
 #include <string>
 
-#include "episode/run_fields.h"
+#include "names/written_number.h"
 
 namespace gaitlab {
 

@@ -1,16 +1,9 @@
 #include "episode/run_fields.h"
 
 #include <cmath>
-#include <cstdio>
 #include <limits>
 
 namespace gaitlab {
-
-std::string writtenNumber(double x) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.10g", x);
-    return text;
-}
 
 namespace {
 

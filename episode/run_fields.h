@@ -6,11 +6,9 @@
 #include <string>
 #include <vector>
 
-namespace gaitlab {
+#include "names/written_number.h"
 
-// A bound as a person writes it ("0.1", "3600", "1e-06"): every range
-// message, of an option or of run.json, writes its bounds so.
-std::string writtenNumber(double x);
+namespace gaitlab {
 
 // A run.json that is not a run's: one line naming the field
 // ("settings.seconds: -1 is not a number from 0.1 to 3600").

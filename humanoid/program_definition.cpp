@@ -17,11 +17,11 @@ NetDefinition networkFor(const NetRow& row, const BodyDefinition& body) {
 
 namespace {
 
-// What a program row names besides its body: where figures appear, their
-// networks' kind and how the scene is looked at.
+// What a program row names besides its body, whose file holds the program's
+// world too: where figures appear, their networks' kind and how the scene is
+// looked at.
 struct ProgramRow {
     const char* body;
-    WorldSettings world;
     Placing placing;
     Vec3d spot;
     NetRow net;
@@ -32,7 +32,7 @@ ProgramDefinition program(const ProgramRow& row) {
     auto body = std::make_shared<const BodyDefinition>(
         withControl(*builtInBody(row.body), ControlMode::Torque));
     return ProgramDefinition{
-        .world = withBodyPhysics(row.world, *body),
+        .world = withBodyPhysics(WorldSettings{}, *body),
         .body = body,
         .placing = row.placing,
         .spot = row.spot,
@@ -46,7 +46,6 @@ ProgramDefinition program(const ProgramRow& row) {
 const ProgramDefinition& labProgram() {
     static const ProgramDefinition lab = program({
         .body = "lab",
-        .world = kLabWorld,
         .placing = Placing::RandomDrop,
         .spot = {.x = 0.0, .y = 10.0, .z = 0.0},
         .net = kLabNetRow,
@@ -58,7 +57,6 @@ const ProgramDefinition& labProgram() {
 const ProgramDefinition& benchProgram() {
     static const ProgramDefinition bench = program({
         .body = "bench",
-        .world = kBenchWorld,
         .placing = Placing::FixedSpot,
         .spot = {.x = 0.0, .y = 3.5, .z = 0.0},
         .net = kBenchNetRow,

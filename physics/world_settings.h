@@ -36,7 +36,10 @@ struct ContactSurface {
     bool frictionFromLoad;
 };
 
-// Everything in which the programs' physics worlds differ, side by side.
+// Everything in which physics worlds differ, side by side. A program's or an
+// episode's world is its body file's "world" block (bodies/lab.json and
+// bench.json hold the lab's and the bench's), with the crowd options'
+// fields below as its command line sets them.
 struct WorldSettings {
     float gravity;  // along y, world units per second squared
     float erp;      // the solver's error reduction
@@ -59,38 +62,6 @@ struct WorldSettings {
     // defaults (no limit, no layer) unless a crowd option sets them.
     double contactMaxCorrectingSpeed = std::numeric_limits<double>::infinity();
     double contactSurfaceLayer = 0;
-};
-
-// Both programs' contacts: no sliding, a little bounce. Written as floats on
-// purpose, the values the single-precision engine of the original lab took.
-inline constexpr ContactSurface kStickyContact{
-    .friction = std::numeric_limits<double>::infinity(),
-    .bounce = static_cast<float>(0.1),
-    .bounceVelocity = static_cast<float>(0.1),
-    .frictionFromLoad = false,
-};
-
-inline constexpr WorldSettings kLabWorld{
-    .gravity = -39.24f,
-    .erp = 0.8f,
-    // The single-precision engine's default CFM, kept by the lab; a
-    // double-precision engine defaults to 1e-10, so it is set explicitly.
-    .cfm = 1e-5f,
-    .solver = Solver::QuickStep,
-    .iterations = 5,
-    .autoDisable = true,
-    .contact = kStickyContact,
-    .selfContacts = true,
-};
-inline constexpr WorldSettings kBenchWorld{
-    .gravity = -29.43f,
-    .erp = 0.6f,
-    .cfm = 0.01f,
-    .solver = Solver::QuickStep,
-    .iterations = 5,
-    .autoDisable = true,
-    .contact = kStickyContact,
-    .selfContacts = true,
 };
 
 // Bodies rest after this many slow steps, when their squared linear and

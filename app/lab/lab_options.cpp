@@ -6,9 +6,9 @@
 
 #include "app/watch/watch_scene.h"
 #include "app/window_cli.h"
-#include "cli/body_options.h"
 #include "cli/command_line.h"
 #include "cli/numbers.h"
+#include "episode/cli/body_options.h"
 
 namespace gaitlab {
 

@@ -1,10 +1,8 @@
 // gaitlab: humanoids with random networks in a shared world, or, with
 // --watch, one evolved network's scored episode.
-#include <cstdio>
 #include <iostream>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 
 #include "app/glut_shell.h"
 #include "app/hud_scene.h"
@@ -14,14 +12,15 @@
 #include "app/video_recorder.h"
 #include "app/watch/trace_recorder.h"
 #include "app/world_thread.h"
-#include "cli/network_file_error.h"
-#include "io/file_error.h"
+#include "cli/failure_status.h"
 
 namespace {
 
 using namespace gaitlab;
 
-constexpr int kBadFile = 2;
+// The system refusing what the window needs, or the physics engine failing,
+// ends the program as the window's own failures do.
+constexpr ProgramFailures kFailures{.program = "gaitlab", .unexpected = 1};
 
 // Everything is read and every output checked before the window opens.
 [[noreturn]] void watch(const LabOptions& options, char** argv) {
@@ -65,16 +64,7 @@ int main(int argc, char** argv) {
         // Our options are not GLUT's: the window sees only the program's name.
         int glutArgc = 1;
         runGlutShell(glutArgc, argv, labProgram().view, std::move(scene), options.shell);
-    } catch (const NetworkFileError& error) {
-        return reportNetworkFileError("gaitlab", error);
-    } catch (const FileError& error) {
-        std::fprintf(stderr, "gaitlab: %s\n", error.what());
-    } catch (const std::invalid_argument& error) {
-        std::fprintf(stderr, "gaitlab: %s\n", error.what());
-    } catch (const std::exception& error) {
-        // The system refusing what the window needs: one line, never an abort.
-        std::fprintf(stderr, "gaitlab: %s\n", error.what());
-        return 1;
+    } catch (...) {
+        return failureStatus(kFailures);
     }
-    return kBadFile;
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/scene_setup.h"
+#include "humanoid/program_definition.h"
 #include "physics/sim_world.h"
 #include "scene/box_body.h"
 #include "support/recording_renderer.h"
@@ -25,7 +26,7 @@ TEST(GroundSlab, ABoxPressedPastTheThinSlabsMiddleGoesThroughButNotThroughTheDee
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(kSlabNames.name(c.kind)) + " " + std::to_string(c.depth));
-        SimWorld world(kLabWorld);
+        SimWorld world(labProgram().world);
         const auto slab = makeGroundSlab(world, c.kind);
         BoxBody box(world.getWorld(), world.getSpace(), 1, 1, 1);
         box.setPosition(Vec3d{2, top - c.depth, 3});
@@ -40,7 +41,7 @@ TEST(GroundSlab, ABoxPressedPastTheThinSlabsMiddleGoesThroughButNotThroughTheDee
 }
 
 TEST(GroundSlab, TheDeepSlabIsDrawnAsTheThinOne) {
-    SimWorld thinWorld(kLabWorld), deepWorld(kLabWorld);
+    SimWorld thinWorld(labProgram().world), deepWorld(labProgram().world);
     const auto thin = makeGroundSlab(thinWorld, SlabKind::Thin);
     const auto deep = makeGroundSlab(deepWorld, SlabKind::Deep);
     testing::RecordingRenderer a, b;

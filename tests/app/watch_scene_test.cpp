@@ -19,6 +19,7 @@
 #include "episode/trace_writer.h"
 #include "humanoid/body_library.h"
 #include "humanoid/humanoid.h"
+#include "humanoid/program_definition.h"
 #include "io/file_error.h"
 #include "support/recording_renderer.h"
 #include "support/temp_dir.h"
@@ -585,7 +586,7 @@ class FootprintsTest : public ::testing::Test {
     static constexpr double kStanding = -2.5 + 6.02;
 
     FootprintsTest()
-        : world(kLabWorld),
+        : world(labProgram().world),
           figure(world, builtInBody("walker"), Placement{{0, kStanding, 0}, {0, 0, 0}}, nullptr) {}
 
     void placeAt(double x, double y, double z) { figure.setPosition(Vec3d{x, y, z}); }

@@ -299,7 +299,7 @@ TEST_F(LabFigure, StartsLimpAndPositionFollowsTheTorsoOnceStepped) {
 
 class BenchFigure : public HumanoidWorld {
   protected:
-    BenchFigure() : HumanoidWorld(kBenchWorld) {}
+    BenchFigure() : HumanoidWorld(benchProgram().world) {}
 };
 
 TEST_F(BenchFigure, OwnsASineNetworkOfFiveHiddenTensAndDrawsOnlyItsWeights) {

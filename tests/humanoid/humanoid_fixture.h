@@ -36,8 +36,8 @@ struct ProgramCase {
     std::array<double, 8> gains;
 };
 
-inline const ProgramCase kLabCase{"Lab", Program::Lab, &kLabWorld, kLabGains};
-inline const ProgramCase kBenchCase{"Bench", Program::Bench, &kBenchWorld, kBenchGains};
+inline const ProgramCase kLabCase{"Lab", Program::Lab, &labProgram().world, kLabGains};
+inline const ProgramCase kBenchCase{"Bench", Program::Bench, &benchProgram().world, kBenchGains};
 
 inline void PrintTo(const ProgramCase& c, std::ostream* os) { *os << c.name; }
 

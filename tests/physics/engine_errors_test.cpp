@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "humanoid/program_definition.h"
 #include "physics/sim_world.h"
 
 namespace gaitlab {
@@ -19,7 +20,7 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // A box dropped onto a plane for a second of steps: where it ends up.
 std::array<dReal, 3> dropABox() {
-    SimWorld sim(kLabWorld);
+    SimWorld sim(labProgram().world);
     dCreatePlane(sim.getSpace(), 0, 1, 0, 0);
     dBodyID body = dBodyCreate(sim.getWorld());
     dGeomID box = dCreateBox(sim.getSpace(), 1, 1, 1);
@@ -39,7 +40,7 @@ std::array<dReal, 3> dropABox() {
 // and every other world, before and after, steps as if nothing happened.
 TEST(EngineErrors, AStepTheEngineFailsInThrowsAndOtherWorldsGoOn) {
     const std::array<dReal, 3> before = dropABox();
-    auto sim = std::make_unique<SimWorld>(kLabWorld);
+    auto sim = std::make_unique<SimWorld>(labProgram().world);
     dBodyID body = dBodyCreate(sim->getWorld());
     dBodySetAngularVel(body, kNaN, 0, 0);
     try {
@@ -58,7 +59,7 @@ TEST(EngineErrors, AStepTheEngineFailsInThrowsAndOtherWorldsGoOn) {
 }
 
 TEST(EngineErrors, ARunawayBodyIsNamedBeforeTheEngineStepsIt) {
-    SimWorld sim(kLabWorld);
+    SimWorld sim(labProgram().world);
     const struct {
         const char* why;
         void (*set)(dBodyID);

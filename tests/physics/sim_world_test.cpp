@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+#include "humanoid/program_definition.h"
+
 namespace gaitlab {
 namespace {
 
@@ -54,8 +56,8 @@ TEST_P(WorldParametersTest, AreSetOnTheEngineWorld) {
 INSTANTIATE_TEST_SUITE_P(BothPrograms, WorldParametersTest,
                          ::testing::Values(
                              // The lab program keeps the single-precision default CFM.
-                             WorldParameters{"lab", &kLabWorld, -39.24, 0.8, 1e-5},
-                             WorldParameters{"bench", &kBenchWorld, -29.43, 0.6, 0.01}),
+                             WorldParameters{"lab", &labProgram().world, -39.24, 0.8, 1e-5},
+                             WorldParameters{"bench", &benchProgram().world, -29.43, 0.6, 0.01}),
                          [](const auto& info) { return std::string(info.param.program); });
 
 // The world steps exactly the interval it is given, however long: bounds on
@@ -66,8 +68,9 @@ TEST(StepBy, StepsTheGivenIntervalAndCountsIt) {
         double gravity;
         dReal dt;
     } cases[] = {
-        {&kLabWorld, -39.24, 0.001},   {&kLabWorld, -39.24, 1.0 / 60}, {&kLabWorld, -39.24, 0.25},
-        {&kBenchWorld, -29.43, 0.016}, {&kBenchWorld, -29.43, 0.5},
+        {&labProgram().world, -39.24, 0.001}, {&labProgram().world, -39.24, 1.0 / 60},
+        {&labProgram().world, -39.24, 0.25},  {&benchProgram().world, -29.43, 0.016},
+        {&benchProgram().world, -29.43, 0.5},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.dt);
@@ -97,7 +100,7 @@ TEST(AutoDisable, BodyRestsAfterSixStepsWithBothSpeedsAtMostRootOfATenth) {
         {"slide just over", 0.317, 0.0, false},    {"spin just over", 0.0, 0.317, false},
         {"fast spin, no slide", 0.0, 3.0, false},
     };
-    WorldSettings weightless = kLabWorld;
+    WorldSettings weightless = labProgram().world;
     weightless.gravity = 0;
     for (const Drift& c : cases) {
         SCOPED_TRACE(c.what);

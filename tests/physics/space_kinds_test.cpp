@@ -21,7 +21,7 @@ struct SpaceCase {
 };
 
 WorldSettings labWorldWith(const SpaceCase& c) {
-    WorldSettings s = kLabWorld;
+    WorldSettings s = labProgram().world;
     s.space = c.kind;
     s.stepThreads = c.threads;
     return s;
@@ -64,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(StepThreads, OutOfRangeCountsAreRefusedBeforeAnythingIsMade) {
     for (int threads : {0, -1, kMaxStepThreads + 1}) {
         SCOPED_TRACE(threads);
-        WorldSettings s = kLabWorld;
+        WorldSettings s = labProgram().world;
         s.stepThreads = threads;
         EXPECT_THROW(SimWorld{s}, std::invalid_argument);
     }
@@ -79,7 +79,7 @@ long threadsNow() {
 TEST(StepThreads, ThePoolsThreadsComeAndGoWithTheWorld) {
     const long before = threadsNow();
     {
-        WorldSettings s = kLabWorld;
+        WorldSettings s = labProgram().world;
         s.stepThreads = 3;
         SimWorld sim(s);
         sim.stepBy(1.0 / 60);
@@ -93,7 +93,7 @@ TEST(StepThreads, OneBodyFallsAlikeOnOneThreadOrThePool) {
     dReal heights[2];
     const int threads[2] = {1, 2};
     for (int i = 0; i < 2; ++i) {
-        WorldSettings s = kLabWorld;
+        WorldSettings s = labProgram().world;
         s.stepThreads = threads[i];
         SimWorld sim(s);
         dBodyID body = dBodyCreate(sim.getWorld());

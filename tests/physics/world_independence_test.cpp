@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "humanoid/program_definition.h"
 #include "physics/sim_world.h"
 
 namespace gaitlab {
@@ -16,7 +17,7 @@ namespace {
 // process-wide random seed, so a world that did not keep its own would take
 // another world's shuffles.
 WorldSettings reorderingWorld() {
-    WorldSettings settings = kBenchWorld;
+    WorldSettings settings = benchProgram().world;
     settings.gravity = -9.81f;
     settings.erp = 0.2f;
     settings.cfm = 1e-5f;

@@ -116,7 +116,7 @@ TEST_F(SceneObjects, MovingAFallingBoxKeepsItsVelocity) {
     EXPECT_EQ(dBodyGetLinearVel(b->getBody())[1], vy);
     step(1);
     // It falls on from the new place: one step of v += g dt, then p += v dt.
-    const dReal v1 = vy + kLabWorld.gravity * kStepSeconds;
+    const dReal v1 = vy + labProgram().world.gravity * kStepSeconds;
     EXPECT_NEAR(dBodyGetPosition(b->getBody())[1], 20 + v1 * kStepSeconds, 1e-4);
     EXPECT_NEAR(dBodyGetPosition(b->getBody())[0], 3, 1e-9);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <ode/ode.h>
 
+#include "humanoid/program_definition.h"
 #include "physics/sim_world.h"
 
 namespace gaitlab::testing {
@@ -15,7 +16,7 @@ class WorldFixture : public ::testing::Test {
     static constexpr dReal kSlabTop = -2.5;
     static constexpr dReal kStepSeconds = 0.016;
 
-    WorldFixture() : WorldFixture(kLabWorld) {}
+    WorldFixture() : WorldFixture(labProgram().world) {}
     explicit WorldFixture(const WorldSettings& settings)
         : sim(settings), slab(dCreateBox(sim.getSpace(), 30, 1, 30)) {
         dGeomSetPosition(slab, 0, -3, 0);
@@ -36,7 +37,7 @@ class WorldFixture : public ::testing::Test {
 // The same with the bench program's world.
 class BenchWorldFixture : public WorldFixture {
   protected:
-    BenchWorldFixture() : WorldFixture(kBenchWorld) {}
+    BenchWorldFixture() : WorldFixture(benchProgram().world) {}
 };
 
 }  // namespace gaitlab::testing

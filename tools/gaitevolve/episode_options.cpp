@@ -1,8 +1,8 @@
 #include "episode_options.h"
 
-#include "cli/body_options.h"
 #include "cli/command_line.h"
 #include "cli/numbers.h"
+#include "episode/cli/body_options.h"
 
 namespace gaitlab {
 

@@ -10,50 +10,22 @@
 // SIGHUP (the run stands at its last checkpoint).
 
 #include <CLI/CLI.hpp>
-#include <cstdio>
-#include <new>
 #include <optional>
-#include <stdexcept>
 
 #include "cli/command_line.h"
-#include "cli/network_file_error.h"
+#include "cli/failure_status.h"
 #include "eval_command.h"
-#include "io/file_error.h"
 #include "io/standard_streams.h"
 #include "plot_command.h"
 #include "run_command.h"
-#include "runner/job_runner.h"
 
 namespace {
 
 using namespace gaitlab;
 
-// Every failure's exit status, for the exception being handled; `quiet`
-// ranks say nothing. Whatever else is thrown (the system refusing a fork or
-// memory) is one line and status 2 too, never an abort.
-int failureStatus(bool quiet) {
-    const auto report = [quiet](const char* message) {
-        if (!quiet) std::fprintf(stderr, "gaitevolve: %s\n", message);
-        return kUsageError;
-    };
-    try {
-        throw;
-    } catch (const NetworkFileError& error) {
-        return quiet ? kNetworkFileStatus : reportNetworkFileError("gaitevolve", error);
-    } catch (const UsageError& error) {
-        return report(error.what());
-    } catch (const FileError& error) {
-        return report(error.what());
-    } catch (const std::invalid_argument& error) {
-        return report(error.what());
-    } catch (const JobError& error) {
-        return report(error.what());
-    } catch (const std::bad_alloc&) {
-        return report("out of memory");
-    } catch (const std::exception& error) {
-        return report(error.what());
-    }
-}
+// Whatever else is thrown (the system refusing a fork or memory, a job that
+// kept killing its worker) is one line and status 2 too, never an abort.
+constexpr ProgramFailures kFailures{.program = "gaitevolve", .unexpected = kUsageError};
 
 // Every rank meets a mistake made before the ranks join, and rank 0 says
 // what it is. A quiet rank leaving with a failure status would make mpirun
@@ -97,6 +69,6 @@ int main(int argc, char** argv) {
         flushOutputStream(stdout, "standard output");
         return status;
     } catch (...) {
-        return unjoinedRankStatus(mpi, failureStatus(mpi.quiet()));
+        return unjoinedRankStatus(mpi, failureStatus(kFailures, mpi.quiet()));
     }
 }

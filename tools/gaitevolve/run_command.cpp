@@ -10,9 +10,9 @@
 #include <memory>
 #include <optional>
 
-#include "cli/body_options.h"
 #include "cli/command_line.h"
 #include "cli/numbers.h"
+#include "episode/cli/body_options.h"
 #include "episode_options.h"
 #include "evolve/episode_job.h"
 #include "evolve/run_directory.h"

@@ -3,40 +3,26 @@
 // Exit status: 0 on success; 1 when a network file is damaged or has another
 // shape than the one expected (the network reader's own error exit, with its
 // message on standard output, after a line on standard error naming the
-// file); 2 for a bad command line, a file that cannot be opened or written, or
-// a failed write to standard output (message on standard error).
+// file); 2 for a bad command line, a file that cannot be opened or written, a
+// failed write to standard output, or the system refusing what the tool
+// needs, such as memory (message on standard error).
 //
 // Files are replaced only once completely written, both children of a breed
 // together, so that a failure leaves every file as it was.
 
 #include <CLI/CLI.hpp>
-#include <cstdio>
 #include <optional>
 
 #include "cli/command_line.h"
-#include "cli/network_file_error.h"
+#include "cli/failure_status.h"
 #include "commands.h"
-#include "io/file_error.h"
 #include "io/standard_streams.h"
 
 namespace {
 
 using namespace gaitlab;
 
-// Every failure's exit status, for the exception being handled. Anything
-// else is a bug and escapes.
-int failureStatus() {
-    try {
-        throw;
-    } catch (const NetworkFileError& error) {
-        return reportNetworkFileError("gaitnet", error);
-    } catch (const UsageError& error) {
-        std::fprintf(stderr, "gaitnet: %s\n", error.what());
-    } catch (const FileError& error) {
-        std::fprintf(stderr, "gaitnet: %s\n", error.what());
-    }
-    return kUsageError;
-}
+constexpr ProgramFailures kFailures{.program = "gaitnet", .unexpected = kUsageError};
 
 }  // namespace
 
@@ -71,6 +57,6 @@ int main(int argc, char** argv) {
         flushOutputStream(stdout, "standard output");
         return 0;
     } catch (...) {
-        return failureStatus();
+        return failureStatus(kFailures);
     }
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "clock/scripted_time.h"
+#include "humanoid/program_definition.h"
 
 namespace gaitlab {
 namespace {
@@ -19,7 +20,7 @@ using testing::ScriptedTime;
 // scene's work around the world's steps: "b" before and "a" after, each with
 // the steps the world had taken by then.
 struct RecordedCycles {
-    RecordedCycles(const ClockSettings& clock, const WorldSettings& world = kLabWorld)
+    RecordedCycles(const ClockSettings& clock, const WorldSettings& world = labProgram().world)
         : paced(world, StepClock(clock, time.sources())) {}
 
     std::vector<std::string> cycle(std::int64_t ms) {
@@ -87,7 +88,7 @@ TEST(ClockedWorld, FirstIntervalStartsAtTheEndOfConstruction) {
     int next = 0;
     TimeSources sources = time.sources();
     sources.milliseconds = [&] { return readings[std::min(next++, 2)]; };
-    ClockedWorld paced(kLabWorld, StepClock(kLabClock, std::move(sources)));
+    ClockedWorld paced(labProgram().world, StepClock(kLabClock, std::move(sources)));
     EXPECT_EQ(next, 2);
     EXPECT_TRUE(paced.stepByClock([] {}, [] {}));
     EXPECT_EQ(next, 3);
@@ -105,7 +106,7 @@ TEST(ClockedWorld, ASkippedIntervalIsNotSimulated) {
 }
 
 TEST(ClockedWorld, WithoutAClockTheWorldStepsOnlyWhatItIsGiven) {
-    ClockedWorld paced(kBenchWorld, std::nullopt);
+    ClockedWorld paced(benchProgram().world, std::nullopt);
     EXPECT_FALSE(paced.hasClock());
     paced.skipInterval();  // nothing to forget
     paced.sim().stepBy(0.25);
