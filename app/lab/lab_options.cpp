@@ -80,12 +80,14 @@ std::optional<int> parseLabOptions(int argc, const char* const* argv, LabOptions
                    "With --watch: lab|bench, the network's kind (default lab). Without: a "
                    "network file; every h drops a figure driven by a copy of it");
     EpisodeChoices& episode = options.episode;
-    addBodyOption(app, episode.body,
-                  "With --watch: as gaitevolve (default sound). With --net FILE: the figure "
-                  "dropped, in the lab's world (default lab). A built-in body or a body file");
+    addBodyOption(
+        app, episode.body,
+        "With --watch: as gaitevolve (default: the run's, else walker). With --net FILE: the "
+        "figure "
+        "dropped, in the lab's world (default lab). A built-in body or a body file");
     addChoice(app, "--control", episode.control, kControlNames,
-              "With --watch: as gaitevolve (default target). With --net FILE: default torque, "
-              "as the lab's figures");
+              "With --watch: as gaitevolve (default: the run's, else as the body's channels say). "
+              "With --net FILE: default torque, as the lab's figures");
     app.add_option("--sense", episode.sense,
                    "With --watch or --net FILE: which of the body's sense sets the network "
                    "reads, as gaitevolve (default: the body's own)")
