@@ -19,11 +19,12 @@ namespace gaitlab {
 class HeldNetwork {
   public:
     HeldNetwork() = default;
+    // Both implicit, so that what a caller passes says which it is.
+    //
     // Borrows `network` (null: none), which must outlive the holder's last use.
-    HeldNetwork(NeuralNet* network) : net(network) {}  // NOLINT: a pointer borrows
+    HeldNetwork(NeuralNet* network) : net(network) {}
     // Owns `network`, which goes with the holder.
-    HeldNetwork(std::unique_ptr<NeuralNet> network)  // NOLINT: a unique_ptr hands over
-        : owned(std::move(network)), net(owned.get()) {}
+    HeldNetwork(std::unique_ptr<NeuralNet> network) : owned(std::move(network)), net(owned.get()) {}
 
     NeuralNet* get() const { return net; }
     bool owns() const { return owned != nullptr; }
