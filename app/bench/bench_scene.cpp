@@ -46,7 +46,7 @@ Humanoid& BenchScene::spawnHumanoid() {
     const ProgramDefinition& program = benchProgram();
     const Placement placement = placementFor(program, randomSource);
     auto humanoid = std::make_unique<Humanoid>(world(), program.body, placement, nullptr);
-    humanoid->adoptNetwork(std::make_unique<NeuralNet>(program.network, randomSource));
+    humanoid->setNetwork(std::make_unique<NeuralNet>(program.network, randomSource));
     Humanoid& added = *humanoid;
     currentObject = &added;
     drivenHumanoid = &added;

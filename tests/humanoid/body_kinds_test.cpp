@@ -221,7 +221,7 @@ std::unique_ptr<NeuralNet> constantOutputs(const BodyDefinition& body, std::vect
 }
 
 TEST_F(OneLeg, ChannelsDriveTheAxesTheyName) {
-    figure->adoptNetwork(constantOutputs(*body, {0.5f, 0.0f, 0.5f, -0.25f}));
+    figure->setNetwork(constantOutputs(*body, {0.5f, 0.0f, 0.5f, -0.25f}));
     figure->controlStep();
     // The ball's first axis: +50 about x on the pelvis, -50 on the leg.
     expectNear(dBodyGetTorque(figure->segment("pelvis").getBody()), {50 - 0.25 * 30, 0, 0}, 1e-9,

@@ -58,7 +58,7 @@ class HumanoidWorld : public WorldFixture {
         const ProgramDefinition& def = program == Program::Lab ? labProgram() : benchProgram();
         auto figure = std::make_unique<Humanoid>(sim, def.body, placementFor(def, random), nullptr);
         if (program == Program::Bench) {
-            figure->adoptNetwork(std::make_unique<NeuralNet>(def.network, random));
+            figure->setNetwork(std::make_unique<NeuralNet>(def.network, random));
         }
         return figure;
     }

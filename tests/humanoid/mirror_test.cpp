@@ -31,7 +31,7 @@ class MirroredWalker : public testing::WorldFixture {
         weights.back() = 1.0f;  // the bias, the walker's last input
         weights.insert(weights.end(), outputs.begin(), outputs.end());
         RandomSource unused;
-        figure->adoptNetwork(std::make_unique<NeuralNet>(
+        figure->setNetwork(std::make_unique<NeuralNet>(
             NetDefinition{{body->inputCount(), {1}, body->outputCount()},
                           Activation::Identity,
                           WeightRule::Continuous,

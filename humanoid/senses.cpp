@@ -1,0 +1,120 @@
+#include "humanoid/senses.h"
+
+#include <cmath>
+
+#include "humanoid/level_frame.h"
+
+namespace gaitlab {
+
+void FigureSenses::readInto(float* values, long clock) const {
+    const LevelFrame frame(dBodyGetWorld(parts.bodies.front()));
+    for (const SenseDefinition& sense : body.senses) {
+        double v[2] = {0, 0};
+        switch (sense.kind) {
+            case SenseKind::Clock: {
+                const double phase =
+                    2 * M_PI * static_cast<double>(clock % sense.steps) / sense.steps;
+                v[0] = std::sin(phase);
+                v[1] = std::cos(phase);
+                break;
+            }
+            case SenseKind::Tilt: {
+                // The up axis is column 1 of the rotation: its forward part
+                // leans the segment forward, its left part to the left.
+                const dReal* r = dGeomGetRotation(parts.segments[sense.segment]->getGeom());
+                const dReal upAxis[3] = {r[1], r[5], r[9]};
+                v[0] = frame.forward(upAxis);
+                v[1] = frame.left(upAxis);
+                break;
+            }
+            case SenseKind::TiltRate: {
+                // Turning about left leans forward, about forward to the right.
+                const dReal* w = dBodyGetAngularVel(parts.segments[sense.segment]->getBody());
+                v[0] = frame.left(w) / sense.scale;
+                v[1] = frame.forward(w) / sense.scale;
+                break;
+            }
+            case SenseKind::Velocity: {
+                const SceneObject& segment = *parts.segments[sense.segment];
+                dVector3 pointVelocity;
+                const dReal* u = dBodyGetLinearVel(segment.getBody());
+                if (parts.rides(sense.segment)) {
+                    // A segment riding on another moves as that point of the body does.
+                    const dReal* p = dGeomGetPosition(segment.getGeom());
+                    dBodyGetPointVel(segment.getBody(), p[0], p[1], p[2], pointVelocity);
+                    u = pointVelocity;
+                }
+                v[0] = frame.forward(u) / sense.scale;
+                v[1] = frame.left(u) / sense.scale;
+                break;
+            }
+            case SenseKind::CentreOfMassVelocity: {
+                double mass = 0, momentum[3] = {0, 0, 0};
+                for (dBodyID b : parts.bodies) {
+                    dMass m;
+                    dBodyGetMass(b, &m);
+                    const dReal* u = dBodyGetLinearVel(b);
+                    for (int k = 0; k < 3; ++k) momentum[k] += m.mass * u[k];
+                    mass += m.mass;
+                }
+                const dReal u[3] = {momentum[0] / mass, momentum[1] / mass, momentum[2] / mass};
+                v[0] = frame.forward(u) / sense.scale;
+                v[1] = frame.left(u) / sense.scale;
+                break;
+            }
+            case SenseKind::StanceOffset: {
+                double mass = 0, centre[3] = {0, 0, 0};
+                for (dBodyID b : parts.bodies) {
+                    dMass m;
+                    dBodyGetMass(b, &m);
+                    const dReal* p = dBodyGetPosition(b);
+                    for (int k = 0; k < 3; ++k) centre[k] += m.mass * p[k];
+                    mass += m.mass;
+                }
+                int stance = body.feet[0];
+                for (int foot : body.feet) {
+                    if (lowest(foot) < lowest(stance)) stance = foot;
+                }
+                // The centre of the sole, the face at the foot's local -y.
+                const BoxBody& foot = boxOf(body, parts, stance);
+                const dReal* p = dGeomGetPosition(foot.getGeom());
+                const dReal* r = dGeomGetRotation(foot.getGeom());
+                const double half = foot.getLengthY() / 2.0;
+                dReal offset[3];
+                for (int k = 0; k < 3; ++k)
+                    offset[k] = p[k] - r[4 * k + 1] * half - centre[k] / mass;
+                v[0] = frame.forward(offset) / sense.scale;
+                v[1] = frame.left(offset) / sense.scale;
+                break;
+            }
+            case SenseKind::Height: {
+                const Vec3d a = parts.segments[sense.segment]->getPosition();
+                const Vec3d b = parts.segments[sense.other]->getPosition();
+                const dReal rise[3] = {a.x - b.x, a.y - b.y, a.z - b.z};
+                v[0] = frame.up(rise) / sense.scale;
+                break;
+            }
+            case SenseKind::JointAngle:
+                v[0] = jointKind(body.joints[sense.joint].kind)
+                           .angle(parts.joints[sense.joint], sense.axis);
+                break;
+            case SenseKind::Bias:
+                v[0] = 1;
+                break;
+            case SenseKind::SoleHeightDifference:
+                v[0] = lowest(sense.segment) - lowest(sense.other);
+                break;
+            case SenseKind::FootContact:
+                v[0] = touchesGround(lowest(sense.segment)) ? 1.0 : 0.0;
+                break;
+        }
+        const int count = valueCount(sense.kind);
+        for (int k = 0; k < count; ++k) *values++ = static_cast<float>(v[k]);
+    }
+}
+
+bool FigureSenses::footDown(std::size_t foot) const {
+    return touchesGround(lowest(body.feet[foot]));
+}
+
+}  // namespace gaitlab

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstddef>
+
+#include "humanoid/body_definition.h"
+#include "humanoid/figure_parts.h"
+
+namespace gaitlab {
+
+// What a figure senses, as its controller reads it.
+class Senses {
+  public:
+    // Every sense of the body, in network input order (valueCount values
+    // each), with its gait clock `clock` control steps along.
+    virtual void readInto(float* values, long clock) const = 0;
+    // Whether the body's foot `foot`, counted in the order of its feet,
+    // touches the ground.
+    virtual bool footDown(std::size_t foot) const = 0;
+
+  protected:
+    ~Senses() = default;
+};
+
+// A built figure's senses, read from its engine parts as they stand. Every
+// value is worked out in double precision, in the same order on every read,
+// and handed over in single precision: an episode's trace depends on each
+// bit. Directions are the level frame's, so that on a slope the figure
+// senses gravity rather than the ground.
+class FigureSenses final : public Senses {
+  public:
+    // Both must outlive the senses.
+    FigureSenses(const BodyDefinition& body, const FigureParts& parts) : body(body), parts(parts) {}
+
+    void readInto(float* values, long clock) const override;
+    bool footDown(std::size_t foot) const override;
+
+  private:
+    double lowest(int segment) const {
+        return lowestPoint(body.segments[segment], *parts.segments[segment]);
+    }
+
+    const BodyDefinition& body;
+    const FigureParts& parts;
+};
+
+}  // namespace gaitlab
