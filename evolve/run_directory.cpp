@@ -132,11 +132,6 @@ json settingsObject(const RunSettings& s) {
     if (t.ramp) settings["train_ramp"] = true;
     if (t.pushWays != PushWays::Any) settings["train_push_ways"] = kPushWayNames.name(t.pushWays);
     if (t.pushCount != 1) settings["train_pushes"] = t.pushCount;
-    if (t.hold != 0) {
-        settings["train_hold_generations"] = t.holdGenerations;
-        if (t.holdFrom != 0) settings["train_hold_from"] = t.holdFrom;
-        if (t.unheldStarts != 0) settings["train_unheld_starts"] = t.unheldStarts;
-    }
     if (!s.restarts) settings["restarts"] = false;
     if (s.validated > 0) {
         settings["validate"] = s.validated;
@@ -166,6 +161,12 @@ FileStart readStart(const std::string& path, std::uint64_t count) {
     if (got != start.bytes.size()) throw fileError("cannot read", path, errno ? errno : EIO);
     return start;
 }
+
+// The settings of the sideways hold, which training once had (--train-hold
+// and what shaped it): a run made with any of them cannot go on as it was.
+constexpr const char* kRetiredHoldKeys[] = {"train_hold",      "train_hold_generations",
+                                            "train_hold_from", "train_hold_cost",
+                                            "train_hold_slack", "train_unheld_starts"};
 
 // The generations a checkpoint's csv bytes hold, for messages.
 std::string generationsBefore(long long generation) {
@@ -221,6 +222,13 @@ std::string RunDirectory::settingsJson(const RunSettings& settings) {
 RunSettings parseRunSettings(const std::string& text) {
     const json all = parseRunJson(text);
     const RunField j = RunField(all, "").at("settings");
+    for (const char* key : kRetiredHoldKeys) {
+        if (j.has(key)) {
+            j.at(key).fail(
+                "the run trains under the sideways hold, which this gaitevolve no longer has; "
+                "resume it with the gaitevolve that made it");
+        }
+    }
     RunSettings s;
     s.episode = readEpisodeFields(j);
     s.seed = j.at("seed").seed();
@@ -258,17 +266,8 @@ RunSettings parseRunSettings(const std::string& text) {
                 .fail("from " + std::to_string(kShortestEpisode) + " to the episode's seconds");
         }
         s.training.secondsGenerations =
-            j.at("train_seconds_generations").whole(0, kMostHoldGenerations);
+            j.at("train_seconds_generations").whole(0, kMostGenerations);
         if (j.has("train_ramp")) s.training.ramp = j.at("train_ramp").truth();
-    }
-    if (s.training.hold != 0) {
-        s.training.holdGenerations = j.at("train_hold_generations").whole(0, kMostHoldGenerations);
-        if (j.has("train_hold_from")) {
-            s.training.holdFrom = j.at("train_hold_from").whole(0, kMostHoldGenerations);
-        }
-        if (j.has("train_unheld_starts")) {
-            s.training.unheldStarts = j.at("train_unheld_starts").whole(0, s.starts);
-        }
     }
     if (j.has("restarts")) {
         if (s.algorithm != Algorithm::Cmaes) j.at("restarts").fail("only CMA-ES restarts");

@@ -82,19 +82,7 @@ TEST_F(Gaitevolve, AResumedRunIsTheRunThatWasNeverStopped) {
           "--train-mass",
           "0.2",
           "--train-noise",
-          "0.05",
-          "--train-hold",
-          "1",
-          "--train-hold-generations",
-          "4",
-          "--train-hold-from",
-          "2",
-          "--train-hold-cost",
-          "5",
-          "--train-hold-slack",
-          "0.05",
-          "--train-unheld-starts",
-          "1"}},
+          "0.05"}},
         // Training episodes lengthening across the resume; validation's stay whole.
         {"lengthening", {"--train-seconds", "0.2", "--train-seconds-generations", "4"}},
         {"sturdy",
@@ -235,7 +223,6 @@ TEST_F(Gaitevolve, EachTrainingPerturbationChangesTheScoresAndIsKept) {
         {"--train-slope", "5", "\"train_slope\": 5.0"},
         {"--train-mass", "0.3", "\"train_mass\": 0.3"},
         {"--train-noise", "0.1", "\"train_noise\": 0.1"},
-        {"--train-hold", "1", "\"train_hold\": 1.0"},
     };
     for (const auto& part : parts) {
         SCOPED_TRACE(part.option);
@@ -272,6 +259,43 @@ TEST_F(Gaitevolve, ARunOfTheEarlierTextFormatIsRefusedByName) {
     EXPECT_EQ(edited.err,
               "gaitevolve: old/checkpoint: written by an earlier gaitevolve (text format 1); "
               "resume it with that version\n");
+}
+
+// A run made under the sideways hold, which training no longer has, cannot
+// go on as it was: resume names the field in one line, forced or not, and
+// touches nothing. Its networks still replay: no validation or evaluation
+// episode was ever held.
+TEST_F(Gaitevolve, ARunUnderTheRetiredHoldIsRefusedByName) {
+    succeed(Args{"run", "--out", "r", "--generations", "1"} + kTiny);
+    const std::string runJson = readFile(path("r/run.json"));
+    const process::Result evaluated = run({"eval", "r/champion.net", "--starts", "2"});
+    ASSERT_EQ(evaluated.status, 0) << evaluated.err;
+    // As the tool that had the hold wrote its fields: the strength with its
+    // fade, and each of what shaped it.
+    for (const char* fields :
+         {"\"train_hold\": 1.0, \"train_hold_generations\": 0", "\"train_hold_generations\": 40",
+          "\"train_hold_from\": 100", "\"train_hold_cost\": 10.0", "\"train_hold_slack\": 0.1",
+          "\"train_unheld_starts\": 3"}) {
+        SCOPED_TRACE(fields);
+        std::string edited = runJson;
+        edited.replace(edited.find("\"starts\": 1"), 11, std::string("\"starts\": 1, ") + fields);
+        writeFile(path("r/run.json"), edited);
+        const auto before = treeOf(path("r"));
+        const std::string key = std::string(fields).substr(1, std::string(fields).find('"', 1) - 1);
+        for (const Args& args : {Args{"resume", "r"}, Args{"resume", "r", "--force"}}) {
+            const process::Result result = run(args);
+            EXPECT_EQ(result.status, 2);
+            EXPECT_EQ(result.out, "");
+            EXPECT_EQ(result.err, "gaitevolve: r/run.json: settings." + key +
+                                      ": the run trains under the sideways hold, which this "
+                                      "gaitevolve no longer has; resume it with the gaitevolve "
+                                      "that made it\n");
+        }
+        EXPECT_EQ(treeOf(path("r")), before);
+        const process::Result replayed = run({"eval", "r/champion.net", "--starts", "2"});
+        EXPECT_EQ(replayed.status, 0) << replayed.err;
+        EXPECT_EQ(replayed.out, evaluated.out);
+    }
 }
 
 // A run killed after a generation's line and networks but before its

@@ -394,7 +394,6 @@ RunCommand::RunCommand(CLI::App& app)
         CLI::Option* option = command->add_option(range.option, t.*range.member, range.help)
                                   ->check(realWithin(0, range.most))
                                   ->type_name(range.valueName);
-        if (range.shapesHold) holdShapingOptions.push_back(option);
         rangeOptions.push_back(option);
         if (range.member == &TrainingPerturbations::firstSeconds) trainSecondsOption = option;
         if (range.member == &TrainingPerturbations::pushLeast) pushLeastOption = option;
@@ -414,12 +413,6 @@ RunCommand::RunCommand(CLI::App& app)
         "Grow the pushes, slopes, masses and noise with the training episodes, from none at "
         "--train-seconds to their whole ranges at --seconds (default: the body's recipe's, else "
         "not)");
-    const auto wholeHoldOption = [&](const char* name, long long& value, long long most,
-                                     const char* valueName, const char* help) {
-        holdShapingOptions.push_back(command->add_option(name, value, help)
-                                         ->check(wholeWithin(0, most))
-                                         ->type_name(valueName));
-    };
     secondsGenerationsOption =
         command
             ->add_option("--train-seconds-generations", t.secondsGenerations,
@@ -427,31 +420,12 @@ RunCommand::RunCommand(CLI::App& app)
                          "this many generations that walk them: a candidate upright to the end of "
                          "every start, lifting a foot at least once a second (default 0: they "
                          "stay --train-seconds long)")
-            ->check(wholeWithin(0, kMostHoldGenerations))
+            ->check(wholeWithin(0, kMostGenerations))
             ->type_name("N");
-    wholeHoldOption("--train-hold-generations", t.holdGenerations, kMostHoldGenerations, "N",
-                    "Fade the hold evenly to none by this many generations after "
-                    "--train-hold-from (default 0: it never fades)");
-    wholeHoldOption("--train-unheld-starts", t.unheldStarts, kMostStarts, "K",
-                    "From --train-hold-from on, leave the first K of each candidate's starts "
-                    "unheld (default 0)");
-    wholeHoldOption("--train-hold-from", t.holdFrom, kMostHoldGenerations, "G",
-                    "Keep the hold whole, free and on every start until this generation, then "
-                    "fade it, cost it and leave the unheld starts (default 0)");
     evolveOptions.addWorkers(*command);
 }
 
 int RunCommand::execute(MpiJob& mpi) const {
-    if (settings.training.hold == 0) {
-        for (const CLI::Option* option : holdShapingOptions) {
-            if (*option) {
-                throw UsageError(
-                    option->get_name() + ": there is no hold to " +
-                    (option->get_name() == "--train-hold-generations" ? "fade" : "shape") +
-                    " without --train-hold");
-            }
-        }
-    }
     if (settings.training.firstSeconds == 0 && *secondsGenerationsOption) {
         throw UsageError(
             "--train-seconds-generations: there are no shorter training episodes "

@@ -97,8 +97,6 @@ class RunCommand {
     CLI::Option* trainSecondsOption = nullptr;
     std::vector<CLI::Option*> rangeOptions;  // one for each of kTrainingRanges
     CLI::Option* secondsGenerationsOption = nullptr;
-    // Options that shape the hold, refused without one.
-    std::vector<CLI::Option*> holdShapingOptions;
 };
 
 // gaitevolve resume: continues a run from its checkpoint.

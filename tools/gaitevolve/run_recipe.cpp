@@ -114,11 +114,6 @@ void RunCommand::followRecipe(RunSettings& run) const {
         refuse("starts", tooMuch(recipe.starts, "--starts", kMostStarts));
     }
     if (!*startsOption && recipe.starts != 0) run.starts = recipe.starts;
-    if (run.training.unheldStarts > run.starts) {
-        throw UsageError("--train-unheld-starts: " + std::to_string(run.training.unheldStarts) +
-                         " of " + std::to_string(run.starts) +
-                         " starts; at most --starts may go unheld");
-    }
     // The recipe's population was measured with CMA-ES.
     if (!*popsizeOption && recipe.popsize != 0 && run.algorithm == Algorithm::Cmaes) {
         run.populationSize = recipe.popsize;
