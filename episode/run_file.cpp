@@ -63,11 +63,11 @@ void writeEpisodeFields(json& settings, const EpisodeSettings& e) {
     if (!e.hidden.empty()) settings["hidden"] = e.hidden;
 }
 
-EpisodeSettings readEpisodeFields(const RunField& j) {
+EpisodeSettings readEpisodeFields(const JsonField& j) {
     EpisodeSettings e;
     const std::string body = j.at("body").text();
     if (j.has("body_definition")) {
-        const RunField definition = j.at("body_definition");
+        const JsonField definition = j.at("body_definition");
         if (!definition.json().is_object()) definition.fail("expected a body's object");
         e.body = BodyChoice{body, bodyFromText(definition.json().dump(), "body_definition"), false};
         if (j.has(kControlNames.what)) e.control = j.at(kControlNames.what).choice(kControlNames);
@@ -109,7 +109,7 @@ EpisodeSettings readEpisodeFields(const RunField& j) {
 
 RecordedEpisode parseRecordedEpisode(const std::string& text) {
     const json all = parseRunJson(text);
-    const RunField j = RunField(all, "").at("settings");
+    const JsonField j = runJsonTop(all).at("settings");
     RecordedEpisode recorded;
     recorded.episode = readEpisodeFields(j);
     recorded.seed = j.at("seed").seed();

@@ -221,7 +221,7 @@ std::string RunDirectory::settingsJson(const RunSettings& settings) {
 
 RunSettings parseRunSettings(const std::string& text) {
     const json all = parseRunJson(text);
-    const RunField j = RunField(all, "").at("settings");
+    const JsonField j = runJsonTop(all).at("settings");
     for (const char* key : kRetiredHoldKeys) {
         if (j.has(key)) {
             j.at(key).fail(
@@ -234,7 +234,7 @@ RunSettings parseRunSettings(const std::string& text) {
     s.seed = j.at("seed").seed();
     s.algorithm = j.at(kAlgorithmNames.what).choice(kAlgorithmNames);
     s.starts = static_cast<int>(j.at("starts").whole(1, kMostStarts));
-    const RunField popsize = j.at("popsize");
+    const JsonField popsize = j.at("popsize");
     s.populationSize = static_cast<int>(popsize.whole(0, kLargestPopulation));
     if (s.populationSize != 0 && s.populationSize < kSmallestPopulation) {
         popsize.fail("0 (the algorithm's default) or " + std::to_string(kSmallestPopulation) +
@@ -288,7 +288,7 @@ RunSettings parseRunSettings(const std::string& text) {
     }
     s.initFile = j.at("init").text();
     const std::size_t weights = static_cast<std::size_t>(evolvedNetwork(s).shape.weightCount());
-    const RunField initial = j.at("init_weights");
+    const JsonField initial = j.at("init_weights");
     s.initialMean = initial.reals(weights);
     if (!s.initialMean.empty() && s.initialMean.size() != weights) {
         initial.fail(std::to_string(s.initialMean.size()) + " weights; the run's networks have " +
@@ -404,7 +404,7 @@ RunDirectory RunDirectory::open(const std::string& path) {
     try {
         dir.runSettings = parseRunSettings(dir.runJsonText);
         const json all = parseRunJson(dir.runJsonText);
-        const RunField top(all, "");
+        const JsonField top = runJsonTop(all);
         dir.recordedOde = top.has("ode") ? top.at("ode").text() : "";
         dir.recordedVersion = top.has("tool") ? top.at("tool").text() : "";
     } catch (const std::invalid_argument& error) {
