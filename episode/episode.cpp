@@ -374,9 +374,8 @@ EpisodeResult Episode::result() const {
         score = kProgressScore;
         score.perUnit = settings.travelWeight;
     }
-    result.fitness =
-        score.perUnit * result.displacement + score.perUprightSecond * upright -
-        (endedEarly ? score.endedEarly : 0.0) - score.perEffort * result.torqueCost;
+    result.fitness = score.perUnit * result.displacement + score.perUprightSecond * upright -
+                     (endedEarly ? score.endedEarly : 0.0) - score.perEffort * result.torqueCost;
     return result;
 }
 

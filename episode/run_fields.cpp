@@ -3,8 +3,8 @@
 namespace gaitlab {
 
 const JsonFaults& runJsonFaults() {
-    static const JsonFaults faults{
-        "", [](const std::string& line) { throw RunFileError(line); }, true};
+    static const JsonFaults faults{"", [](const std::string& line) { throw RunFileError(line); },
+                                   true};
     return faults;
 }
 

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "brain/network_file.h"
+#include "episode/episode_setting_rows.h"
 #include "episode/network_fit.h"
 #include "humanoid/body_library.h"
 #include "io/file_error.h"
@@ -32,12 +33,7 @@ json parseRunJson(const std::string& text) {
 void writeEpisodeFields(json& settings, const EpisodeSettings& e) {
     settings["body"] = e.body.name;
     settings["net"] = kNetNames.name(e.net);
-    settings["fitness"] = kFitnessNames.name(e.fitness);
-    // Written only when changed: a run without it keeps its digest.
-    if (e.fitness == FitnessKind::Progress && e.travelWeight != kProgressTravelWeight) {
-        settings["travel_weight"] = e.travelWeight;
-    }
-    settings["seconds"] = e.seconds;
+    writeSettings(episodeSettingRows(), e, settings);
     if (e.body.recordedByName) {
         // Exactly the fields such a run was started with.
         settings["control"] = kControlNames.name(e.control.value_or(ControlMode::Target));
@@ -86,14 +82,7 @@ EpisodeSettings readEpisodeFields(const JsonField& j) {
         }
     }
     e.net = j.at(kNetNames.what).choice(kNetNames);
-    e.fitness = j.at(kFitnessNames.what).choice(kFitnessNames);
-    if (j.has("travel_weight")) {
-        if (e.fitness != FitnessKind::Progress) {
-            j.at("travel_weight").fail("only the progress fitness weighs travel");
-        }
-        e.travelWeight = j.at("travel_weight").real(0, kMostTravelWeight);
-    }
-    e.seconds = j.at("seconds").real(kShortestEpisode, kLongestEpisode);
+    readSettings(episodeSettingRows(), j, e);
     // Settings the body cannot take are refused here rather than in an episode.
     try {
         if (!isPlausibleShape(episodeNetwork(e).shape)) {

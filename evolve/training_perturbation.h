@@ -2,7 +2,6 @@
 
 #include "episode/episode.h"
 #include "episode/perturbation.h"
-#include "humanoid/body_definition.h"
 
 namespace gaitlab {
 
@@ -54,54 +53,6 @@ inline constexpr int kMostTrainingPushes = 100;
 // without a shorter start. The length grows only as the search walks it: a
 // fixed schedule outran the seeds that learn to step late.
 double trainingSeconds(const TrainingPerturbations& ranges, long long walked, double seconds);
-
-// Each real range a run may train under, once: its option, its run.json key
-// (written only when not 0, so that a run without it keeps the settings, and
-// the digest, it had before the range existed), its bound and its help. The
-// bounds lie well past what any body walks through: a shove of 2.5 m/s, a
-// 30 degree hill, a figure a tenth of its mass, noise half as wide as an
-// output's range.
-struct TrainingRange {
-    const char* option;
-    const char* key;
-    double TrainingPerturbations::*member;
-    // The body recipe's field that gives the range when the option is not
-    // given, and its name in the body file, or null.
-    double BodyDefinition::Evolution::*recipe;
-    const char* recipeKey;
-    double most;
-    const char* valueName;
-    const char* help;
-};
-inline constexpr TrainingRange kTrainingRanges[] = {
-    {"--train-push", "train_push", &TrainingPerturbations::pushSize,
-     &BodyDefinition::Evolution::trainPush, "trainPush", 10, "SIZE",
-     "Push each training episode once, 5 to 15 s in, any way round, by up to SIZE units/s "
-     "(default 0: none)"},
-    {"--train-push-least", "train_push_least", &TrainingPerturbations::pushLeast,
-     &BodyDefinition::Evolution::trainPushLeast, "trainPushLeast", 1, "FRAC",
-     "Training pushes are at least FRAC of --train-push's size, so that more of them are as "
-     "hard as the largest (default 0: any size up to it)"},
-    {"--train-slope", "train_slope", &TrainingPerturbations::slopeDegrees,
-     &BodyDefinition::Evolution::trainSlope, "trainSlope", 30, "DEG",
-     "Slope each training episode's ground by up to DEG degrees up or down along the walk "
-     "(default 0)"},
-    {"--train-slope-least", "train_slope_least", &TrainingPerturbations::slopeLeast,
-     &BodyDefinition::Evolution::trainSlopeLeast, "trainSlopeLeast", 1, "FRAC",
-     "Training slopes are at least FRAC of --train-slope's, up or down (default 0: any slope up "
-     "to it)"},
-    {"--train-mass", "train_mass", &TrainingPerturbations::massFraction,
-     &BodyDefinition::Evolution::trainMass, "trainMass", 0.9, "FRAC",
-     "Scale each training episode's masses by 1-FRAC to 1+FRAC (default 0)"},
-    {"--train-noise", "train_noise", &TrainingPerturbations::outputNoise,
-     &BodyDefinition::Evolution::trainNoise, "trainNoise", 1, "SIGMA",
-     "Normal noise of this deviation on every output in training episodes (default 0)"},
-    {"--train-seconds", "train_seconds", &TrainingPerturbations::firstSeconds, nullptr, nullptr,
-     kLongestEpisode, "S",
-     "Training episodes start S seconds long and lengthen evenly to --seconds over "
-     "--train-seconds-generations; validation is always --seconds long (default 0: as long as "
-     "--seconds)"},
-};
 
 // The ranges a generation whose training episodes are `trainingSeconds`
 // long draws from, in a run whose episodes are `seconds` long: the whole

@@ -131,7 +131,11 @@ class Reader {
         body.limits.anchorDrift = limits.at("anchorDrift").positive();
         body.limits.speed = limits.at("speed").positive();
         if (root.has("mirror")) readMirror(root);
-        if (root.has("evolution")) readEvolution(root.at("evolution"));
+        if (root.has("evolution")) {
+            const JsonField evolution = root.at("evolution");
+            if (!evolution.json().is_object()) evolution.fail("expected an object");
+            body.evolution = evolution.json().dump();
+        }
         body.canonical = document.dump();
         return body;
     }
@@ -426,7 +430,9 @@ class Reader {
             channel.joint = jointNamed(c.at("joint"));
             const JointDefinition& joint = body.joints[channel.joint];
             const int axes = static_cast<int>(joint.axes.size());
-            if (axes == 0) c.at("joint").fail("joint '" + joint.name + "' is fixed: it has no axis");
+            if (axes == 0) {
+                c.at("joint").fail("joint '" + joint.name + "' is fixed: it has no axis");
+            }
             if (c.has("axis")) {
                 const JsonField axis = c.at("axis");
                 if (!axis.json().is_number_integer() || axis.json().get<long long>() < 0 ||
@@ -521,64 +527,6 @@ class Reader {
         return senses;
     }
 
-    void readEvolution(const JsonField& e) {
-        e.only({"fitness", "trainSeconds", "trainSecondsGenerations", "trainPush", "trainSlope",
-                "trainMass", "trainNoise", "validatePerturbed", "trainRamp", "travelWeight",
-                "restarts", "popsize", "starts", "trainPushWays", "trainPushes", "validation",
-                "trainPushLeast", "trainSlopeLeast"});
-        BodyDefinition::Evolution& evolution = body.evolution;
-        if (e.has("validatePerturbed")) {
-            evolution.validatePerturbed = e.at("validatePerturbed").truth();
-        }
-        if (e.has("validation")) {
-            if (e.has("validatePerturbed")) {
-                e.at("validation").fail("says what validatePerturbed says; give one of them");
-            }
-            evolution.validation = e.at("validation").text();
-            if (evolution.validation.empty()) e.at("validation").fail("must not be empty");
-        }
-        if (e.has("trainRamp")) evolution.trainRamp = e.at("trainRamp").truth();
-        if (e.has("travelWeight")) evolution.travelWeight = e.at("travelWeight").positive();
-        if (e.has("trainPushWays")) {
-            if (!e.has("trainPush")) e.at("trainPushWays").fail("aims nothing without trainPush");
-            evolution.trainPushWays = e.at("trainPushWays").text();
-            if (evolution.trainPushWays.empty()) e.at("trainPushWays").fail("must not be empty");
-        }
-        if (e.has("trainPushLeast")) {
-            if (!e.has("trainPush")) e.at("trainPushLeast").fail("sizes nothing without trainPush");
-            evolution.trainPushLeast = e.at("trainPushLeast").positive();
-        }
-        if (e.has("trainSlopeLeast")) {
-            if (!e.has("trainSlope")) {
-                e.at("trainSlopeLeast").fail("sizes nothing without trainSlope");
-            }
-            evolution.trainSlopeLeast = e.at("trainSlopeLeast").positive();
-        }
-        if (e.has("trainPushes")) {
-            if (!e.has("trainPush")) e.at("trainPushes").fail("counts nothing without trainPush");
-            evolution.trainPushes = e.at("trainPushes").integer(1, 1 << 30);
-        }
-        if (e.has("restarts")) evolution.restarts = e.at("restarts").truth();
-        if (e.has("popsize")) evolution.popsize = e.at("popsize").integer(1, 1 << 30);
-        if (e.has("starts")) evolution.starts = e.at("starts").integer(1, 1 << 30);
-        if (e.has("trainPush")) evolution.trainPush = e.at("trainPush").positive();
-        if (e.has("trainSlope")) evolution.trainSlope = e.at("trainSlope").positive();
-        if (e.has("trainMass")) evolution.trainMass = e.at("trainMass").positive();
-        if (e.has("trainNoise")) evolution.trainNoise = e.at("trainNoise").positive();
-        if (e.has("fitness")) {
-            evolution.fitness = e.at("fitness").text();
-            if (evolution.fitness.empty()) e.at("fitness").fail("must not be empty");
-        }
-        if (e.has("trainSeconds")) evolution.trainSeconds = e.at("trainSeconds").positive();
-        if (e.has("trainSecondsGenerations")) {
-            if (!e.has("trainSeconds")) {
-                e.at("trainSecondsGenerations").fail("lengthens nothing without trainSeconds");
-            }
-            evolution.trainSecondsGenerations =
-                e.at("trainSecondsGenerations").integer(0, 1000000000);
-        }
-    }
-
     // The mirror's pairs, then whether everything it drives and reads has
     // its mirror image.
     void readMirror(const JsonField& root) {
@@ -635,9 +583,9 @@ class Reader {
         } catch (const MirrorMismatch& mismatch) {
             const bool senses = mismatch.in == MirrorMismatch::In::Senses;
             const JsonField list = !senses ? root.at("channels")
-                              : !body.senseSet.empty()
-                                  ? root.at("senseSets").at(body.senseSet.c_str())
-                                  : root.at("senses");
+                                   : !body.senseSet.empty()
+                                       ? root.at("senseSets").at(body.senseSet.c_str())
+                                       : root.at("senses");
             list.at(mismatch.index).fail(mismatch.what());
         }
         for (const auto& [name, senses] : body.senseSets) {
