@@ -72,6 +72,18 @@ TEST(BodyFile, TheHashIsOfTheTextAsReadBackAndChangesWithIt) {
     EXPECT_NE(parseBody(changed.dump(), "c.json").hash, a.hash);
 }
 
+// The recipe is the evolution tool's to judge: the body reader keeps it as
+// it was written, a part of the body's text and hash like any other.
+TEST(BodyFile, KeepsTheRecipeAsWrittenForTheEvolutionTool) {
+    EXPECT_EQ(json::parse(builtInBody("walker")->evolution), builtInJson("walker")["evolution"]);
+    EXPECT_EQ(builtInBody("sound")->evolution, "");
+    json recipe = soundJson();
+    recipe["evolution"] = {{"trainPushLeast", 0.5}, {"fitness", "dance"}};
+    const BodyDefinition read = parseBody(recipe.dump(), "r.json");
+    EXPECT_EQ(json::parse(read.evolution), recipe["evolution"]);
+    EXPECT_NE(read.hash, parseBody(soundJson().dump(), "s.json").hash);
+}
+
 TEST(BodyFile, ASenseSetNamedOrGivenAsAList) {
     const std::shared_ptr<const BodyDefinition> sound = builtInBody("sound");
     EXPECT_EQ(sound->senseSet, "balance");
