@@ -9,7 +9,7 @@
 #include <limits>
 #include <string>
 
-#include "names/written_number.h"
+#include "io/json_field.h"
 
 namespace gaitlab {
 

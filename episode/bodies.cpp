@@ -5,21 +5,12 @@
 
 #include "brain/network_shape.h"
 #include "episode/episode.h"
-#include "humanoid/body_file.h"
 #include "humanoid/body_library.h"
 
 namespace gaitlab {
 
 BodyChoice chooseBody(const std::string& nameOrPath) {
-    BodyChoice choice{nameOrPath, loadBody(nameOrPath), false};
-    // The body reader knows no fitness names; a body that names one that
-    // is not is refused as any other fault of its file.
-    const std::string& fitness = choice.definition->evolution.fitness;
-    if (!fitness.empty() && !kFitnessNames.find(fitness)) {
-        throw BodyFileError(nameOrPath + ": evolution.fitness: unknown '" + fitness + "' (one of " +
-                            kFitnessNames.words() + ")");
-    }
-    return choice;
+    return BodyChoice{nameOrPath, loadBody(nameOrPath), false};
 }
 
 std::shared_ptr<const BodyDefinition> drivenBody(const BodyChoice& body,

@@ -305,22 +305,6 @@ void Episode::step(EpisodeObserver* observer) {
         const double perSecond = s.mass / (static_cast<double>(count) * kStepSeconds);
         dBodyAddForce(figure.getBody(), p.sideways * perSecond, 0, p.forward * perSecond);
     }
-    if (settings.perturbation.sidewaysHold != 0) {
-        // The up axis's x part is the lean to the left; turning about +z
-        // rights it.
-        const dReal* r = dBodyGetRotation(figure.getBody());
-        const dReal* w = dBodyGetAngularVel(figure.getBody());
-        const double hold = settings.perturbation.sidewaysHold * s.mass;
-        const double slack = settings.perturbation.holdSlack;
-        const double torque =
-            slack == 0 ? hold * (kSidewaysHoldStiffness * r[1] - kSidewaysHoldDamping * w[2])
-            : std::fabs(r[1]) <= slack
-                ? 0.0
-                : hold * (kSidewaysHoldStiffness * (r[1] - std::copysign(slack, r[1])) -
-                          kSidewaysHoldDamping * w[2]);
-        dBodyAddTorque(figure.getBody(), 0, 0, torque);
-        holdEffort += std::fabs(torque) / (kSidewaysHoldStiffness * s.mass) * kStepSeconds;
-    }
     try {
         s.world.stepBy(kStepSeconds);
     } catch (const EngineError&) {
@@ -369,7 +353,6 @@ EpisodeResult Episode::result() const {
     result.outcome = outcome;
     result.seconds = time();
     result.torqueCost = torqueCost;
-    result.holdEffort = holdEffort;
     result.footLifts = footLifts;
     result.fall = fall;
     if (outcome == Outcome::Invalid) {
@@ -379,12 +362,8 @@ EpisodeResult Episode::result() const {
     const bool endedEarly = outcome != Outcome::Upright;
     // Upright time counts up to the last step that was still upright.
     const double upright = endedEarly ? result.seconds - kStepSeconds : result.seconds;
-    // Leaning on the hold divides a gain by how hard it leant on average:
-    // a cost per second would make falling at once the cheapest way out.
-    const double held = 1 + settings.perturbation.holdCost * holdEffort / std::max(upright, 1.0);
-    const auto lessHeld = [held](double fitness) { return fitness > 0 ? fitness / held : fitness; };
     if (settings.fitness == FitnessKind::Stand) {
-        result.fitness = lessHeld(upright);
+        result.fitness = upright;
         return result;
     }
     const int fromStep = static_cast<int>(kCreditDelay * kStepsPerSecond);
@@ -396,9 +375,8 @@ EpisodeResult Episode::result() const {
         score = kProgressScore;
         score.perUnit = settings.travelWeight;
     }
-    result.fitness =
-        lessHeld(score.perUnit * result.displacement + score.perUprightSecond * upright -
-                 (endedEarly ? score.endedEarly : 0.0) - score.perEffort * result.torqueCost);
+    result.fitness = score.perUnit * result.displacement + score.perUprightSecond * upright -
+                     (endedEarly ? score.endedEarly : 0.0) - score.perEffort * result.torqueCost;
     return result;
 }
 

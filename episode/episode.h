@@ -19,7 +19,7 @@ inline constexpr auto kFitnessNames = nameTable<FitnessKind>(
                 {FitnessKind::Stand, "stand", "seconds upright"},
                 {FitnessKind::Progress, "progress",
                  "three times the distance along +z and one per second upright; a fall costs "
-                 "only the seconds it loses (learns to step fast under --train-hold)"}});
+                 "only the seconds it loses, so a first step that falls still pays"}});
 
 // What the progress fitness pays for each unit travelled along +z (a second
 // upright earns one), and the most a run may set it to.
@@ -98,7 +98,6 @@ struct EpisodeResult {
     double torqueCost = 0;    // integral of the squared efforts, each over its limit
     int footLifts = 0;        // times a foot left the ground
     FallDirection fall = FallDirection::None;  // for a fall
-    double holdEffort = 0;  // integral of the training hold's torque, over its own at a unit lean
 };
 
 // The body as the episode drives it, and the network that drives it. Throw
@@ -167,7 +166,6 @@ class Episode {
     int steps = 0;
     Outcome outcome = Outcome::Upright;
     double torqueCost = 0;
-    double holdEffort = 0;
     int footLifts = 0;
     FallDirection fall = FallDirection::None;
     std::vector<Push> pushes;

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "brain/network_file.h"
+#include "episode/episode_setting_rows.h"
 #include "episode/network_fit.h"
 #include "humanoid/body_library.h"
 #include "io/file_error.h"
@@ -32,12 +33,7 @@ json parseRunJson(const std::string& text) {
 void writeEpisodeFields(json& settings, const EpisodeSettings& e) {
     settings["body"] = e.body.name;
     settings["net"] = kNetNames.name(e.net);
-    settings["fitness"] = kFitnessNames.name(e.fitness);
-    // Written only when changed: a run without it keeps its digest.
-    if (e.fitness == FitnessKind::Progress && e.travelWeight != kProgressTravelWeight) {
-        settings["travel_weight"] = e.travelWeight;
-    }
-    settings["seconds"] = e.seconds;
+    writeSettings(episodeSettingRows(), e, settings);
     if (e.body.recordedByName) {
         // Exactly the fields such a run was started with.
         settings["control"] = kControlNames.name(e.control.value_or(ControlMode::Target));
@@ -63,11 +59,11 @@ void writeEpisodeFields(json& settings, const EpisodeSettings& e) {
     if (!e.hidden.empty()) settings["hidden"] = e.hidden;
 }
 
-EpisodeSettings readEpisodeFields(const RunField& j) {
+EpisodeSettings readEpisodeFields(const JsonField& j) {
     EpisodeSettings e;
     const std::string body = j.at("body").text();
     if (j.has("body_definition")) {
-        const RunField definition = j.at("body_definition");
+        const JsonField definition = j.at("body_definition");
         if (!definition.json().is_object()) definition.fail("expected a body's object");
         e.body = BodyChoice{body, bodyFromText(definition.json().dump(), "body_definition"), false};
         if (j.has(kControlNames.what)) e.control = j.at(kControlNames.what).choice(kControlNames);
@@ -86,14 +82,7 @@ EpisodeSettings readEpisodeFields(const RunField& j) {
         }
     }
     e.net = j.at(kNetNames.what).choice(kNetNames);
-    e.fitness = j.at(kFitnessNames.what).choice(kFitnessNames);
-    if (j.has("travel_weight")) {
-        if (e.fitness != FitnessKind::Progress) {
-            j.at("travel_weight").fail("only the progress fitness weighs travel");
-        }
-        e.travelWeight = j.at("travel_weight").real(0, kMostTravelWeight);
-    }
-    e.seconds = j.at("seconds").real(kShortestEpisode, kLongestEpisode);
+    readSettings(episodeSettingRows(), j, e);
     // Settings the body cannot take are refused here rather than in an episode.
     try {
         if (!isPlausibleShape(episodeNetwork(e).shape)) {
@@ -109,7 +98,7 @@ EpisodeSettings readEpisodeFields(const RunField& j) {
 
 RecordedEpisode parseRecordedEpisode(const std::string& text) {
     const json all = parseRunJson(text);
-    const RunField j = RunField(all, "").at("settings");
+    const JsonField j = runJsonTop(all).at("settings");
     RecordedEpisode recorded;
     recorded.episode = readEpisodeFields(j);
     recorded.seed = j.at("seed").seed();

@@ -35,7 +35,7 @@ nlohmann::json parseRunJson(const std::string& text);
 void writeEpisodeFields(nlohmann::json& settings, const EpisodeSettings& episode);
 // Every field checked for its type and range; throws RunFileError naming the
 // field, or std::invalid_argument for a body definition that is not a body.
-EpisodeSettings readEpisodeFields(const RunField& settings);
+EpisodeSettings readEpisodeFields(const JsonField& settings);
 
 // The episode and seed from a run.json text; throws std::invalid_argument
 // with one line.

@@ -10,9 +10,10 @@ namespace gaitlab {
 
 namespace {
 
-// Formats before these were texts of hexadecimal floats ("episode-job-2").
-constexpr RecordKind kJobRecord{"episode-job", 8};
-constexpr RecordKind kResultRecord{"episode-result", 4};
+// Formats before these were texts of hexadecimal floats ("episode-job-2");
+// job 9 and result 5 dropped the training hold's fields.
+constexpr RecordKind kJobRecord{"episode-job", 9};
+constexpr RecordKind kResultRecord{"episode-result", 5};
 
 // Far beyond any body file or sense set's name; longer is damage.
 constexpr std::uint64_t kMaxBodyText = std::uint64_t{1} << 24;
@@ -49,9 +50,6 @@ void fields(Archive& a, Perturbation& p) {
     a.field("friction", p.friction, Finite{});
     a.field("mass", p.mass, Finite{});
     a.field("output-noise", p.outputNoise, Finite{});
-    a.field("sideways-hold", p.sidewaysHold, Finite{});
-    a.field("hold-cost", p.holdCost, Finite{});
-    a.field("hold-slack", p.holdSlack, Finite{});
 }
 
 template <class Archive>
@@ -112,7 +110,6 @@ void fields(Archive& a, EpisodeResult& r) {
     a.field("torque-cost", r.torqueCost);
     a.field("foot-lifts", r.footLifts, atLeast(0));
     a.choice("fall", r.fall, FallDirection::Right);
-    a.field("hold-effort", r.holdEffort);
 }
 
 std::string encodeJob(const EpisodeJob& job) { return framedRecord(kJobRecord, job); }

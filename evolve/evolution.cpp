@@ -168,7 +168,7 @@ Evolution::Generation Evolution::runGeneration(JobRunner& runner, double elapsed
     for (const auto& weights : rounded) {
         for (int k = 0; k < settings.starts; ++k) {
             EpisodeJob job{training, StartKey{settings.seed, progress.generation, k}, weights};
-            if (settings.training.any()) {
+            if (settings.training.perturbs()) {
                 job.settings.perturbation = trainingPerturbation(ranges, job.key, training.seconds);
             }
             jobs.push_back(encodeJob(job));
@@ -201,7 +201,6 @@ Evolution::Generation Evolution::runGeneration(JobRunner& runner, double elapsed
     }
     if (progress.walkedGenerations && walked) ++*progress.walkedGenerations;
     r.trainingSeconds = training.seconds;
-    if (settings.training.fading(progress.generation)) optimizer->taskHardened();
     optimizer->tell(scored, fitness);
 
     const std::size_t best = std::max_element(fitness.begin(), fitness.end()) - fitness.begin();
@@ -277,10 +276,9 @@ std::vector<double> Evolution::validationMeans(
     JobRunner& runner, const std::vector<const std::vector<float>*>& candidates, int first,
     int count) {
     // Starts training never sees: the plain task, the task under the
-    // training ranges' perturbations drawn per start (never held), or the
-    // sturdy tests in turn.
-    TrainingPerturbations ranges = settings.training;
-    ranges.hold = 0;
+    // training ranges' perturbations drawn per start, or the sturdy tests in
+    // turn.
+    const TrainingPerturbations& ranges = settings.training;
     const bool perturbed = settings.validation == Validation::Perturbed && ranges.perturbs();
     const std::vector<SuiteTest> sturdy =
         settings.validation == Validation::Sturdy ? sturdyTests() : std::vector<SuiteTest>{};

@@ -42,7 +42,7 @@ inline constexpr auto kValidationNames = nameTable<Validation>(
     "validation",
     {{Validation::Plain, "plain", "the starts as they are"},
      {Validation::Perturbed, "perturbed",
-      "each start under perturbations drawn from the training ranges (never the hold)"},
+      "(tentative) each start under perturbations drawn from the training ranges"},
      {Validation::Sturdy, "sturdy",
       "the starts in turn plain, pushed sideways by 2 units/s to the left and to the right, "
       "and on slopes of 3 degrees up and down, as the robustness suite tests them"}});

@@ -14,6 +14,7 @@
 
 #include "brain/neuralnet.h"
 #include "episode/run_file.h"
+#include "evolve/run_setting_rows.h"
 #include "io/atomic_write.h"
 #include "io/checksum.h"
 #include "io/file_error.h"
@@ -114,38 +115,9 @@ bool isTopFile(const std::string& name) {
 }
 
 json settingsObject(const RunSettings& s) {
-    json settings{{kAlgorithmNames.what, kAlgorithmNames.name(s.algorithm)},
-                  {"starts", s.starts},
-                  {"popsize", s.populationSize},
-                  {"sigma", s.initialSigma},
-                  {"init", s.initFile},
-                  {"init_weights", s.initialMean},
-                  {"seed", s.seed}};
+    json settings{{"init_weights", s.initialMean}};
     writeEpisodeFields(settings, s.episode);
-    // Written only when used: a run without them has the settings, and so
-    // the digest, it had before they existed.
-    const TrainingPerturbations& t = s.training;
-    for (const TrainingRange& range : kTrainingRanges) {
-        if (t.*range.member != 0) settings[range.key] = t.*range.member;
-    }
-    if (t.firstSeconds != 0) settings["train_seconds_generations"] = t.secondsGenerations;
-    if (t.ramp) settings["train_ramp"] = true;
-    if (t.pushWays != PushWays::Any) settings["train_push_ways"] = kPushWayNames.name(t.pushWays);
-    if (t.pushCount != 1) settings["train_pushes"] = t.pushCount;
-    if (t.hold != 0) {
-        settings["train_hold_generations"] = t.holdGenerations;
-        if (t.holdFrom != 0) settings["train_hold_from"] = t.holdFrom;
-        if (t.unheldStarts != 0) settings["train_unheld_starts"] = t.unheldStarts;
-    }
-    if (!s.restarts) settings["restarts"] = false;
-    if (s.validated > 0) {
-        settings["validate"] = s.validated;
-        settings["validation_starts"] = s.validationStarts;
-        if (s.confirmationStarts > 0) settings["confirmation_starts"] = s.confirmationStarts;
-        if (s.validation != Validation::Plain) {
-            settings[kValidationNames.what] = kValidationNames.name(s.validation);
-        }
-    }
+    writeSettings(ownRunSettingRows(), s, settings);
     return settings;
 }
 
@@ -166,6 +138,12 @@ FileStart readStart(const std::string& path, std::uint64_t count) {
     if (got != start.bytes.size()) throw fileError("cannot read", path, errno ? errno : EIO);
     return start;
 }
+
+// The settings of the sideways hold, which training once had (--train-hold
+// and what shaped it): a run made with any of them cannot go on as it was.
+constexpr const char* kRetiredHoldKeys[] = {"train_hold",       "train_hold_generations",
+                                            "train_hold_from",  "train_hold_cost",
+                                            "train_hold_slack", "train_unheld_starts"};
 
 // The generations a checkpoint's csv bytes hold, for messages.
 std::string generationsBefore(long long generation) {
@@ -220,76 +198,19 @@ std::string RunDirectory::settingsJson(const RunSettings& settings) {
 
 RunSettings parseRunSettings(const std::string& text) {
     const json all = parseRunJson(text);
-    const RunField j = RunField(all, "").at("settings");
+    const JsonField j = runJsonTop(all).at("settings");
+    for (const char* key : kRetiredHoldKeys) {
+        if (j.has(key)) {
+            j.at(key).fail(
+                "the run trains under the sideways hold, which this gaitevolve no longer has; "
+                "resume it with the gaitevolve that made it");
+        }
+    }
     RunSettings s;
     s.episode = readEpisodeFields(j);
-    s.seed = j.at("seed").seed();
-    s.algorithm = j.at(kAlgorithmNames.what).choice(kAlgorithmNames);
-    s.starts = static_cast<int>(j.at("starts").whole(1, kMostStarts));
-    const RunField popsize = j.at("popsize");
-    s.populationSize = static_cast<int>(popsize.whole(0, kLargestPopulation));
-    if (s.populationSize != 0 && s.populationSize < kSmallestPopulation) {
-        popsize.fail("0 (the algorithm's default) or " + std::to_string(kSmallestPopulation) +
-                     " and more, not " + std::to_string(s.populationSize));
-    }
-    s.initialSigma = j.at("sigma").real(kSmallestSigma, kLargestSigma);
-    // Absent: a run without them, as every run before them was.
-    for (const TrainingRange& range : kTrainingRanges) {
-        if (j.has(range.key)) s.training.*range.member = j.at(range.key).real(0, range.most);
-    }
-    if (j.has("train_push_least") && s.training.pushSize == 0) {
-        j.at("train_push_least").fail("there are no pushes to size");
-    }
-    if (j.has("train_slope_least") && s.training.slopeDegrees == 0) {
-        j.at("train_slope_least").fail("there are no slopes to size");
-    }
-    if (j.has("train_pushes")) {
-        if (s.training.pushSize == 0) j.at("train_pushes").fail("there are no pushes to count");
-        s.training.pushCount = static_cast<int>(j.at("train_pushes").whole(1, kMostTrainingPushes));
-    }
-    if (j.has("train_push_ways")) {
-        if (s.training.pushSize == 0) j.at("train_push_ways").fail("there are no pushes to aim");
-        s.training.pushWays = j.at("train_push_ways").choice(kPushWayNames);
-    }
-    if (s.training.firstSeconds != 0) {
-        if (s.training.firstSeconds < kShortestEpisode ||
-            s.training.firstSeconds > s.episode.seconds) {
-            j.at("train_seconds")
-                .fail("from " + std::to_string(kShortestEpisode) + " to the episode's seconds");
-        }
-        s.training.secondsGenerations =
-            j.at("train_seconds_generations").whole(0, kMostHoldGenerations);
-        if (j.has("train_ramp")) s.training.ramp = j.at("train_ramp").truth();
-    }
-    if (s.training.hold != 0) {
-        s.training.holdGenerations = j.at("train_hold_generations").whole(0, kMostHoldGenerations);
-        if (j.has("train_hold_from")) {
-            s.training.holdFrom = j.at("train_hold_from").whole(0, kMostHoldGenerations);
-        }
-        if (j.has("train_unheld_starts")) {
-            s.training.unheldStarts = j.at("train_unheld_starts").whole(0, s.starts);
-        }
-    }
-    if (j.has("restarts")) {
-        if (s.algorithm != Algorithm::Cmaes) j.at("restarts").fail("only CMA-ES restarts");
-        s.restarts = j.at("restarts").truth();
-    }
-    if (j.has("validate")) {
-        s.validated = static_cast<int>(j.at("validate").whole(0, kMostValidated));
-        if (s.validated > 0) {
-            s.validationStarts = static_cast<int>(j.at("validation_starts").whole(1, kMostStarts));
-            if (j.has("confirmation_starts")) {
-                s.confirmationStarts =
-                    static_cast<int>(j.at("confirmation_starts").whole(0, kMostConfirmationStarts));
-            }
-            if (j.has(kValidationNames.what)) {
-                s.validation = j.at(kValidationNames.what).choice(kValidationNames);
-            }
-        }
-    }
-    s.initFile = j.at("init").text();
+    readSettings(ownRunSettingRows(), j, s);
     const std::size_t weights = static_cast<std::size_t>(evolvedNetwork(s).shape.weightCount());
-    const RunField initial = j.at("init_weights");
+    const JsonField initial = j.at("init_weights");
     s.initialMean = initial.reals(weights);
     if (!s.initialMean.empty() && s.initialMean.size() != weights) {
         initial.fail(std::to_string(s.initialMean.size()) + " weights; the run's networks have " +
@@ -353,12 +274,16 @@ void RunDirectory::refuseAnotherRun() const {
                                 ", which a new run would write; choose another directory");
 }
 
+void RunDirectory::refuseToCreate(const std::string& path) {
+    DirectoryLock::refuseIfHeld(path, kLockFile);
+    RunDirectory(path).refuseAnotherRun();
+}
+
 RunDirectory RunDirectory::create(const std::string& path, const RunSettings& settings) {
     RunDirectory dir(path);
     // Refused before anything is touched, and again under the lock, which
     // another writer may have held meanwhile.
-    DirectoryLock::refuseIfHeld(path, kLockFile);
-    dir.refuseAnotherRun();
+    refuseToCreate(path);
     makeDirectory(path);
     dir.takeLock();
     dir.refuseAnotherRun();
@@ -405,7 +330,7 @@ RunDirectory RunDirectory::open(const std::string& path) {
     try {
         dir.runSettings = parseRunSettings(dir.runJsonText);
         const json all = parseRunJson(dir.runJsonText);
-        const RunField top(all, "");
+        const JsonField top = runJsonTop(all);
         dir.recordedOde = top.has("ode") ? top.at("ode").text() : "";
         dir.recordedVersion = top.has("tool") ? top.at("tool").text() : "";
     } catch (const std::invalid_argument& error) {

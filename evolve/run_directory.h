@@ -45,6 +45,9 @@ class RunDirectory {
     // run.json and generations.csv's header, each as a new file. The caller
     // writes the first checkpoint (writeFirstCheckpoint).
     static RunDirectory create(const std::string& path, const RunSettings& settings);
+    // Refuses, as create would but touching nothing, a directory that holds
+    // a run's files or that another process is writing.
+    static void refuseToCreate(const std::string& path);
     // An existing run: its run.json, read and checked field by field. Reads
     // only; lockForWriting() before anything is written.
     static RunDirectory open(const std::string& path);

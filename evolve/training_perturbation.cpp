@@ -82,16 +82,6 @@ Perturbation trainingPerturbation(const TrainingPerturbations& ranges, const Sta
             streamOf("train-mass", key).uniform(1 - ranges.massFraction, 1 + ranges.massFraction);
     }
     p.outputNoise = ranges.outputNoise;
-    const bool weaning = key.generation >= ranges.holdFrom;
-    if (ranges.hold > 0 && !(weaning && key.start < ranges.unheldStarts)) {
-        const double left = ranges.holdGenerations == 0
-                                ? 1.0
-                                : 1.0 - static_cast<double>(key.generation - ranges.holdFrom) /
-                                            static_cast<double>(ranges.holdGenerations);
-        p.sidewaysHold = ranges.hold * std::clamp(left, 0.0, 1.0);
-        if (weaning) p.holdCost = ranges.holdCost;
-        p.holdSlack = ranges.holdSlack;
-    }
     return p;
 }
 

@@ -2,7 +2,6 @@
 
 #include "episode/episode.h"
 #include "episode/perturbation.h"
-#include "humanoid/body_definition.h"
 
 namespace gaitlab {
 
@@ -25,24 +24,6 @@ struct TrainingPerturbations {
     double slopeLeast = 0;    // and by at least this share of slopeDegrees
     double massFraction = 0;  // every mass times 1 - this to 1 + this
     double outputNoise = 0;   // standard deviation of the noise on each output
-    // Help rather than harm: the sideways hold at generation 0, fading
-    // evenly to none at holdGenerations (0: it never fades). A 3D walker's
-    // first steps fall sideways, and a search whose every step falls learns
-    // to stand still; held, it learns to step, then to balance as the hold
-    // goes.
-    double hold = 0;
-    long long holdGenerations = 0;
-    // Full strength, free and on every start until this generation, then
-    // the fade, the cost and the unheld starts: a search learns to step under
-    // the whole hold before it has to balance (a cost from the start taught
-    // it to stand still).
-    long long holdFrom = 0;
-    // From holdFrom on, the first this many of a candidate's starts are not
-    // held: their scores say how the gait does without the hold while the
-    // held starts keep it walking.
-    long long unheldStarts = 0;
-    double holdCost = 0;   // see Perturbation::holdCost
-    double holdSlack = 0;  // see Perturbation::holdSlack
     // Training episodes this many seconds long at first (0: as long as the
     // run's), lengthening evenly to the run's over secondsGenerations
     // generations that walk them (0: they stay this long). A search scored on 20 s learns to stand
@@ -62,18 +43,8 @@ struct TrainingPerturbations {
     bool perturbs() const {
         return pushSize != 0 || slopeDegrees != 0 || massFraction != 0 || outputNoise != 0;
     }
-    bool any() const { return perturbs() || hold != 0; }
-    // Whether the task is harder in `generation` than in the one before by
-    // design, not by a stalled search: the hold weaker, or its cost begun.
-    bool fading(long long generation) const {
-        if (hold == 0) return false;
-        if (holdCost != 0 && holdFrom != 0 && generation == holdFrom) return true;
-        return holdGenerations != 0 && generation > holdFrom &&
-               generation <= holdFrom + holdGenerations;
-    }
 };
 
-inline constexpr long long kMostHoldGenerations = 1000000000;
 // Far more pushes than a training episode's ten seconds of them could tell apart.
 inline constexpr int kMostTrainingPushes = 100;
 
@@ -83,75 +54,9 @@ inline constexpr int kMostTrainingPushes = 100;
 // fixed schedule outran the seeds that learn to step late.
 double trainingSeconds(const TrainingPerturbations& ranges, long long walked, double seconds);
 
-// Each real range a run may train under, once: its option, its run.json key
-// (written only when not 0, so that a run without it keeps the settings, and
-// the digest, it had before the range existed), its bound and its help. The
-// bounds lie well past what any body walks through: a shove of 2.5 m/s, a
-// 30 degree hill, a figure a tenth of its mass, noise half as wide as an
-// output's range.
-struct TrainingRange {
-    const char* option;
-    const char* key;
-    double TrainingPerturbations::*member;
-    // The body recipe's field that gives the range when the option is not
-    // given, and its name in the body file, or null.
-    double BodyDefinition::Evolution::*recipe;
-    const char* recipeKey;
-    double most;
-    const char* valueName;
-    const char* help;
-    bool shapesHold;  // meaningless without --train-hold
-};
-inline constexpr TrainingRange kTrainingRanges[] = {
-    {"--train-push", "train_push", &TrainingPerturbations::pushSize,
-     &BodyDefinition::Evolution::trainPush, "trainPush", 10, "SIZE",
-     "Push each training episode once, 5 to 15 s in, any way round, by up to SIZE units/s "
-     "(default 0: none)",
-     false},
-    {"--train-push-least", "train_push_least", &TrainingPerturbations::pushLeast,
-     &BodyDefinition::Evolution::trainPushLeast, "trainPushLeast", 1, "FRAC",
-     "Training pushes are at least FRAC of --train-push's size, so that more of them are as "
-     "hard as the largest (default 0: any size up to it)",
-     false},
-    {"--train-slope", "train_slope", &TrainingPerturbations::slopeDegrees,
-     &BodyDefinition::Evolution::trainSlope, "trainSlope", 30, "DEG",
-     "Slope each training episode's ground by up to DEG degrees up or down along the walk "
-     "(default 0)",
-     false},
-    {"--train-slope-least", "train_slope_least", &TrainingPerturbations::slopeLeast,
-     &BodyDefinition::Evolution::trainSlopeLeast, "trainSlopeLeast", 1, "FRAC",
-     "Training slopes are at least FRAC of --train-slope's, up or down (default 0: any slope up "
-     "to it)",
-     false},
-    {"--train-mass", "train_mass", &TrainingPerturbations::massFraction,
-     &BodyDefinition::Evolution::trainMass, "trainMass", 0.9, "FRAC",
-     "Scale each training episode's masses by 1-FRAC to 1+FRAC (default 0)", false},
-    {"--train-noise", "train_noise", &TrainingPerturbations::outputNoise,
-     &BodyDefinition::Evolution::trainNoise, "trainNoise", 1, "SIGMA",
-     "Normal noise of this deviation on every output in training episodes (default 0)", false},
-    {"--train-hold", "train_hold", &TrainingPerturbations::hold, nullptr, nullptr, 10, "S",
-     "Hold the torso against falling sideways in training episodes, this strong (1 holds up a "
-     "figure that never balances; default 0: no hold)",
-     false},
-    {"--train-hold-cost", "train_hold_cost", &TrainingPerturbations::holdCost, nullptr, nullptr,
-     1000000, "W",
-     "From --train-hold-from on, divide a positive training score by 1 + W times the hold's "
-     "mean torque over its torque at a unit lean (default 0)",
-     true},
-    {"--train-hold-slack", "train_hold_slack", &TrainingPerturbations::holdSlack, nullptr, nullptr,
-     1, "L", "Hold only a lean further than this (the sine of its angle; default 0)", true},
-    {"--train-seconds", "train_seconds", &TrainingPerturbations::firstSeconds, nullptr, nullptr,
-     kLongestEpisode, "S",
-     "Training episodes start S seconds long and lengthen evenly to --seconds over "
-     "--train-seconds-generations; validation is always --seconds long (default 0: as long as "
-     "--seconds)",
-     false},
-};
-
 // The ranges a generation whose training episodes are `trainingSeconds`
 // long draws from, in a run whose episodes are `seconds` long: the whole
-// ranges, or with `ramp` the share of the lengthening done. The hold is
-// never ramped.
+// ranges, or with `ramp` the share of the lengthening done.
 TrainingPerturbations rampedRanges(const TrainingPerturbations& ranges, double trainingSeconds,
                                    double seconds);
 

@@ -235,39 +235,11 @@ struct BodyDefinition {
     BodyLimits limits;
     std::optional<MirrorDefinition> mirror;
     // How the evolution tool evolves this body when its command line does
-    // not say: the recipe measured to work for it. Empty fields leave the
-    // tool's own defaults. The fitness is a name the tool checks.
-    struct Evolution {
-        std::string fitness;
-        double trainSeconds = 0;
-        long long trainSecondsGenerations = 0;
-        // The training perturbations' ranges (0: none).
-        double trainPush = 0;
-        double trainPushLeast = 0;  // the least push, a share of trainPush
-        double trainSlope = 0;
-        double trainSlopeLeast = 0;  // the least slope, a share of trainSlope
-        double trainMass = 0;
-        double trainNoise = 0;
-        // Which way the pushes go (empty: any way round), and how many an
-        // episode gets (0: one).
-        std::string trainPushWays;
-        int trainPushes = 0;
-        // Whether champions are chosen on validation starts under those
-        // perturbations rather than on the plain task; or what they are
-        // chosen on, by name (empty: as validatePerturbed says).
-        bool validatePerturbed = false;
-        std::string validation;
-        // Whether those ranges grow with the training episodes' length.
-        bool trainRamp = false;
-        // The progress fitness's points per unit travelled (0: its own).
-        double travelWeight = 0;
-        // Whether CMA-ES may restart (false: never), and the population it
-        // starts with (0: its own).
-        bool restarts = true;
-        int popsize = 0;
-        int starts = 0;  // the training starts a candidate is scored on (0: the tool's)
-    };
-    Evolution evolution;
+    // not say, the recipe measured to work for it: the body file's
+    // `evolution` block as its JSON text (empty without one), which the tool
+    // reads and checks itself (evolve/run_recipe.h). The figure is the same
+    // whatever it says.
+    std::string evolution;
     // Every held axis, gathered on reading for the control step.
     struct Held {
         int joint;

@@ -9,6 +9,8 @@
 #include <utility>
 
 #include "humanoid/mirror_map.h"
+#include "io/checksum.h"
+#include "io/json_field.h"
 
 namespace gaitlab {
 
@@ -16,123 +18,10 @@ namespace {
 
 using nlohmann::json;
 
-// A place in the file: its JSON value and the path that names it in errors.
-class Node {
-  public:
-    Node(const json& value, std::string path, const std::string& file)
-        : value(value), where(std::move(path)), file(file) {}
-
-    [[noreturn]] void fail(const std::string& what) const {
-        throw BodyFileError(file + ": " + (where.empty() ? std::string() : where + ": ") + what);
-    }
-
-    bool has(const char* key) const { return value.is_object() && value.contains(key); }
-
-    Node at(const char* key) const {
-        if (!value.is_object()) fail("expected an object");
-        const auto found = value.find(key);
-        if (found == value.end()) fail(std::string("missing field '") + key + "'");
-        return Node(*found, where.empty() ? key : where + "." + key, file);
-    }
-
-    Node at(std::size_t i) const {
-        return Node(value[i], where + "[" + std::to_string(i) + "]", file);
-    }
-
-    // An array's length, at least `least`.
-    std::size_t size(std::size_t least = 0) const {
-        if (!value.is_array()) fail("expected an array");
-        if (value.size() < least) {
-            fail("expected at least " + std::to_string(least) + " entr" +
-                 (least == 1 ? "y" : "ies"));
-        }
-        return value.size();
-    }
-
-    // Refuses fields the format does not have, so that a misspelt optional
-    // field is not silently left out.
-    void only(std::initializer_list<const char*> keys) const {
-        if (!value.is_object()) fail("expected an object");
-        for (const auto& item : value.items()) {
-            const bool known = std::any_of(keys.begin(), keys.end(),
-                                           [&item](const char* k) { return item.key() == k; });
-            if (!known) at(item.key().c_str()).fail("no such field");
-        }
-    }
-
-    double number() const {
-        if (!value.is_number()) fail("expected a number");
-        const double x = value.get<double>();
-        if (!std::isfinite(x)) fail("expected a finite number");
-        return x;
-    }
-
-    double positive() const {
-        const double x = number();
-        if (!(x > 0)) fail("must be greater than 0");
-        return x;
-    }
-
-    // Rounded to single precision, as lengths and positions are kept.
-    float single() const {
-        const float x = static_cast<float>(number());
-        if (!std::isfinite(x)) fail("too large for single precision");
-        return x;
-    }
-
-    int integer(int least, int most) const {
-        if (!value.is_number_integer()) fail("expected a whole number");
-        const auto x = value.get<long long>();
-        if (x < least || x > most) {
-            fail("must be from " + std::to_string(least) + " to " + std::to_string(most));
-        }
-        return static_cast<int>(x);
-    }
-
-    bool boolean() const {
-        if (!value.is_boolean()) fail("expected true or false");
-        return value.get<bool>();
-    }
-
-    std::string text() const {
-        if (!value.is_string()) fail("expected a string");
-        return value.get<std::string>();
-    }
-
-    template <std::size_t N>
-    std::array<double, N> numbers() const {
-        if (!value.is_array() || value.size() != N) {
-            fail("expected an array of " + std::to_string(N) + " numbers");
-        }
-        std::array<double, N> xs{};
-        for (std::size_t i = 0; i < N; ++i) xs[i] = at(i).number();
-        return xs;
-    }
-
-    template <std::size_t N>
-    std::array<float, N> singles() const {
-        if (!value.is_array() || value.size() != N) {
-            fail("expected an array of " + std::to_string(N) + " numbers");
-        }
-        std::array<float, N> xs{};
-        for (std::size_t i = 0; i < N; ++i) xs[i] = at(i).single();
-        return xs;
-    }
-
-    template <typename Table>
-    auto choice(const Table& names) const {
-        const std::string name = text();
-        if (const auto value = names.find(name)) return *value;
-        std::string known;
-        for (const auto& entry : names)
-            known += (known.empty() ? "" : ", ") + std::string(entry.name);
-        fail("unknown '" + name + "' (one of " + known + ")");
-    }
-
-    const json& value;
-    const std::string where;
-    const std::string& file;
-};
+// A body's hash has always been taken from a tenth of FNV's offset basis
+// (the basis a digit short), and run.json records every run's: kept, so that
+// the hashes recorded still name their bodies.
+constexpr std::uint64_t kBodyHashBasis = 1469598103934665603ULL;
 
 constexpr double kAxisTolerance = 1e-6;
 constexpr double kMirrorTolerance = 1e-6;
@@ -190,10 +79,11 @@ std::array<double, 3> anchorOffset(const SegmentDefinition& s, const std::array<
 
 class Reader {
   public:
-    explicit Reader(const std::string& file) : file(file) {}
+    explicit Reader(const std::string& file)
+        : faults{file + ": ", [](const std::string& line) { throw BodyFileError(line); }} {}
 
     BodyDefinition read(const json& document) {
-        const Node root(document, "", file);
+        const JsonField root(document, "", faults);
         root.only({"name", "world", "ground", "segments", "joints", "channels", "senses",
                    "senseSets", "torso", "feet", "limits", "skating", "mirror", "evolution"});
         body.name = root.at("name").text();
@@ -203,9 +93,9 @@ class Reader {
         readJoints(root.at("joints"));
         checkTree(root);
         readChannels(root.at("channels"));
-        const Node torso = root.at("torso");
+        const JsonField torso = root.at("torso");
         body.torso = segmentNamed(torso);
-        const Node feet = root.at("feet");
+        const JsonField feet = root.at("feet");
         for (std::size_t i = 0; i < feet.size(); ++i) {
             const int foot = segmentNamed(feet.at(i));
             if (body.segments[foot].shape != SegmentShape::Box) {
@@ -218,14 +108,14 @@ class Reader {
         }
         readGround(root.at("ground"));
         if (root.has("senseSets")) {
-            const Node sets = root.at("senseSets");
-            if (!sets.value.is_object()) sets.fail("expected an object of named sense lists");
-            for (const auto& item : sets.value.items()) {
+            const JsonField sets = root.at("senseSets");
+            if (!sets.json().is_object()) sets.fail("expected an object of named sense lists");
+            for (const auto& item : sets.json().items()) {
                 body.senseSets[item.key()] = readSenses(sets.at(item.key().c_str()));
             }
         }
-        const Node senses = root.at("senses");
-        if (senses.value.is_string()) {
+        const JsonField senses = root.at("senses");
+        if (senses.json().is_string()) {
             body.senseSet = senses.text();
             const auto found = body.senseSets.find(body.senseSet);
             if (found == body.senseSets.end()) {
@@ -236,18 +126,22 @@ class Reader {
             body.senses = readSenses(senses);
         }
         if (root.has("skating")) body.skating = root.at("skating").choice(kSkatingNames);
-        const Node limits = root.at("limits");
+        const JsonField limits = root.at("limits");
         limits.only({"anchorDrift", "speed"});
         body.limits.anchorDrift = limits.at("anchorDrift").positive();
         body.limits.speed = limits.at("speed").positive();
         if (root.has("mirror")) readMirror(root);
-        if (root.has("evolution")) readEvolution(root.at("evolution"));
+        if (root.has("evolution")) {
+            const JsonField evolution = root.at("evolution");
+            if (!evolution.json().is_object()) evolution.fail("expected an object");
+            body.evolution = evolution.json().dump();
+        }
         body.canonical = document.dump();
         return body;
     }
 
   private:
-    void readWorld(const Node& w) {
+    void readWorld(const JsonField& w) {
         w.only({"gravity", "erp", "cfm", "solver", "iterations", "autoDisable", "contact",
                 "selfContacts"});
         WorldSettings& world = body.world;
@@ -258,12 +152,12 @@ class Reader {
         if (world.cfm < 0) w.at("cfm").fail("must not be negative");
         world.solver = w.at("solver").choice(kSolverNames);
         world.iterations = w.at("iterations").integer(1, 10000);
-        world.autoDisable = w.at("autoDisable").boolean();
-        world.selfContacts = w.at("selfContacts").boolean();
-        const Node c = w.at("contact");
+        world.autoDisable = w.at("autoDisable").truth();
+        world.selfContacts = w.at("selfContacts").truth();
+        const JsonField c = w.at("contact");
         c.only({"friction", "bounce", "bounceVelocity", "frictionFromLoad"});
-        const Node friction = c.at("friction");
-        if (friction.value.is_string()) {
+        const JsonField friction = c.at("friction");
+        if (friction.json().is_string()) {
             if (friction.text() != "infinite") friction.fail("expected a number or \"infinite\"");
             world.contact.friction = std::numeric_limits<double>::infinity();
         } else {
@@ -276,13 +170,13 @@ class Reader {
         }
         world.contact.bounceVelocity = c.at("bounceVelocity").single();
         if (world.contact.bounceVelocity < 0) c.at("bounceVelocity").fail("must not be negative");
-        world.contact.frictionFromLoad = c.at("frictionFromLoad").boolean();
+        world.contact.frictionFromLoad = c.at("frictionFromLoad").truth();
     }
 
-    void readSegments(const Node& list) {
+    void readSegments(const JsonField& list) {
         const std::size_t n = list.size(1);
         for (std::size_t i = 0; i < n; ++i) {
-            const Node s = list.at(i);
+            const JsonField s = list.at(i);
             s.only({"name", "shape", "size", "radius", "centre", "orientation", "mass", "colour"});
             SegmentDefinition seg;
             seg.name = s.at("name").text();
@@ -292,21 +186,21 @@ class Reader {
             seg.shape = s.at("shape").choice(kSegmentShapeNames);
             if (seg.shape == SegmentShape::Box) {
                 if (s.has("radius")) s.at("radius").fail("a box has a size, not a radius");
-                const Node size = s.at("size");
+                const JsonField size = s.at("size");
                 seg.size = size.singles<3>();
                 for (std::size_t k = 0; k < 3; ++k) {
                     if (!(seg.size[k] > 0)) size.at(k).fail("must be greater than 0");
                 }
             } else {
                 if (s.has("size")) s.at("size").fail("a sphere has a radius, not a size");
-                const Node radius = s.at("radius");
+                const JsonField radius = s.at("radius");
                 const float r = radius.single();
                 if (!(r > 0)) radius.fail("must be greater than 0");
                 seg.size = {r, r, r};
             }
             seg.centre = s.at("centre").singles<3>();
             if (s.has("orientation")) {
-                const Node o = s.at("orientation");
+                const JsonField o = s.at("orientation");
                 auto q = o.numbers<4>();
                 const double n2 = q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3];
                 if (!(n2 > 1e-12)) o.fail("a quaternion of zero length");
@@ -316,7 +210,7 @@ class Reader {
                 seg.turned = q != std::array<double, 4>{1, 0, 0, 0};
             }
             readMass(s.at("mass"), seg);
-            const Node colour = s.at("colour");
+            const JsonField colour = s.at("colour");
             seg.colour = colour.singles<4>();
             for (std::size_t k = 0; k < 4; ++k) {
                 if (seg.colour[k] < 0 || seg.colour[k] > 1)
@@ -326,13 +220,13 @@ class Reader {
         }
     }
 
-    static void readMass(const Node& m, SegmentDefinition& seg) {
-        if (m.value.is_string()) {
+    static void readMass(const JsonField& m, SegmentDefinition& seg) {
+        if (m.json().is_string()) {
             if (m.text() != "unit") m.fail("expected \"unit\", {\"density\": D} or {\"total\": M}");
             seg.massRule = MassRule::Unit;
             return;
         }
-        if (!m.value.is_object() || m.value.size() != 1) {
+        if (!m.json().is_object() || m.json().size() != 1) {
             m.fail("expected \"unit\", {\"density\": D} or {\"total\": M}");
         }
         m.only({"density", "total"});
@@ -345,7 +239,7 @@ class Reader {
         }
     }
 
-    int segmentNamed(const Node& n) const {
+    int segmentNamed(const JsonField& n) const {
         const std::string name = n.text();
         const int i = segmentIndex(name);
         if (i < 0) n.fail("no segment '" + name + "'");
@@ -359,7 +253,7 @@ class Reader {
         return -1;
     }
 
-    int jointNamed(const Node& n) const {
+    int jointNamed(const JsonField& n) const {
         const std::string name = n.text();
         for (std::size_t i = 0; i < body.joints.size(); ++i) {
             if (body.joints[i].name == name) return static_cast<int>(i);
@@ -367,10 +261,10 @@ class Reader {
         n.fail("no joint '" + name + "'");
     }
 
-    void readJoints(const Node& list) {
+    void readJoints(const JsonField& list) {
         const std::size_t n = list.size();
         for (std::size_t i = 0; i < n; ++i) {
-            const Node j = list.at(i);
+            const JsonField j = list.at(i);
             JointDefinition joint;
             joint.kind = j.at("kind").choice(kJointKindNames);
             if (joint.kind == JointKind::Fixed) {
@@ -392,7 +286,7 @@ class Reader {
                 body.joints.push_back(joint);
                 continue;
             }
-            const Node anchor = j.at("anchor");
+            const JsonField anchor = j.at("anchor");
             anchor.only({"on", "at"});
             joint.anchorSegment = segmentNamed(anchor.at("on"));
             if (joint.anchorSegment != joint.parent && joint.anchorSegment != joint.child) {
@@ -405,7 +299,7 @@ class Reader {
         }
     }
 
-    void readAxes(const Node& list, JointDefinition& joint) {
+    void readAxes(const JsonField& list, JointDefinition& joint) {
         const std::size_t wanted = joint.kind == JointKind::Hinge       ? 1
                                    : joint.kind == JointKind::Universal ? 2
                                                                         : 3;
@@ -417,15 +311,15 @@ class Reader {
                       " has " + std::to_string(wanted) + " ax" + (wanted == 1 ? "is" : "es"));
         }
         for (std::size_t k = 0; k < wanted; ++k) {
-            const Node a = list.at(k);
+            const JsonField a = list.at(k);
             a.only({"axis", "stops", "torque", "target", "hold"});
             AxisDefinition axis;
-            const Node direction = a.at("axis");
+            const JsonField direction = a.at("axis");
             axis.direction = direction.numbers<3>();
             if (!(dot(axis.direction, axis.direction) > 1e-12))
                 direction.fail("an axis of zero length");
             if (a.has("stops")) {
-                const Node stops = a.at("stops");
+                const JsonField stops = a.at("stops");
                 const std::array<float, 2> s = stops.singles<2>();
                 if (s[0] > s[1]) stops.fail("the low stop is above the high one");
                 // ODE measures hinge and universal angles within -pi..pi.
@@ -434,7 +328,7 @@ class Reader {
             }
             if (a.has("torque")) axis.torque = a.at("torque").positive();
             if (a.has("target")) {
-                const Node t = a.at("target");
+                const JsonField t = a.at("target");
                 t.only({"gain", "fudge", "range"});
                 AxisDefinition::Target target;
                 target.gain = t.at("gain").positive();
@@ -444,7 +338,7 @@ class Reader {
                         t.at("fudge").fail("must be from 0 to 1");
                 }
                 if (t.has("range")) {
-                    const Node range = t.at("range");
+                    const JsonField range = t.at("range");
                     target.range = range.numbers<2>();
                     if (target.range[0] > target.range[1]) {
                         range.fail("the low end is above the high one");
@@ -457,7 +351,7 @@ class Reader {
                 axis.target = target;
             }
             if (a.has("hold")) {
-                const Node h = a.at("hold");
+                const JsonField h = a.at("hold");
                 h.only({"gain", "torque"});
                 axis.hold =
                     AxisDefinition::Hold{h.at("gain").positive(), h.at("torque").positive()};
@@ -489,8 +383,8 @@ class Reader {
 
     // Every segment but one (the root) is the child of exactly one joint,
     // and following parents from any segment reaches the root.
-    void checkTree(const Node& root) const {
-        const Node joints = root.at("joints");
+    void checkTree(const JsonField& root) const {
+        const JsonField joints = root.at("joints");
         const int n = static_cast<int>(body.segments.size());
         std::vector<int> parentJoint(n, -1);
         for (std::size_t i = 0; i < body.joints.size(); ++i) {
@@ -526,24 +420,26 @@ class Reader {
         }
     }
 
-    void readChannels(const Node& list) {
+    void readChannels(const JsonField& list) {
         const std::size_t n = list.size(1);
         std::set<std::pair<int, int>> driven;
         for (std::size_t i = 0; i < n; ++i) {
-            const Node c = list.at(i);
+            const JsonField c = list.at(i);
             c.only({"joint", "axis", "control"});
             ChannelDefinition channel;
             channel.joint = jointNamed(c.at("joint"));
             const JointDefinition& joint = body.joints[channel.joint];
             const int axes = static_cast<int>(joint.axes.size());
-            if (axes == 0) c.at("joint").fail("joint '" + joint.name + "' is fixed: it has no axis");
+            if (axes == 0) {
+                c.at("joint").fail("joint '" + joint.name + "' is fixed: it has no axis");
+            }
             if (c.has("axis")) {
-                const Node axis = c.at("axis");
-                if (!axis.value.is_number_integer() || axis.value.get<long long>() < 0 ||
-                    axis.value.get<long long>() >= axes) {
+                const JsonField axis = c.at("axis");
+                if (!axis.json().is_number_integer() || axis.json().get<long long>() < 0 ||
+                    axis.json().get<long long>() >= axes) {
                     axis.fail("joint '" + joint.name + "' has axes 0.." + std::to_string(axes - 1));
                 }
-                channel.axis = axis.value.get<int>();
+                channel.axis = axis.json().get<int>();
             }
             channel.control = c.at("control").choice(kControlNames);
             const AxisDefinition& axis = joint.axes[channel.axis];
@@ -568,11 +464,11 @@ class Reader {
         }
     }
 
-    std::vector<SenseDefinition> readSenses(const Node& list) const {
+    std::vector<SenseDefinition> readSenses(const JsonField& list) const {
         std::vector<SenseDefinition> senses;
         const std::size_t n = list.size(1);
         for (std::size_t i = 0; i < n; ++i) {
-            const Node s = list.at(i);
+            const JsonField s = list.at(i);
             SenseDefinition sense;
             sense.kind = s.at("kind").choice(kSenseKindNames);
             switch (sense.kind) {
@@ -631,73 +527,15 @@ class Reader {
         return senses;
     }
 
-    void readEvolution(const Node& e) {
-        e.only({"fitness", "trainSeconds", "trainSecondsGenerations", "trainPush", "trainSlope",
-                "trainMass", "trainNoise", "validatePerturbed", "trainRamp", "travelWeight",
-                "restarts", "popsize", "starts", "trainPushWays", "trainPushes", "validation",
-                "trainPushLeast", "trainSlopeLeast"});
-        BodyDefinition::Evolution& evolution = body.evolution;
-        if (e.has("validatePerturbed")) {
-            evolution.validatePerturbed = e.at("validatePerturbed").boolean();
-        }
-        if (e.has("validation")) {
-            if (e.has("validatePerturbed")) {
-                e.at("validation").fail("says what validatePerturbed says; give one of them");
-            }
-            evolution.validation = e.at("validation").text();
-            if (evolution.validation.empty()) e.at("validation").fail("must not be empty");
-        }
-        if (e.has("trainRamp")) evolution.trainRamp = e.at("trainRamp").boolean();
-        if (e.has("travelWeight")) evolution.travelWeight = e.at("travelWeight").positive();
-        if (e.has("trainPushWays")) {
-            if (!e.has("trainPush")) e.at("trainPushWays").fail("aims nothing without trainPush");
-            evolution.trainPushWays = e.at("trainPushWays").text();
-            if (evolution.trainPushWays.empty()) e.at("trainPushWays").fail("must not be empty");
-        }
-        if (e.has("trainPushLeast")) {
-            if (!e.has("trainPush")) e.at("trainPushLeast").fail("sizes nothing without trainPush");
-            evolution.trainPushLeast = e.at("trainPushLeast").positive();
-        }
-        if (e.has("trainSlopeLeast")) {
-            if (!e.has("trainSlope")) {
-                e.at("trainSlopeLeast").fail("sizes nothing without trainSlope");
-            }
-            evolution.trainSlopeLeast = e.at("trainSlopeLeast").positive();
-        }
-        if (e.has("trainPushes")) {
-            if (!e.has("trainPush")) e.at("trainPushes").fail("counts nothing without trainPush");
-            evolution.trainPushes = e.at("trainPushes").integer(1, 1 << 30);
-        }
-        if (e.has("restarts")) evolution.restarts = e.at("restarts").boolean();
-        if (e.has("popsize")) evolution.popsize = e.at("popsize").integer(1, 1 << 30);
-        if (e.has("starts")) evolution.starts = e.at("starts").integer(1, 1 << 30);
-        if (e.has("trainPush")) evolution.trainPush = e.at("trainPush").positive();
-        if (e.has("trainSlope")) evolution.trainSlope = e.at("trainSlope").positive();
-        if (e.has("trainMass")) evolution.trainMass = e.at("trainMass").positive();
-        if (e.has("trainNoise")) evolution.trainNoise = e.at("trainNoise").positive();
-        if (e.has("fitness")) {
-            evolution.fitness = e.at("fitness").text();
-            if (evolution.fitness.empty()) e.at("fitness").fail("must not be empty");
-        }
-        if (e.has("trainSeconds")) evolution.trainSeconds = e.at("trainSeconds").positive();
-        if (e.has("trainSecondsGenerations")) {
-            if (!e.has("trainSeconds")) {
-                e.at("trainSecondsGenerations").fail("lengthens nothing without trainSeconds");
-            }
-            evolution.trainSecondsGenerations =
-                e.at("trainSecondsGenerations").integer(0, 1000000000);
-        }
-    }
-
     // The mirror's pairs, then whether everything it drives and reads has
     // its mirror image.
-    void readMirror(const Node& root) {
-        const Node m = root.at("mirror");
+    void readMirror(const JsonField& root) {
+        const JsonField m = root.at("mirror");
         m.only({"steps", "pairs", "landing"});
         MirrorDefinition mirror;
         mirror.steps = m.at("steps").integer(1, 1000000);
         if (m.has("landing")) {
-            const Node landing = m.at("landing");
+            const JsonField landing = m.at("landing");
             if (body.feet.empty()) landing.fail("a half that ends at a landing needs feet");
             mirror.landingAfter = landing.integer(1, mirror.steps);
         }
@@ -705,10 +543,10 @@ class Reader {
         const int joints = static_cast<int>(body.joints.size());
         mirror.segmentPartner.assign(segments, -1);
         mirror.jointPartner.assign(joints, -1);
-        const Node pairs = m.at("pairs");
+        const JsonField pairs = m.at("pairs");
         for (std::size_t i = 0; i < pairs.size(); ++i) {
-            const Node pair = pairs.at(i);
-            if (!pair.value.is_array() || pair.value.size() != 2) {
+            const JsonField pair = pairs.at(i);
+            if (!pair.json().is_array() || pair.json().size() != 2) {
                 pair.fail("expected two names: a segment and its mirror image, or two joints");
             }
             const std::string a = pair.at(std::size_t{0}).text(),
@@ -744,10 +582,10 @@ class Reader {
             mirrorMap(body, mirror);
         } catch (const MirrorMismatch& mismatch) {
             const bool senses = mismatch.in == MirrorMismatch::In::Senses;
-            const Node list = !senses ? root.at("channels")
-                              : !body.senseSet.empty()
-                                  ? root.at("senseSets").at(body.senseSet.c_str())
-                                  : root.at("senses");
+            const JsonField list = !senses ? root.at("channels")
+                                   : !body.senseSet.empty()
+                                       ? root.at("senseSets").at(body.senseSet.c_str())
+                                       : root.at("senses");
             list.at(mismatch.index).fail(mismatch.what());
         }
         for (const auto& [name, senses] : body.senseSets) {
@@ -762,7 +600,7 @@ class Reader {
 
     // A segment and its image are alike and lie mirrored across x = 0; a
     // segment that is its own image lies on the plane.
-    void checkSegmentImage(const Node& n, int s, int image) const {
+    void checkSegmentImage(const JsonField& n, int s, int image) const {
         const SegmentDefinition& a = body.segments[s];
         const SegmentDefinition& b = body.segments[image];
         const auto near = [](double x, double y) { return std::fabs(x - y) <= kMirrorTolerance; };
@@ -781,7 +619,7 @@ class Reader {
 
     // A joint's image joins the images of its segments, and each of its axes
     // reflected is the image's axis, or that axis reversed: the signs.
-    std::vector<float> jointImage(const Node& n, int j, const MirrorDefinition& m) const {
+    std::vector<float> jointImage(const JsonField& n, int j, const MirrorDefinition& m) const {
         const JointDefinition& a = body.joints[j];
         const JointDefinition& b = body.joints[m.jointPartner[j]];
         if (m.segmentPartner[a.parent] != b.parent || m.segmentPartner[a.child] != b.child ||
@@ -815,7 +653,7 @@ class Reader {
         return -1;
     }
 
-    void readGround(const Node& g) {
+    void readGround(const JsonField& g) {
         body.ground = g.single();
         double lowest = std::numeric_limits<double>::infinity();
         for (std::size_t i = 0; i < body.segments.size(); ++i) {
@@ -834,18 +672,9 @@ class Reader {
         }
     }
 
-    const std::string& file;
+    const JsonFaults faults;
     BodyDefinition body;
 };
-
-std::uint64_t fnv1a64(const std::string& bytes) {
-    std::uint64_t hash = 1469598103934665603ull;
-    for (unsigned char byte : bytes) {
-        hash ^= byte;
-        hash *= 1099511628211ull;
-    }
-    return hash;
-}
 
 }  // namespace
 
@@ -861,7 +690,7 @@ BodyDefinition parseBody(const std::string& text, const std::string& fileName) {
             fileName + ": not JSON: " + (tag == std::string::npos ? what : what.substr(tag + 2)));
     }
     BodyDefinition body = Reader(fileName).read(document);
-    body.hash = fnv1a64(body.canonical);
+    body.hash = fnv1a64(body.canonical, kBodyHashBasis);
     return body;
 }
 

@@ -58,8 +58,8 @@ std::uint32_t crc32(std::string_view bytes, std::uint32_t previous) {
     return ~crc;
 }
 
-std::uint64_t fnv1a64(std::string_view bytes) {
-    std::uint64_t hash = 0xcbf29ce484222325ULL;
+std::uint64_t fnv1a64(std::string_view bytes, std::uint64_t basis) {
+    std::uint64_t hash = basis;
     for (char c : bytes) {
         hash ^= static_cast<unsigned char>(c);
         hash *= 0x100000001b3ULL;

@@ -225,11 +225,6 @@ bool Cmaes::decompose() {
     return true;
 }
 
-void Cmaes::forgetStall() {
-    current.stallBest = std::numeric_limits<double>::infinity();
-    current.stallGeneration = current.runGeneration;
-}
-
 RestartReason Cmaes::restartReason(bool numericalTrouble) const {
     if (numericalTrouble) {
         return RestartReason::Numerical;

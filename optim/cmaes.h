@@ -62,11 +62,6 @@ class Cmaes {
     // so that an alteration cannot inflate sigma.
     void tell(const Candidates& scored, const std::vector<double>& costs);
 
-    // The task was made harder on purpose before this generation (a
-    // training hold fading): its costs rise for no fault of the search, so
-    // the stall window starts again from here rather than restart the run.
-    void forgetStall();
-
     int dimension() const { return current.settings.dimension; }
     long long generation() const { return current.generation; }
     long long evaluations() const { return current.evaluations; }

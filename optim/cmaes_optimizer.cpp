@@ -24,7 +24,6 @@ class CmaesOptimizer : public Optimizer {
         }
         cmaes.tell(scored, costs);
     }
-    void taskHardened() override { cmaes.forgetStall(); }
     double stepSize() const override { return cmaes.sigma(); }
     int populationSize() const override { return cmaes.populationSize(); }
     int restarts() const override { return cmaes.restarts(); }

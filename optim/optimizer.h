@@ -42,9 +42,6 @@ class Optimizer {
     // them) and one fitness each, higher is better; a non-finite fitness
     // ranks last.
     virtual void tell(const Candidates& scored, const std::vector<double>& fitness) = 0;
-    // Before telling: this generation's task was made harder on purpose, so
-    // falling scores are no sign of a stalled search.
-    virtual void taskHardened() {}
 
     // CMA-ES's sigma; for the genetic algorithm the weights' spread across the
     // population (the mean of each weight's standard deviation).

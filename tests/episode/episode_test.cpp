@@ -334,68 +334,6 @@ TEST(Perturbation, APushActsFromItsStepAndTheFallGoesItsWay) {
     }
 }
 
-// The training hold keeps the rigid walker up through a sideways push that
-// throws it over unheld, and leaves falls forward and back alone.
-TEST(Perturbation, TheSidewaysHoldCatchesSidewaysFallsAlone) {
-    EpisodeSettings settings;
-    settings.body = chooseBody("walker");
-    settings.rigid = true;
-    settings.seconds = 6;
-    const std::vector<float> weights = silentWeights(settings);
-    const struct {
-        double sideways, forward, hold;
-        FallDirection fall;
-    } cases[] = {
-        {4, 0, 1, FallDirection::None},    {-4, 0, 1, FallDirection::None},
-        {4, 0, 0.05, FallDirection::Left}, {0, 4, 1, FallDirection::Forward},
-        {0, -4, 1, FallDirection::Back},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.sideways) + "," + std::to_string(c.forward) + " held " +
-                     std::to_string(c.hold));
-        EpisodeSettings held = settings;
-        held.perturbation.pushes = {{.at = 1.0, .sideways = c.sideways, .forward = c.forward}};
-        held.perturbation.sidewaysHold = c.hold;
-        const EpisodeResult result = runEpisode(held, weights, StartKey{3, kHeldOutGeneration, 1});
-        EXPECT_EQ(result.fall, c.fall) << kFallDirectionNames.name(result.fall);
-    }
-}
-
-// Leaning on the hold divides a positive score by 1 + cost x the hold's mean
-// share, leaves the episode itself and a negative score alone, and a cost of
-// 0 changes no bit.
-TEST(Perturbation, LeaningOnTheHoldDividesAPositiveScore) {
-    EpisodeSettings settings;
-    settings.body = chooseBody("walker");
-    settings.fitness = FitnessKind::Progress;
-    settings.seconds = 4;
-    settings.perturbation.sidewaysHold = 1;
-    const std::vector<float> weights = someWeights(settings);
-    const StartKey key{5, kHeldOutGeneration, 2};
-    const EpisodeResult free = runEpisode(settings, weights, key);
-    ASSERT_GT(free.fitness, 0);
-    ASSERT_GT(free.holdEffort, 0);
-    for (const double cost : {0.0, 10.0}) {
-        SCOPED_TRACE(cost);
-        EpisodeSettings costed = settings;
-        costed.perturbation.holdCost = cost;
-        const EpisodeResult result = runEpisode(costed, weights, key);
-        EXPECT_EQ(result.holdEffort, free.holdEffort);
-        EXPECT_EQ(result.seconds, free.seconds);
-        const double upright =
-            std::max(free.seconds - (free.outcome == Outcome::Upright ? 0 : kStepSeconds), 1.0);
-        EXPECT_DOUBLE_EQ(result.fitness, free.fitness / (1 + cost * free.holdEffort / upright));
-    }
-    // A fall under the walk score costs 20, which no hold should lessen.
-    EpisodeSettings walk = settings;
-    walk.fitness = FitnessKind::Walk;
-    walk.perturbation.sidewaysHold = 0.05;
-    const EpisodeResult fell = runEpisode(walk, weights, key);
-    ASSERT_LT(fell.fitness, 0);
-    walk.perturbation.holdCost = 10;
-    EXPECT_EQ(runEpisode(walk, weights, key).fitness, fell.fitness);
-}
-
 // Each kind of perturbation changes the episode, and the same perturbation
 // on the same start gives the same episode.
 TEST(Perturbation, EveryKindChangesTheEpisodeAndRepeatsExactly) {
@@ -414,7 +352,6 @@ TEST(Perturbation, EveryKindChangesTheEpisodeAndRepeatsExactly) {
         {"friction", {.pushes = {}, .friction = 0.5}},
         {"mass", {.pushes = {}, .mass = 1.2}},
         {"noise", {.pushes = {}, .outputNoise = 0.1}},
-        {"hold", {.pushes = {}, .sidewaysHold = 0.5}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -149,8 +149,8 @@ TEST(EpisodeJob, EveryResultReadsBackExactly) {
         {-2.0 - 1e-17, Outcome::Fell, 1.0 / 60.0, -0.0, 12.345678901234567, 7},
         {std::nextafter(1.0, 2.0), Outcome::Flew, 0.5, 5e-324, 1e300, INT_MAX},
         {-0.0, Outcome::Skated, 3.0, -1e-300, 2.0 / 3.0, 1},
-        {-20.5, Outcome::Fell, 4.0, 1.5, 2.0, 3, FallDirection::Left, 0.125},
-        {3.0, Outcome::Upright, 20.0, 9.0, 1.0, 14, FallDirection::None, -0.0},
+        {-20.5, Outcome::Fell, 4.0, 1.5, 2.0, 3, FallDirection::Left},
+        {3.0, Outcome::Upright, 20.0, 9.0, 1.0, 14, FallDirection::None},
         {kInvalidFitness, Outcome::Invalid, 7.0 / 60.0, 0.0, 0.0, 0},
     };
     for (const EpisodeResult& r : results) {
@@ -161,7 +161,6 @@ TEST(EpisodeJob, EveryResultReadsBackExactly) {
         EXPECT_EQ(bitsOf(back.seconds), bitsOf(r.seconds));
         EXPECT_EQ(bitsOf(back.displacement), bitsOf(r.displacement));
         EXPECT_EQ(bitsOf(back.torqueCost), bitsOf(r.torqueCost));
-        EXPECT_EQ(bitsOf(back.holdEffort), bitsOf(r.holdEffort));
         EXPECT_EQ(back.footLifts, r.footLifts);
         EXPECT_EQ(back.fall, r.fall);
     }
@@ -184,7 +183,7 @@ void expectRefused(const std::function<void()>& decode, const std::string& needl
 // the sense set's name (a count and its bytes), net (4), the hidden layers
 // (a count and 4 bytes each), fitness (4), the travel weight (8), seconds (8), rigid (1), the
 // perturbation (a count of pushes and 32 bytes each; slope, friction, mass,
-// noise, the sideways hold, its cost and slack, 8 each), the start key's seed, generation and start
+// noise, 8 each), the start key's seed, generation and start
 // (8 each), the weights' count (8) and the weights (4 each).
 struct JobLayout {
     explicit JobLayout(const EpisodeSettings& s)
@@ -196,7 +195,7 @@ struct JobLayout {
           seconds(fitness + 4 + 8),
           rigid(seconds + 8),
           slope(rigid + 1 + 8 + 32 * s.perturbation.pushes.size()),
-          start(slope + 56 + 16),
+          start(slope + 32 + 16),
           weightCount(start + 8) {}
     std::size_t control, sense, net, hidden, fitness, seconds, rigid, slope, start, weightCount;
 };

@@ -69,32 +69,8 @@ TEST_F(Gaitevolve, AResumedRunIsTheRunThatWasNeverStopped) {
         {"ga", {"--algo", "ga"}},
         {"unvalidated", {"--algo", "cmaes", "--validate", "0"}},
         {"perturbed",
-         {"--algo",
-          "ga",
-          "--validate",
-          "3",
-          "--validation-starts",
-          "2",
-          "--train-push",
-          "3",
-          "--train-slope",
-          "5",
-          "--train-mass",
-          "0.2",
-          "--train-noise",
-          "0.05",
-          "--train-hold",
-          "1",
-          "--train-hold-generations",
-          "4",
-          "--train-hold-from",
-          "2",
-          "--train-hold-cost",
-          "5",
-          "--train-hold-slack",
-          "0.05",
-          "--train-unheld-starts",
-          "1"}},
+         {"--algo", "ga", "--validate", "3", "--validation-starts", "2", "--train-push", "3",
+          "--train-slope", "5", "--train-mass", "0.2", "--train-noise", "0.05"}},
         // Training episodes lengthening across the resume; validation's stay whole.
         {"lengthening", {"--train-seconds", "0.2", "--train-seconds-generations", "4"}},
         {"sturdy",
@@ -235,7 +211,6 @@ TEST_F(Gaitevolve, EachTrainingPerturbationChangesTheScoresAndIsKept) {
         {"--train-slope", "5", "\"train_slope\": 5.0"},
         {"--train-mass", "0.3", "\"train_mass\": 0.3"},
         {"--train-noise", "0.1", "\"train_noise\": 0.1"},
-        {"--train-hold", "1", "\"train_hold\": 1.0"},
     };
     for (const auto& part : parts) {
         SCOPED_TRACE(part.option);
@@ -272,6 +247,43 @@ TEST_F(Gaitevolve, ARunOfTheEarlierTextFormatIsRefusedByName) {
     EXPECT_EQ(edited.err,
               "gaitevolve: old/checkpoint: written by an earlier gaitevolve (text format 1); "
               "resume it with that version\n");
+}
+
+// A run made under the sideways hold, which training no longer has, cannot
+// go on as it was: resume names the field in one line, forced or not, and
+// touches nothing. Its networks still replay: no validation or evaluation
+// episode was ever held.
+TEST_F(Gaitevolve, ARunUnderTheRetiredHoldIsRefusedByName) {
+    succeed(Args{"run", "--out", "r", "--generations", "1"} + kTiny);
+    const std::string runJson = readFile(path("r/run.json"));
+    const process::Result evaluated = run({"eval", "r/champion.net", "--starts", "2"});
+    ASSERT_EQ(evaluated.status, 0) << evaluated.err;
+    // As the tool that had the hold wrote its fields: the strength with its
+    // fade, and each of what shaped it.
+    for (const char* fields :
+         {"\"train_hold\": 1.0, \"train_hold_generations\": 0", "\"train_hold_generations\": 40",
+          "\"train_hold_from\": 100", "\"train_hold_cost\": 10.0", "\"train_hold_slack\": 0.1",
+          "\"train_unheld_starts\": 3"}) {
+        SCOPED_TRACE(fields);
+        std::string edited = runJson;
+        edited.replace(edited.find("\"starts\": 1"), 11, std::string("\"starts\": 1, ") + fields);
+        writeFile(path("r/run.json"), edited);
+        const auto before = treeOf(path("r"));
+        const std::string key = std::string(fields).substr(1, std::string(fields).find('"', 1) - 1);
+        for (const Args& args : {Args{"resume", "r"}, Args{"resume", "r", "--force"}}) {
+            const process::Result result = run(args);
+            EXPECT_EQ(result.status, 2);
+            EXPECT_EQ(result.out, "");
+            EXPECT_EQ(result.err, "gaitevolve: r/run.json: settings." + key +
+                                      ": the run trains under the sideways hold, which this "
+                                      "gaitevolve no longer has; resume it with the gaitevolve "
+                                      "that made it\n");
+        }
+        EXPECT_EQ(treeOf(path("r")), before);
+        const process::Result replayed = run({"eval", "r/champion.net", "--starts", "2"});
+        EXPECT_EQ(replayed.status, 0) << replayed.err;
+        EXPECT_EQ(replayed.out, evaluated.out);
+    }
 }
 
 // A run killed after a generation's line and networks but before its
@@ -836,6 +848,137 @@ TEST_F(Gaitevolve, ARunTakesTheBodysRecipeForWhatItsCommandLineLeavesUnsaid) {
         EXPECT_EQ(lineCount(refused.err), 1) << refused.err;
         EXPECT_NE(refused.err.find(row.says), std::string::npos) << refused.err;
         EXPECT_FALSE(std::filesystem::exists(path(row.name)));
+    }
+}
+
+// The options a help lists, each by its first long name ("-h,--help" is
+// --help, "--restarts,--no-restarts{false}" is --restarts).
+std::vector<std::string> optionsListed(const std::string& help) {
+    std::vector<std::string> names;
+    for (const std::string& line : linesOf(help)) {
+        if (line.rfind("  -", 0) != 0) continue;
+        std::stringstream entry(line.substr(2, line.find(' ', 2) - 2));
+        std::string name;
+        while (std::getline(entry, name, ',') && name.rfind("--", 0) != 0) {
+        }
+        names.push_back(name.substr(0, name.find('{')));
+    }
+    return names;
+}
+
+// run --help fits a screen: what to evolve, for how long, where, and how
+// hard to train. --help-all lists every option, the trials still being
+// measured marked tentative.
+TEST_F(Gaitevolve, RunHelpShowsWhatAUserSetsAndHelpAllShowsEveryOption) {
+    const process::Result help = run({"run", "--help"});
+    const process::Result all = run({"run", "--help-all"});
+    ASSERT_EQ(help.status, 0) << help.err;
+    ASSERT_EQ(all.status, 0) << all.err;
+    const std::vector<std::string> upFront = {
+        "--help",        "--help-all",    "--body",          "--fitness",
+        "--seed",        "--algo",        "--init",          "--generations",
+        "--minutes",     "--seconds",     "--out",           "--workers",
+        "--job-timeout", "--dry-run",     "--train-push",    "--train-slope",
+        "--train-mass",  "--train-noise", "--train-seconds", "--train-seconds-generations",
+        "--train-ramp"};
+    EXPECT_EQ(optionsListed(help.out), upFront) << help.out;
+    std::vector<std::string> every = upFront;
+    for (const char* more :
+         {"--control", "--net", "--hidden", "--sense", "--starts", "--popsize", "--sigma",
+          "--validate", "--validation-starts", "--confirm", "--validation", "--train-push-least",
+          "--train-slope-least", "--travel-weight", "--train-pushes", "--train-push-ways",
+          "--restarts"}) {
+        every.push_back(more);
+    }
+    std::vector<std::string> listed = optionsListed(all.out);
+    std::sort(listed.begin(), listed.end());
+    std::sort(every.begin(), every.end());
+    EXPECT_EQ(listed, every) << all.out;
+    for (const char* trial :
+         {"--travel-weight", "--train-pushes", "--train-push-ways", "--restarts", "perturbed: "}) {
+        const std::size_t at = all.out.find(std::string("\n  ") + trial);
+        const std::size_t in = all.out.find(trial);
+        ASSERT_NE(in, std::string::npos) << trial;
+        // The option's entry (or the word's help) says so before the next entry.
+        const std::size_t from = at == std::string::npos ? in : at;
+        const std::size_t next = all.out.find("\n  -", from + 1);
+        EXPECT_NE(all.out.substr(from, next - from).find("(tentative)"), std::string::npos)
+            << trial;
+    }
+    for (const process::Result* shown : {&help, &all}) {
+        EXPECT_NE(shown->out.find("Exit status: 0 success"), std::string::npos);
+    }
+}
+
+// A dry run's lines: each setting's option, value and where it came from.
+std::map<std::string, std::pair<std::string, std::string>> dryRunLines(const std::string& out) {
+    std::map<std::string, std::pair<std::string, std::string>> lines;
+    for (const std::string& line : linesOf(out)) {
+        std::vector<std::string> columns;
+        std::size_t at = 0;
+        while (at < line.size()) {
+            const std::size_t gap = line.find("  ", at);
+            columns.push_back(line.substr(at, gap - at));
+            if (gap == std::string::npos) break;
+            at = line.find_first_not_of(' ', gap);
+        }
+        EXPECT_EQ(columns.size(), 3u) << line;
+        if (columns.size() == 3) lines[columns[0]] = {columns[1], columns[2]};
+    }
+    return lines;
+}
+
+// A dry run prints the settings a run would take and where each comes from,
+// and touches nothing; what a run refuses, it refuses in one line.
+TEST_F(Gaitevolve, ADryRunPrintsTheSettingsAndWhereEachComesFromAndWritesNothing) {
+    const process::Result dry = run(
+        {"run", "--dry-run", "--out", "r", "--train-push", "2", "--no-restarts", "--seed", "7"});
+    ASSERT_EQ(dry.status, 0) << dry.err;
+    EXPECT_EQ(dry.err, "");
+    EXPECT_FALSE(std::filesystem::exists(path("r")));
+    const auto lines = dryRunLines(dry.out);
+    using Line = std::pair<std::string, std::string>;
+    EXPECT_EQ(lines.at("--body"), Line("walker", "default"));
+    EXPECT_EQ(lines.at("--fitness"), Line("progress", "recipe"));
+    EXPECT_EQ(lines.at("--seed"), Line("7", "command line"));
+    EXPECT_EQ(lines.at("--train-push"), Line("2", "command line"));
+    EXPECT_EQ(lines.at("--train-push-least"), Line("0.5", "recipe"));
+    EXPECT_EQ(lines.at("--train-mass"), Line("none", "default"));
+    EXPECT_EQ(lines.at("--validation"), Line("sturdy", "recipe"));
+    EXPECT_EQ(lines.at("--confirm"), Line("40", "default"));
+    EXPECT_EQ(lines.at("--restarts"), Line("off", "command line, tentative"));
+    EXPECT_EQ(lines.at("--out"), Line("r", "command line"));
+    // Every option of a run but the dry run itself, and the help.
+    EXPECT_EQ(lines.size(), optionsListed(run({"run", "--help-all"}).out).size() - 3);
+
+    // What it prints is what the run records; --out may be left out.
+    const Args tiny =
+        kTiny + Args{"--train-push", "2", "--train-push-least", "0.25", "--validate", "0"};
+    const process::Result planned = run(Args{"run", "--dry-run"} + tiny);
+    ASSERT_EQ(planned.status, 0) << planned.err;
+    succeed(Args{"run", "--out", "made", "--generations", "1"} + tiny);
+    const nlohmann::json settings =
+        nlohmann::json::parse(readFile(path("made/run.json")))["settings"];
+    const auto plan = dryRunLines(planned.out);
+    EXPECT_EQ(plan.at("--train-push-least"), Line("0.25", "command line"));
+    EXPECT_EQ(settings.at("train_push_least"), 0.25);
+    EXPECT_EQ(plan.at("--starts"), Line("1", "command line"));
+    EXPECT_EQ(settings.at("starts"), 1);
+    EXPECT_EQ(plan.at("--confirm"), Line("0", "default"));  // nothing validated, nothing confirmed
+    EXPECT_FALSE(settings.contains("confirmation_starts"));
+    EXPECT_EQ(plan.at("--out"), Line("none", "default"));
+
+    for (const auto& [args, line] : std::vector<std::pair<Args, std::string>>{
+             {Args{"run", "--dry-run", "--train-pushes", "2"} + kTiny,
+              "--train-pushes: there are no pushes to count without --train-push"},
+             {Args{"run", "--dry-run", "--out", "made"} + kTiny,
+              "made already holds a run (checkpoint); continue it with: gaitevolve resume made"}}) {
+        const auto before = treeOf(path("made"));
+        const process::Result refused = run(args);
+        EXPECT_EQ(refused.status, 2) << process::commandLine(args);
+        EXPECT_EQ(refused.out, "");
+        EXPECT_EQ(refused.err, "gaitevolve: " + line + "\n");
+        EXPECT_EQ(treeOf(path("made")), before);
     }
 }
 

@@ -174,74 +174,8 @@ TEST(TrainingPerturbation, EachPartDrawsOnItsOwn) {
     EXPECT_TRUE(slopeOnly.pushes.empty());
     EXPECT_EQ(massOnly.mass, every.mass);
 
-    EXPECT_FALSE(TrainingPerturbations{}.any());
+    EXPECT_FALSE(TrainingPerturbations{}.perturbs());
     EXPECT_FALSE(trainingPerturbation(TrainingPerturbations{}, key, 20).any());
-}
-
-// The hold fades evenly with the generation, to none and no further, and
-// stays whole when asked never to fade; it draws nothing, so the other parts
-// keep their draws.
-TEST(TrainingPerturbation, TheSidewaysHoldFadesWithTheGeneration) {
-    const struct {
-        long long holdGenerations;
-        std::int64_t generation;
-        double hold;
-    } cases[] = {
-        {100, 0, 2},   {100, 25, 1.5}, {100, 50, 1}, {100, 99, 0.02},
-        {100, 100, 0}, {100, 5000, 0}, {0, 0, 2},    {0, 5000, 2},
-    };
-    for (const auto& c : cases) {
-        const TrainingPerturbations ranges{.hold = 2, .holdGenerations = c.holdGenerations};
-        const StartKey key{7, c.generation, 1};
-        EXPECT_NEAR(trainingPerturbation(ranges, key, 20).sidewaysHold, c.hold, 1e-12)
-            << "fading over " << c.holdGenerations << ", generation " << c.generation;
-    }
-    // Harder than the generation before from generation 1 to the last of
-    // the fade, and never for a hold that does not fade.
-    const TrainingPerturbations fades{.hold = 2, .holdGenerations = 100};
-    EXPECT_FALSE(fades.fading(0));
-    EXPECT_TRUE(fades.fading(1));
-    EXPECT_TRUE(fades.fading(100));
-    EXPECT_FALSE(fades.fading(101));
-    EXPECT_FALSE((TrainingPerturbations{.hold = 2}).fading(50));
-
-    // Whole and free until the weaning starts, then fading and costing; the
-    // cost's start is a harder task too.
-    const TrainingPerturbations weaned{
-        .hold = 2, .holdGenerations = 100, .holdFrom = 40, .holdCost = 5, .holdSlack = 0.1};
-    const struct {
-        std::int64_t generation;
-        double hold, cost;
-        bool harder;
-    } weaning[] = {{0, 2, 0, false},    {39, 2, 0, false}, {40, 2, 5, true},
-                   {41, 1.98, 5, true}, {140, 0, 5, true}, {141, 0, 5, false}};
-    for (const auto& w : weaning) {
-        SCOPED_TRACE(w.generation);
-        const Perturbation p = trainingPerturbation(weaned, StartKey{7, w.generation, 1}, 20);
-        EXPECT_NEAR(p.sidewaysHold, w.hold, 1e-12);
-        EXPECT_EQ(p.holdCost, w.cost);
-        EXPECT_EQ(p.holdSlack, 0.1);
-        EXPECT_EQ(weaned.fading(w.generation), w.harder);
-    }
-
-    // Once weaning, unheld starts get neither the hold nor its cost, the
-    // others both; before, every start is held.
-    TrainingPerturbations partly = weaned;
-    partly.unheldStarts = 2;
-    for (const std::int64_t start : {0, 1, 2, 4}) {
-        SCOPED_TRACE(start);
-        const Perturbation p = trainingPerturbation(partly, StartKey{7, 41, start}, 20);
-        EXPECT_EQ(p.sidewaysHold != 0, start >= 2);
-        EXPECT_EQ(p.holdCost != 0, start >= 2);
-        EXPECT_EQ(trainingPerturbation(partly, StartKey{7, 39, start}, 20).sidewaysHold, 2);
-    }
-
-    TrainingPerturbations held = kEvery;
-    held.hold = 1;
-    const StartKey key{7, 3, 2};
-    EXPECT_EQ(trainingPerturbation(held, key, 20).mass, trainingPerturbation(kEvery, key, 20).mass);
-    EXPECT_TRUE(
-        samePushes(trainingPerturbation(held, key, 20), trainingPerturbation(kEvery, key, 20)));
 }
 
 // Training episodes lengthen evenly from their first length to the run's,
@@ -273,11 +207,10 @@ TEST(TrainingSeconds, LengthenEvenlyToTheRunsInWholeSteps) {
 }
 
 // Ramped, the ranges grow with the training episodes from none at their
-// first length to whole at the run's; the hold is never ramped, and without
-// the ramp or shorter episodes the ranges stay whole.
+// first length to whole at the run's, and without the ramp or shorter
+// episodes the ranges stay whole.
 TEST(RampedRanges, GrowWithTheTrainingEpisodesLength) {
     TrainingPerturbations ramped = kEvery;
-    ramped.hold = 1;
     ramped.firstSeconds = 4;
     ramped.ramp = true;
     const struct {
@@ -291,7 +224,6 @@ TEST(RampedRanges, GrowWithTheTrainingEpisodesLength) {
         EXPECT_DOUBLE_EQ(r.slopeDegrees, 6 * c.share);
         EXPECT_DOUBLE_EQ(r.massFraction, 0.2 * c.share);
         EXPECT_DOUBLE_EQ(r.outputNoise, 0.05 * c.share);
-        EXPECT_EQ(r.hold, 1);
     }
     // Nothing drawn at the first length: the episode as it is.
     const Perturbation none =

@@ -72,6 +72,18 @@ TEST(BodyFile, TheHashIsOfTheTextAsReadBackAndChangesWithIt) {
     EXPECT_NE(parseBody(changed.dump(), "c.json").hash, a.hash);
 }
 
+// The recipe is the evolution tool's to judge: the body reader keeps it as
+// it was written, a part of the body's text and hash like any other.
+TEST(BodyFile, KeepsTheRecipeAsWrittenForTheEvolutionTool) {
+    EXPECT_EQ(json::parse(builtInBody("walker")->evolution), builtInJson("walker")["evolution"]);
+    EXPECT_EQ(builtInBody("sound")->evolution, "");
+    json recipe = soundJson();
+    recipe["evolution"] = {{"trainPushLeast", 0.5}, {"fitness", "dance"}};
+    const BodyDefinition read = parseBody(recipe.dump(), "r.json");
+    EXPECT_EQ(json::parse(read.evolution), recipe["evolution"]);
+    EXPECT_NE(read.hash, parseBody(soundJson().dump(), "s.json").hash);
+}
+
 TEST(BodyFile, ASenseSetNamedOrGivenAsAList) {
     const std::shared_ptr<const BodyDefinition> sound = builtInBody("sound");
     EXPECT_EQ(sound->senseSet, "balance");
@@ -213,30 +225,9 @@ const DamagedRow kDamaged[] = {
      "limits.speed: must be greater than 0"},
     {"an unknown skating measure", [](json& j) { j["skating"] = "heel"; },
      "skating: unknown 'heel' (one of soleCentre, flatSole)"},
-    // A recipe that cannot be one.
-    {"training episodes of no length", [](json& j) { j["evolution"] = {{"trainSeconds", 0}}; },
-     "evolution.trainSeconds: must be greater than 0"},
-    {"lengthening nothing",
-     [](json& j) { j["evolution"] = {{"trainSecondsGenerations", 100}}; },
-     "evolution.trainSecondsGenerations: lengthens nothing without trainSeconds"},
-    {"travel worth nothing", [](json& j) { j["evolution"] = {{"travelWeight", 0}}; },
-     "evolution.travelWeight: must be greater than 0"},
-    {"restarts that are not a choice", [](json& j) { j["evolution"] = {{"restarts", "no"}}; },
-     "evolution.restarts: expected true or false"},
-    {"pushes aimed without pushes",
-     [](json& j) { j["evolution"] = {{"trainPushWays", "sideways"}}; },
-     "evolution.trainPushWays: aims nothing without trainPush"},
-    {"pushes counted without pushes", [](json& j) { j["evolution"] = {{"trainPushes", 2}}; },
-     "evolution.trainPushes: counts nothing without trainPush"},
-    {"pushes sized without pushes", [](json& j) { j["evolution"] = {{"trainPushLeast", 0.5}}; },
-     "evolution.trainPushLeast: sizes nothing without trainPush"},
-    {"slopes sized without slopes", [](json& j) { j["evolution"] = {{"trainSlopeLeast", 0.5}}; },
-     "evolution.trainSlopeLeast: sizes nothing without trainSlope"},
-    {"validation said twice",
-     [](json& j) { j["evolution"] = {{"validatePerturbed", true}, {"validation", "sturdy"}}; },
-     "evolution.validation: says what validatePerturbed says; give one of them"},
-    {"a population of none", [](json& j) { j["evolution"] = {{"popsize", 0}}; },
-     "evolution.popsize: must be from 1 to 1073741824"},
+    // The evolution tool reads the recipe itself (tests/evolve/run_recipe_test.cpp).
+    {"a recipe that is not an object", [](json& j) { j["evolution"] = 5; },
+     "evolution: expected an object"},
 };
 // clang-format on
 

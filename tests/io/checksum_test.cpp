@@ -46,5 +46,13 @@ TEST(Fnv1a64, MatchesItsPublishedValues) {
     EXPECT_EQ(fnv1a64("foobar"), 0x85944171f73967e8ULL);
 }
 
+// From another basis, the same steps (worked out apart from the code): the
+// body hashes run.json records start from 1469598103934665603.
+TEST(Fnv1a64, StartsFromTheBasisItIsGiven) {
+    EXPECT_EQ(fnv1a64("", 1469598103934665603ULL), 1469598103934665603ULL);
+    EXPECT_EQ(fnv1a64("a", 1469598103934665603ULL), 0x44bd8ad473cd9906ULL);
+    EXPECT_EQ(fnv1a64("foobar", 1469598103934665603ULL), 0x88fad7c0a8ff07f2ULL);
+}
+
 }  // namespace
 }  // namespace gaitlab

@@ -98,23 +98,6 @@ TEST(CmaesRestartTest, StallRestartsAfterTheDefaultWindow) {
     EXPECT_EQ(cmaes.populationSize(), 40);
 }
 
-// While the task is made harder each generation the flat cost is no stall;
-// once it stops, the whole window runs from the last hardening.
-TEST(CmaesRestartTest, AHardenedTaskRestartsTheStallWindow) {
-    Cmaes cmaes(restartSettings(10));
-    const auto flat = [](const std::vector<double>&) { return 2.5; };
-    for (int g = 0; g < 100; ++g) {
-        cmaes.forgetStall();
-        untilRestart(cmaes, flat, 1);
-    }
-    EXPECT_EQ(cmaes.restarts(), 0);
-    untilRestart(cmaes, flat, 39);
-    EXPECT_EQ(cmaes.restarts(), 0);
-    untilRestart(cmaes, flat, 1);
-    EXPECT_EQ(cmaes.restarts(), 1);
-    EXPECT_EQ(cmaes.lastRestartReason(), RestartReason::Stall);
-}
-
 TEST(CmaesRestartTest, StallWindowAndToleranceAreSettings) {
     CmaesSettings settings = restartSettings(3);
     settings.stallGenerations = 5;

@@ -6,11 +6,14 @@
 
 namespace gaitlab {
 
-void addEpisodeOptions(CLI::App& command, EpisodeChoices& choices) {
-    const EpisodeSettings defaults;
+void addBodyChoice(CLI::App& command, EpisodeChoices& choices) {
     addBodyOption(command, choices.body,
-                  "The figure: a built-in body (default " + defaults.body.name +
+                  "The figure: a built-in body (default " + EpisodeSettings().body.name +
                       ") or a body file (see docs/bodies.md)");
+}
+
+void addNetworkOptions(CLI::App& command, EpisodeChoices& choices) {
+    const EpisodeSettings defaults;
     addChoice(command, "--control", choices.control, kControlNames,
               "drive every channel so; " + choiceHelp(kControlNames) +
                   " (default: as the body's channels say)");
@@ -24,6 +27,12 @@ void addEpisodeOptions(CLI::App& command, EpisodeChoices& choices) {
                     "Which of the body's sense sets the network reads (default: the body's "
                     "own; sound and lab have balance and posture)")
         ->type_name("SET");
+}
+
+void addEpisodeOptions(CLI::App& command, EpisodeChoices& choices) {
+    const EpisodeSettings defaults;
+    addBodyChoice(command, choices);
+    addNetworkOptions(command, choices);
     addChoice(command, "--fitness", choices.fitness, kFitnessNames,
               choiceHelp(kFitnessNames, defaults.fitness));
     command.add_option("--seconds", choices.seconds, "Episode length (default 20)")

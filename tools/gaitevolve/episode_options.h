@@ -6,9 +6,15 @@
 
 namespace gaitlab {
 
-// The episode options of every command that runs episodes (--body,
-// --control, --net, --hidden, --sense, --fitness, --seconds), each unset
-// unless given.
+// --body, unset unless given.
+void addBodyChoice(CLI::App& command, EpisodeChoices& choices);
+// How the body is driven and what drives it (--control, --net, --hidden,
+// --sense), each unset unless given.
+void addNetworkOptions(CLI::App& command, EpisodeChoices& choices);
+
+// The episode options of a command that replays episodes: the two above,
+// --fitness and --seconds, each unset unless given. A run's own --fitness
+// and --seconds are run settings (evolve/run_setting_rows.h).
 void addEpisodeOptions(CLI::App& command, EpisodeChoices& choices);
 
 }  // namespace gaitlab

@@ -3,6 +3,7 @@
 #include <ode/ode.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -16,6 +17,7 @@
 #include "episode_options.h"
 #include "evolve/episode_job.h"
 #include "evolve/run_directory.h"
+#include "evolve/run_setting_rows.h"
 #include "humanoid/body_file.h"
 #include "io/checksum.h"
 #include "progress.h"
@@ -23,6 +25,7 @@
 #include "runner/mpi/mpi_worker.h"
 #include "runner/serial_runner.h"
 #include "runner/worker_pool.h"
+#include "setting_options.h"
 #include "worker_defaults.h"
 
 namespace gaitlab {
@@ -329,167 +332,171 @@ int EvolveOptions::evolve(MpiJob& mpi, const std::function<Run()>& settle) const
 }
 
 RunCommand::RunCommand(CLI::App& app)
-    : command(app.add_subcommand("run", "Start a run in a new directory")) {
-    command->add_option("--out", outDir, "Run directory (created; must not hold a run)")
-        ->required();
-    command->add_option("--seed", settings.seed, "Run seed")
-        ->check(seedDigits())
-        ->capture_default_str();
-    evolveOptions.addBudget(*command, false);
-    addChoice(*command, "--algo", settings.algorithm, kAlgorithmNames,
-              choiceHelp(kAlgorithmNames, settings.algorithm));
-    addEpisodeOptions(*command, episode);
-    startsOption = command
-                       ->add_option("--starts", settings.starts,
-                                    "Episodes per candidate, its fitness their mean (default: the "
-                                    "body's recipe's, else 5)")
-                       ->check(wholeWithin(1, kMostStarts));
-    popsizeOption =
-        command
-            ->add_option("--popsize", settings.populationSize,
-                         "Population (default: the body's recipe's with CMA-ES, else CMA-ES 4 + "
-                         "floor(3 ln n), GA 32)")
-            ->check(wholeWithin(kSmallestPopulation, kLargestPopulation));
-    command->add_option("--sigma", settings.initialSigma, "CMA-ES initial step size")
-        ->check(realWithin(kSmallestSigma, kLargestSigma))
-        ->capture_default_str();
-    command->add_option("--init", settings.initFile, "Start from this network file");
-    // A whole number of candidates or starts, shown with its default.
-    const auto countOption = [&](const char* name, int& value, int least, int most,
-                                 const char* valueName, const char* help) {
-        return command->add_option(name, value, help)
-            ->check(wholeWithin(least, most))
-            ->type_name(valueName)
-            ->capture_default_str();
-    };
-    settings.validated = kDefaultValidated;
-    countOption("--validate", settings.validated, 0, kMostValidated, "K",
-                "Score the K best candidates by training score again on the validation starts "
-                "each generation; the champion is the best validated (0: the best training "
-                "score)");
-    validationStartsOption =
-        countOption("--validation-starts", settings.validationStarts, 1, kMostStarts, "V",
-                    "Validation starts, the same every generation and never trained on");
-    settings.confirmationStarts = kDefaultConfirmationStarts;
-    confirmationOption = countOption(
-        "--confirm", settings.confirmationStarts, 0, kMostConfirmationStarts, "C",
-        "Score a candidate that validates as well as the champion on C more validation starts; "
-        "the champion is the best mean over all of them (0: over the validation starts alone)");
-    restartsOption = command->add_flag(
-        "--restarts,!--no-restarts", settings.restarts,
-        "Let CMA-ES restart with twice the population when its search collapses or stalls "
-        "(default: the body's recipe's, else on)");
-    travelWeightOption =
-        command
-            ->add_option("--travel-weight", travelWeight,
-                         "What the progress fitness pays for each unit travelled; a second upright "
-                         "earns 1 (default: the body's recipe's, else 3)")
-            ->check(realWithin(0, kMostTravelWeight))
-            ->type_name("W");
-    validationOption = addChoice(*command, "--validation", settings.validation, kValidationNames,
-                                 "What the validation starts are: " + choiceHelp(kValidationNames) +
-                                     " (default: the body's recipe's, else plain)");
-    TrainingPerturbations& t = settings.training;
-    for (const TrainingRange& range : kTrainingRanges) {
-        CLI::Option* option = command->add_option(range.option, t.*range.member, range.help)
-                                  ->check(realWithin(0, range.most))
-                                  ->type_name(range.valueName);
-        if (range.shapesHold) holdShapingOptions.push_back(option);
-        rangeOptions.push_back(option);
-        if (range.member == &TrainingPerturbations::firstSeconds) trainSecondsOption = option;
-        if (range.member == &TrainingPerturbations::pushLeast) pushLeastOption = option;
-        if (range.member == &TrainingPerturbations::slopeLeast) slopeLeastOption = option;
+    : command(app.add_subcommand("run", "Start a run in a new directory")),
+      given(runSettingRows().size()) {
+    command->formatter(groupedHelp());
+    command->set_help_all_flag("--help-all",
+                               "Print every option, the tentative ones too, and exit");
+    for (const SettingGroupRow& group : kSettingGroups) {
+        addOwnOptions(group.group);
+        addSettingOptions(*command, group.group, given);
     }
-    pushesOption = command
-                       ->add_option("--train-pushes", t.pushCount,
-                                    "Pushes in each training episode, each drawn as --train-push "
-                                    "says (default: the body's recipe's, else 1)")
-                       ->check(wholeWithin(1, kMostTrainingPushes))
-                       ->type_name("N");
-    pushWaysOption = addChoice(*command, "--train-push-ways", t.pushWays, kPushWayNames,
-                               "Which way the training pushes go: " + choiceHelp(kPushWayNames) +
-                                   " (default: the body's recipe's, else any)");
-    rampOption = command->add_flag(
-        "--train-ramp,!--no-train-ramp", t.ramp,
-        "Grow the pushes, slopes, masses and noise with the training episodes, from none at "
-        "--train-seconds to their whole ranges at --seconds (default: the body's recipe's, else "
-        "not)");
-    const auto wholeHoldOption = [&](const char* name, long long& value, long long most,
-                                     const char* valueName, const char* help) {
-        holdShapingOptions.push_back(command->add_option(name, value, help)
-                                         ->check(wholeWithin(0, most))
-                                         ->type_name(valueName));
+    // Asked for here rather than by CLI11, so that a dry run may leave it out.
+    command->callback([this] {
+        if (outDir.empty() && !dryRun) throw CLI::RequiredError("--out");
+    });
+}
+
+void RunCommand::addOwnOptions(SettingGroup group) {
+    const std::string title = groupTitle(group);
+    const auto inGroup = [&](std::initializer_list<const char*> names) {
+        for (const char* name : names) command->get_option(name)->group(title);
     };
-    secondsGenerationsOption =
-        command
-            ->add_option("--train-seconds-generations", t.secondsGenerations,
-                         "Lengthen the training episodes from --train-seconds to --seconds over "
-                         "this many generations that walk them: a candidate upright to the end of "
-                         "every start, lifting a foot at least once a second (default 0: they "
-                         "stay --train-seconds long)")
-            ->check(wholeWithin(0, kMostHoldGenerations))
-            ->type_name("N");
-    wholeHoldOption("--train-hold-generations", t.holdGenerations, kMostHoldGenerations, "N",
-                    "Fade the hold evenly to none by this many generations after "
-                    "--train-hold-from (default 0: it never fades)");
-    wholeHoldOption("--train-unheld-starts", t.unheldStarts, kMostStarts, "K",
-                    "From --train-hold-from on, leave the first K of each candidate's starts "
-                    "unheld (default 0)");
-    wholeHoldOption("--train-hold-from", t.holdFrom, kMostHoldGenerations, "G",
-                    "Keep the hold whole, free and on every start until this generation, then "
-                    "fade it, cost it and leave the unheld starts (default 0)");
-    evolveOptions.addWorkers(*command);
+    switch (group) {
+        case SettingGroup::Evolve:
+            addBodyChoice(*command, figure);
+            inGroup({"--body"});
+            break;
+        case SettingGroup::Length:
+            evolveOptions.addBudget(*command, false);
+            inGroup({"--generations", "--minutes"});
+            break;
+        case SettingGroup::Place:
+            command->add_option("--out", outDir, "Run directory (created; must not hold a run)")
+                ->type_name("DIR");
+            evolveOptions.addWorkers(*command);
+            command->add_flag("--dry-run", dryRun,
+                              "Print the settings the run would have and where each comes from "
+                              "(default, the body's recipe, the command line), and exit; creates "
+                              "and writes nothing, and needs no --out");
+            inGroup({"--out", "--workers", "--job-timeout", "--dry-run"});
+            break;
+        case SettingGroup::Figure:
+            addNetworkOptions(*command, figure);
+            inGroup({"--control", "--net", "--hidden", "--sense"});
+            break;
+        case SettingGroup::Training:
+        case SettingGroup::Search:
+        case SettingGroup::Validation:
+        case SettingGroup::Shaping:
+        case SettingGroup::Trial:
+            break;
+    }
+}
+
+SettledRun RunCommand::settle() const {
+    RunSettings run;
+    run.episode = figure.over(run.episode);
+    SettledRun settled = settleRun(std::move(run), given);
+    RunSettings& s = settled.settings;
+    // A body that cannot take the other choices is refused before anything is written.
+    const NetDefinition network = evolvedNetwork(s);
+    if (!s.initFile.empty()) {
+        const std::vector<float> weights =
+            readNetworkWeights(s.initFile, network.shape, *episodeBody(s.episode));
+        s.initialMean.assign(weights.begin(), weights.end());
+    }
+    return settled;
+}
+
+void RunCommand::printSettings(const SettledRun& run) const {
+    const RunSettings& s = run.settings;
+    struct Line {
+        std::string option, value, from;
+    };
+    std::vector<Line> lines;
+    const auto line = [&lines](const char* option, const std::string& value, const char* from) {
+        lines.push_back({option, value, from});
+    };
+    const auto said = [](bool given) {
+        return kSettingSourceNames.name(given ? SettingSource::CommandLine
+                                              : SettingSource::Default);
+    };
+    const SettingRows<RunSettings>& rows = runSettingRows();
+    for (const SettingGroupRow& group : kSettingGroups) {
+        switch (group.group) {
+            case SettingGroup::Evolve:
+                line("--body", s.episode.body.name, said(figure.body.has_value()));
+                break;
+            case SettingGroup::Length:
+                line("--generations",
+                     evolveOptions.generations > 0 ? std::to_string(evolveOptions.generations)
+                     : evolveOptions.minutes > 0   ? "as many as --minutes allow"
+                                                   : "50",
+                     said(evolveOptions.generations > 0));
+                line("--minutes",
+                     evolveOptions.minutes > 0 ? writtenNumber(evolveOptions.minutes) : "none",
+                     said(evolveOptions.minutes > 0));
+                break;
+            case SettingGroup::Place: {
+                line("--out", outDir.empty() ? "none" : outDir, said(!outDir.empty()));
+                line("--workers", evolveOptions.workers, said(command->count("--workers") > 0));
+                const double timeout =
+                    evolveOptions.jobTimeout
+                        ? *evolveOptions.jobTimeout
+                        : static_cast<double>(jobTimeLimitFor(s.episode.seconds).count()) / 1000;
+                line("--job-timeout", writtenNumber(timeout),
+                     said(evolveOptions.jobTimeout.has_value()));
+                break;
+            }
+            case SettingGroup::Figure: {
+                const std::shared_ptr<const BodyDefinition> driven = episodeBody(s.episode);
+                line("--control",
+                     s.episode.control ? kControlNames.name(*s.episode.control) : "the body's",
+                     said(figure.control.has_value()));
+                line("--net", kNetNames.name(s.episode.net), said(figure.net.has_value()));
+                std::string hidden;
+                for (const int size : s.episode.hidden) {
+                    hidden += (hidden.empty() ? "" : ",") + std::to_string(size);
+                }
+                line("--hidden", hidden.empty() ? "the --net kind's" : hidden,
+                     said(figure.hidden.has_value()));
+                line("--sense", driven->senseSet.empty() ? "the body's" : driven->senseSet,
+                     said(figure.sense.has_value()));
+                break;
+            }
+            case SettingGroup::Training:
+            case SettingGroup::Search:
+            case SettingGroup::Validation:
+            case SettingGroup::Shaping:
+            case SettingGroup::Trial:
+                break;
+        }
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const SettingRow<RunSettings>& r = rows[i];
+            if (r.group != group.group) continue;
+            const std::string from = kSettingSourceNames.name(run.sources[i]);
+            const nlohmann::json value = r.at.get(s);
+            line(r.option,
+                 r.unsetMeans && value == r.at.get(unsetSettings<RunSettings>())
+                     ? r.unsetMeans
+                     : shownValue(r, value),
+                 (r.tentative ? from + ", tentative" : from).c_str());
+        }
+    }
+    // Columns two spaces apart at least, so that each part of a line reads alone.
+    std::size_t options = 0, values = 0;
+    for (const Line& l : lines) {
+        options = std::max(options, l.option.size());
+        values = std::max(values, l.value.size());
+    }
+    for (const Line& l : lines) {
+        std::printf("%-*s  %-*s  %s\n", static_cast<int>(options), l.option.c_str(),
+                    static_cast<int>(values), l.value.c_str(), l.from.c_str());
+    }
+    std::fflush(stdout);
 }
 
 int RunCommand::execute(MpiJob& mpi) const {
-    if (settings.training.hold == 0) {
-        for (const CLI::Option* option : holdShapingOptions) {
-            if (*option) {
-                throw UsageError(
-                    option->get_name() + ": there is no hold to " +
-                    (option->get_name() == "--train-hold-generations" ? "fade" : "shape") +
-                    " without --train-hold");
-            }
-        }
-    }
-    if (settings.training.firstSeconds == 0 && *secondsGenerationsOption) {
-        throw UsageError(
-            "--train-seconds-generations: there are no shorter training episodes "
-            "to lengthen without --train-seconds");
-    }
-    if (settings.validated == 0 && *validationStartsOption) {
-        throw UsageError("--validation-starts: no candidates are validated with --validate 0");
-    }
-    if (settings.validated == 0 && *confirmationOption && settings.confirmationStarts > 0) {
-        throw UsageError("--confirm: no candidates are validated with --validate 0");
-    }
-    if (settings.validated == 0 && *validationOption && settings.validation != Validation::Plain) {
-        throw UsageError("--validation: no candidates are validated with --validate 0");
+    if (dryRun) {
+        const SettledRun run = settle();
+        if (!outDir.empty()) RunDirectory::refuseToCreate(outDir);
+        // Under mpirun every rank settles alike; rank 0 speaks for them.
+        if (!mpi.quiet()) printSettings(run);
+        return 0;
     }
     return evolveOptions.evolve(mpi, [this] {
-        RunSettings run = settings;
-        if (run.validated == 0) run.confirmationStarts = 0;
-        run.episode = episode.over(run.episode);
-        followRecipe(run);
-        if (run.validated == 0) run.validation = Validation::Plain;
-        const double firstSeconds = run.training.firstSeconds;
-        if (firstSeconds != 0 &&
-            (firstSeconds < kShortestEpisode || firstSeconds > run.episode.seconds)) {
-            char text[128];
-            std::snprintf(text, sizeof text,
-                          "--train-seconds: %g s; training episodes are from %g s to --seconds "
-                          "long",
-                          firstSeconds, kShortestEpisode);
-            throw UsageError(text);
-        }
-        // A body that cannot take the other choices is refused before anything is written.
-        const NetDefinition network = evolvedNetwork(run);
-        if (!run.initFile.empty()) {
-            const std::vector<float> weights =
-                readNetworkWeights(run.initFile, network.shape, *episodeBody(run.episode));
-            run.initialMean.assign(weights.begin(), weights.end());
-        }
-        return EvolveOptions::Run{RunDirectory::create(outDir, run), false};
+        return EvolveOptions::Run{RunDirectory::create(outDir, settle().settings), false};
     });
 }
 

@@ -7,8 +7,11 @@
 #include <vector>
 
 #include "episode/run_file.h"
+#include "episode/setting_row.h"
 #include "evolve/evolution.h"
 #include "evolve/run_directory.h"
+#include "evolve/run_recipe.h"
+#include "evolve/settled_run.h"
 #include "runner/mpi/mpi_launch.h"
 #include "runner/mpi/mpi_session.h"
 
@@ -59,7 +62,8 @@ struct EvolveOptions {
     int evolve(MpiJob& mpi, const std::function<Run()>& settle) const;
 };
 
-// gaitevolve run: starts a run in a new directory.
+// gaitevolve run: starts a run in a new directory, or with --dry-run
+// prints the settings it would start it with.
 class RunCommand {
   public:
     // Adds the subcommand and its options to `app`, which fills this object.
@@ -71,34 +75,22 @@ class RunCommand {
     int execute(MpiJob& mpi) const;
 
   private:
-    // The body's recipe for what the command line did not say, and the
-    // choices that fall away with what they were for; throws BodyFileError
-    // or UsageError.
-    void followRecipe(RunSettings& run) const;
+    // The options of the command that are not run settings, in `group`.
+    void addOwnOptions(SettingGroup group);
+    // The run's settings from the command line, the body's recipe and the
+    // rows' defaults, every refusal applied and the network file read;
+    // throws SettingRefused, BodyFileError, UsageError or what reading the
+    // network throws.
+    SettledRun settle() const;
+    // One line per setting, with its value and where it came from.
+    void printSettings(const SettledRun& run) const;
 
     CLI::App* command;
-    std::string outDir;
-    RunSettings settings;
-    EpisodeChoices episode;
+    std::string outDir;  // empty: not given, which only a dry run may leave it
+    bool dryRun = false;
+    EpisodeChoices figure;  // --body and the network's options
+    GivenSettings given;    // one per row of runSettingRows(), empty where not given
     EvolveOptions evolveOptions;
-    CLI::Option* validationStartsOption = nullptr;
-    CLI::Option* confirmationOption = nullptr;
-    CLI::Option* validationOption = nullptr;
-    CLI::Option* rampOption = nullptr;
-    double travelWeight = kProgressTravelWeight;
-    CLI::Option* travelWeightOption = nullptr;
-    CLI::Option* restartsOption = nullptr;
-    CLI::Option* popsizeOption = nullptr;
-    CLI::Option* startsOption = nullptr;
-    CLI::Option* pushWaysOption = nullptr;
-    CLI::Option* pushLeastOption = nullptr;
-    CLI::Option* slopeLeastOption = nullptr;
-    CLI::Option* pushesOption = nullptr;
-    CLI::Option* trainSecondsOption = nullptr;
-    std::vector<CLI::Option*> rangeOptions;  // one for each of kTrainingRanges
-    CLI::Option* secondsGenerationsOption = nullptr;
-    // Options that shape the hold, refused without one.
-    std::vector<CLI::Option*> holdShapingOptions;
 };
 
 // gaitevolve resume: continues a run from its checkpoint.
