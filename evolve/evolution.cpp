@@ -11,6 +11,8 @@
 #include "evolve/episode_job.h"
 #include "evolve/robustness_suite.h"
 #include "io/record.h"
+#include "optim/cmaes_settings.h"
+#include "optim/genetic_algorithm.h"
 
 namespace gaitlab {
 
@@ -122,6 +124,31 @@ std::size_t checkpointByteLimit(const RunSettings& settings) {
     // Two best networks besides.
     return kFramesAndFields + 2 * sizeof(float) * n + sizeof(double) * (2 * n * n + 16 * n) +
            sizeof(double) * n * static_cast<std::size_t>(kLargestPopulation);
+}
+
+long long firstPopulation(const RunSettings& settings) {
+    if (settings.populationSize != 0) return settings.populationSize;
+    if (settings.algorithm != Algorithm::Cmaes) return GeneticAlgorithm::kDefaultPopulation;
+    CmaesSettings cmaes;
+    cmaes.dimension = static_cast<int>(evolvedNetwork(settings).shape.weightCount());
+    return initialPopulationSize(cmaes);
+}
+
+std::uint64_t generationMemory(const RunSettings& settings, long long population) {
+    const auto n = static_cast<std::uint64_t>(evolvedNetwork(settings).shape.weightCount());
+    const std::uint64_t candidates =
+        static_cast<std::uint64_t>(population > 0 ? population : firstPopulation(settings));
+    const std::uint64_t job = settings.episode.body.definition->canonical.size() + 4 * n + 512;
+    const std::uint64_t training = candidates * static_cast<std::uint64_t>(settings.starts);
+    const std::uint64_t validation =
+        static_cast<std::uint64_t>(settings.validated) *
+        static_cast<std::uint64_t>(settings.validationStarts + settings.confirmationStarts);
+    // What the process holds before any generation; then C, B and the
+    // eigensolver's and the checkpoint's copies of them, about 7 n x n
+    // doubles as measured (the genetic algorithm keeps none).
+    constexpr std::uint64_t kBase = std::uint64_t{16} << 20;
+    const std::uint64_t matrices = settings.algorithm == Algorithm::Cmaes ? 56 * n * n : 0;
+    return kBase + matrices + candidates * (32 * n + 256) + (training + validation) * job;
 }
 
 Evolution::Evolution(const RunSettings& s, Checkpoint checkpoint)

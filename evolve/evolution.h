@@ -152,6 +152,15 @@ Checkpoint parseCheckpoint(std::string_view bytes, std::string_view what = "chec
 // state at the largest population IPOP reaches, with room to spare. A file
 // beyond it is refused before it is read.
 std::size_t checkpointByteLimit(const RunSettings& settings);
+// About how much memory the process that runs the optimiser holds while one
+// generation of `population` candidates (0: the run's first) is scored:
+// every episode job of the batch at once, each carrying the body's text
+// and the candidate's weights, the optimiser's candidates, and CMA-ES's
+// matrices. Measured on the walker, the sound body and wider networks
+// (docs/robustness.md); workers hold one job at a time.
+std::uint64_t generationMemory(const RunSettings& settings, long long population = 0);
+// The first generation's population: the run's, or its algorithm's default.
+long long firstPopulation(const RunSettings& settings);
 
 // The generation loop: ask the optimiser, score every candidate on the
 // generation's starts through a job runner, tell the optimiser.

@@ -550,6 +550,8 @@ const std::vector<Args> kBadOptions = {
     Args{"run", "--out", "r", "--workers", "-1"} + kTiny,
     Args{"run", "--out", "r", "--workers", "MPI"} + kTiny,
     Args{"run", "--out", "r", "--validate", "0", "--validation-starts", "5"} + kTiny,
+    // Terabytes a generation, on any machine.
+    Args{"run", "--out", "r", "--popsize", "1048576", "--starts", "1000"},
     {"run"},
     {"resume", "r", "--generations", "2", "--minutes", "1"},
     {"eval"},
@@ -565,6 +567,58 @@ TEST_F(Gaitevolve, BadOptionsAreUsageErrorsThatCreateNothing) {
         EXPECT_NE(result.err, "") << line;
         EXPECT_FALSE(std::filesystem::exists(path("r"))) << line;
     }
+}
+
+// A run that cannot fit is refused before anything is written, saying what
+// it needs; the same in a dry run and in resume, whose run.json a hand may
+// have grown.
+TEST_F(Gaitevolve, ARunTooBigForTheMachineIsRefusedSayingWhatItNeeds) {
+    const Args huge = {"--popsize", "1048576", "--starts", "1000"};
+    for (const Args& args : {Args{"run", "--out", "r"} + huge, Args{"run", "--dry-run"} + huge}) {
+        const process::Result result = run(args, 10);
+        EXPECT_EQ(result.status, 2) << process::commandLine(args);
+        EXPECT_EQ(lineCount(result.err), 1) << result.err;
+        EXPECT_NE(result.err.find("a generation of 1048576 candidates on 1000 starts needs about "),
+                  std::string::npos)
+            << result.err;
+        EXPECT_NE(result.err.find(" TB of memory"), std::string::npos) << result.err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(path("r")));
+
+    succeed(Args{"run", "--out", "r", "--generations", "1"} + kTiny);
+    const std::string settings = path("r/run.json");
+    const std::string before = readFile(settings);
+    std::string grown = before;
+    for (const auto& [was, is] :
+         {std::pair<std::string, std::string>{"\"starts\": 1,", "\"starts\": 1000,"},
+          {"\"popsize\": 4,", "\"popsize\": 1048576,"}}) {
+        const std::size_t at = grown.find(was);
+        ASSERT_NE(at, std::string::npos) << was << "\n" << grown;
+        grown.replace(at, was.size(), is);
+    }
+    writeFile(settings, grown);
+    const process::Result resumed = run({"resume", "r", "--generations", "1", "--force"}, 10);
+    EXPECT_EQ(resumed.status, 2) << resumed.err;
+    EXPECT_NE(resumed.err.find("needs about"), std::string::npos) << resumed.err;
+    EXPECT_EQ(lineCount(readFile(path("r/generations.csv"))), 2);
+}
+
+// More forked workers than cores is one line of warning, and the run goes on.
+TEST_F(Gaitevolve, MoreWorkersThanCoresIsSaidOnce) {
+    const long cores = ::sysconf(_SC_NPROCESSORS_ONLN);
+    const std::string workers = std::to_string(cores + 1);
+    const process::Result result =
+        run(Args{"run", "--out", "r", "--generations", "1", "--workers", workers} + kTiny);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "gaitevolve: " + workers + " forked workers on " + std::to_string(cores) +
+                              " cores: they take turns on the cores, " +
+                              "each with its own memory, and score no faster than " +
+                              std::to_string(cores) + " would\n");
+    EXPECT_EQ(
+        run(Args{"run", "--out", "s", "--generations", "1", "--workers", std::to_string(cores)} +
+            kTiny)
+            .err,
+        "");
 }
 
 // CLI11 adds a second line, "Run with --help for more information.", to

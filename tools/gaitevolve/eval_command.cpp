@@ -12,6 +12,7 @@
 #include "io/atomic_write.h"
 #include "runner/serial_runner.h"
 #include "runner/worker_pool.h"
+#include "machine_fit.h"
 #include "worker_defaults.h"
 
 namespace gaitlab {
@@ -101,6 +102,7 @@ int EvalCommand::executeSuite(const RecordedEpisode& chosen,
     if (workers == 0) {
         runner = std::make_unique<SerialRunner>(runEpisodeJob);
     } else {
+        warnAboutWorkers(workers, false);
         auto pool = std::make_unique<WorkerPool>(workers, runEpisodeJob);
         pool->limitJobTime(jobTimeLimitFor(chosen.episode.seconds), [](const std::string& line) {
             std::fprintf(stderr, "gaitevolve: %s\n", line.c_str());

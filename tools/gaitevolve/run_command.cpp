@@ -26,6 +26,7 @@
 #include "runner/serial_runner.h"
 #include "runner/worker_pool.h"
 #include "setting_options.h"
+#include "machine_fit.h"
 #include "worker_defaults.h"
 
 namespace gaitlab {
@@ -319,6 +320,7 @@ int EvolveOptions::evolve(MpiJob& mpi, const std::function<Run()>& settle) const
         mpi.session.emplace();
         if (mpi.session->rank() != 0) return serveJobs(*mpi.session, runEpisodeJob);
     }
+    if (!scoring.mpi) warnAboutWorkers(scoring.forked, mpi.quiet());
     Run run = settle();
     Budget budget;
     if (minutes > 0) budget.minutes = minutes;
@@ -396,6 +398,7 @@ SettledRun RunCommand::settle() const {
             readNetworkWeights(s.initFile, network.shape, *episodeBody(s.episode));
         s.initialMean.assign(weights.begin(), weights.end());
     }
+    refuseUnfitting(s);
     return settled;
 }
 
@@ -484,6 +487,10 @@ void RunCommand::printSettings(const SettledRun& run) const {
         std::printf("%-*s  %-*s  %s\n", static_cast<int>(options), l.option.c_str(),
                     static_cast<int>(values), l.value.c_str(), l.from.c_str());
     }
+    const std::optional<std::uint64_t> available = availableMemory();
+    std::printf("a generation of %lld candidates needs about %s of memory%s\n",
+                firstPopulation(s), writtenBytes(generationMemory(s)).c_str(),
+                available ? (", of " + writtenBytes(*available) + " available").c_str() : "");
     std::fflush(stdout);
 }
 
@@ -516,6 +523,7 @@ ResumeCommand::ResumeCommand(CLI::App& app)
 int ResumeCommand::execute(MpiJob& mpi) const {
     return evolveOptions.evolve(mpi, [this] {
         RunDirectory run = RunDirectory::open(dir);
+        refuseUnfitting(run.settings());
         const std::string mismatch = resumeMismatch(run, run.readCheckpoint());
         if (!mismatch.empty() && !force) {
             throw UsageError("will not resume " + dir + ": " + mismatch +
