@@ -968,6 +968,7 @@ TEST_F(Gaitevolve, RunHelpShowsWhatAUserSetsAndHelpAllShowsEveryOption) {
 std::map<std::string, std::pair<std::string, std::string>> dryRunLines(const std::string& out) {
     std::map<std::string, std::pair<std::string, std::string>> lines;
     for (const std::string& line : linesOf(out)) {
+        if (line.empty()) break;  // the table ends; what the run needs follows
         std::vector<std::string> columns;
         std::size_t at = 0;
         while (at < line.size()) {
@@ -1004,6 +1005,9 @@ TEST_F(Gaitevolve, ADryRunPrintsTheSettingsAndWhereEachComesFromAndWritesNothing
     EXPECT_EQ(lines.at("--out"), Line("r", "command line"));
     // Every option of a run but the dry run itself, and the help.
     EXPECT_EQ(lines.size(), optionsListed(run({"run", "--help-all"}).out).size() - 3);
+    // The walker's network has 135 weights: 4 + floor(3 ln 135) candidates.
+    EXPECT_NE(dry.out.find("\n\na generation of 18 candidates needs about "), std::string::npos)
+        << dry.out;
 
     // What it prints is what the run records; --out may be left out.
     const Args tiny =

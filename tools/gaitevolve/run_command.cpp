@@ -488,7 +488,7 @@ void RunCommand::printSettings(const SettledRun& run) const {
                     static_cast<int>(values), l.value.c_str(), l.from.c_str());
     }
     const std::optional<std::uint64_t> available = availableMemory();
-    std::printf("a generation of %lld candidates needs about %s of memory%s\n",
+    std::printf("\na generation of %lld candidates needs about %s of memory%s\n",
                 firstPopulation(s), writtenBytes(generationMemory(s)).c_str(),
                 available ? (", of " + writtenBytes(*available) + " available").c_str() : "");
     std::fflush(stdout);
