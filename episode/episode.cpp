@@ -331,7 +331,10 @@ void Episode::step(EpisodeObserver* observer) {
     ++steps;
     if (observer) observer->afterStep(time(), figure);
 
-    if (!figure.plausible()) {
+    // A step the engine spoke in is not the figure's: its exact solver gave
+    // up part way and left the constraint forces it had not reached at zero
+    // (docs/robustness.md).
+    if (!figure.plausible() || s.world.engineMessageCount() > 0) {
         outcome = Outcome::Invalid;
         return;
     }
@@ -372,6 +375,9 @@ EpisodeResult Episode::result() const {
     result.holdEffort = holdEffort;
     result.footLifts = footLifts;
     result.fall = fall;
+    const EngineMessages messages = state->world.engineMessages();
+    result.engineMessages = messages.count;
+    result.firstEngineMessage = messages.first;
     if (outcome == Outcome::Invalid) {
         result.fitness = kInvalidFitness;
         return result;

@@ -168,6 +168,9 @@ class Evolution {
         bool newChampion = false;
         std::vector<float> championWeights;
         double championScore = 0;
+        // Of every episode the generation scored (training, validation and
+        // confirmation), those the engine's messages made invalid.
+        EngineMessageTally engineMessages;
     };
     // `elapsedBefore` is the wall time spent before this generation began.
     // Training episodes are one batch of the runner's, validation episodes
@@ -187,7 +190,7 @@ class Evolution {
     // batch of the runner's for every candidate.
     std::vector<double> validationMeans(JobRunner& runner,
                                         const std::vector<const std::vector<float>*>& candidates,
-                                        int first, int count);
+                                        int first, int count, EngineMessageTally& tally);
 
     RunSettings settings;
     std::unique_ptr<Optimizer> optimizer;
