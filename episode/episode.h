@@ -99,8 +99,8 @@ struct EpisodeResult {
     int footLifts = 0;        // times a foot left the ground
     FallDirection fall = FallDirection::None;  // for a fall
     double holdEffort = 0;  // integral of the training hold's torque, over its own at a unit lean
-    // What the engine said in the episode's world without giving up; any
-    // message makes the episode invalid where it came.
+    // The engine's messages in the episode's world (physics/engine_messages.h):
+    // the step the first one came in ends the episode, invalid.
     long long engineMessages = 0;
     std::string firstEngineMessage = {};
 };

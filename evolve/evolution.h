@@ -168,8 +168,8 @@ class Evolution {
         bool newChampion = false;
         std::vector<float> championWeights;
         double championScore = 0;
-        // Of every episode the generation scored (training, validation and
-        // confirmation), those the engine's messages made invalid.
+        // Every episode the generation scored (training, validation and
+        // confirmation), and those of them the engine's messages made invalid.
         EngineMessageTally engineMessages;
     };
     // `elapsedBefore` is the wall time spent before this generation began.
