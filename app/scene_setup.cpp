@@ -20,4 +20,12 @@ std::unique_ptr<StaticBox> makeGroundSlab(SimWorld& world, SlabKind kind) {
     return std::make_unique<GroundSlab>(world, kind);
 }
 
+void noteEngineMessages(std::ostream& notices, const std::string& program, const SimWorld& world) {
+    const EngineMessages messages = world.engineMessages();
+    if (messages.count == 0) return;
+    notices << program << ": the physics engine's solver gave up " << messages.count << " times in "
+            << world.stepCount() << " steps (the first: " << messages.first
+            << "); see docs/robustness.md" << std::endl;
+}
+
 }  // namespace gaitlab

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <memory>
+#include <ostream>
+#include <string>
 
 #include "names/name_table.h"
 #include "physics/sim_world.h"
@@ -36,5 +38,10 @@ class GroundSlab : public StaticBox {
 };
 
 std::unique_ptr<StaticBox> makeGroundSlab(SimWorld& world, SlabKind kind = SlabKind::Thin);
+
+// The one line a program leaves as its world goes, should the engine's
+// solver have given up in its steps: how often and what it said first, in
+// place of the engine's own line each time. Nothing otherwise.
+void noteEngineMessages(std::ostream& notices, const std::string& program, const SimWorld& world);
 
 }  // namespace gaitlab

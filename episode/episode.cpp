@@ -315,7 +315,10 @@ void Episode::step(EpisodeObserver* observer) {
     ++steps;
     if (observer) observer->afterStep(time(), figure);
 
-    if (!figure.plausible()) {
+    // A step the engine spoke in is not the figure's: its exact solver gave
+    // up part way and left the constraint forces it had not reached at zero
+    // (docs/robustness.md).
+    if (!figure.plausible() || s.world.engineMessageCount() > 0) {
         outcome = Outcome::Invalid;
         return;
     }
@@ -355,6 +358,9 @@ EpisodeResult Episode::result() const {
     result.torqueCost = torqueCost;
     result.footLifts = footLifts;
     result.fall = fall;
+    const EngineMessages messages = state->world.engineMessages();
+    result.engineMessages = messages.count;
+    result.firstEngineMessage = messages.first;
     if (outcome == Outcome::Invalid) {
         result.fitness = kInvalidFitness;
         return result;

@@ -71,7 +71,7 @@ enum class Outcome {
     Fell,     // torso too low or tilted past 45 degrees
     Flew,     // torso too high above the ground
     Skated,   // a foot slid along the ground too far while touching it
-    Invalid,  // the simulation stopped being plausible; worst fitness
+    Invalid,  // the simulation stopped being plausible or the engine gave up; worst fitness
 };
 inline constexpr auto kOutcomeNames =
     nameTable<Outcome>("outcome", {{Outcome::Upright, "upright"},
@@ -98,6 +98,24 @@ struct EpisodeResult {
     double torqueCost = 0;    // integral of the squared efforts, each over its limit
     int footLifts = 0;        // times a foot left the ground
     FallDirection fall = FallDirection::None;  // for a fall
+    // The engine's messages in the episode's world (physics/engine_messages.h):
+    // the step the first one came in ends the episode, invalid.
+    long long engineMessages = 0;
+    std::string firstEngineMessage = {};
+};
+
+// How many of a set of episodes the engine's messages made invalid, and the
+// first thing it said in them: what a program tells once of a run or an
+// evaluation, whose tables count each such episode among the invalid.
+struct EngineMessageTally {
+    long long scored = 0;
+    long long gaveUp = 0;  // of those scored
+    std::string first;
+    void add(const EpisodeResult& result) {
+        ++scored;
+        if (result.engineMessages == 0) return;
+        if (gaveUp++ == 0) first = result.firstEngineMessage;
+    }
 };
 
 // The body as the episode drives it, and the network that drives it. Throw

@@ -11,13 +11,16 @@ namespace gaitlab {
 namespace {
 
 // Formats before these were texts of hexadecimal floats ("episode-job-2");
-// job 9 and result 5 dropped the training hold's fields.
+// job 9 and result 5 dropped the training hold's fields, result 6 added the
+// engine's messages.
 constexpr RecordKind kJobRecord{"episode-job", 9};
-constexpr RecordKind kResultRecord{"episode-result", 5};
+constexpr RecordKind kResultRecord{"episode-result", 6};
 
 // Far beyond any body file or sense set's name; longer is damage.
 constexpr std::uint64_t kMaxBodyText = std::uint64_t{1} << 24;
 constexpr std::uint64_t kMaxSenseName = 256;
+// The engine's messages are formatted into 512 bytes.
+constexpr std::uint64_t kMaxEngineMessage = 1024;
 
 // Every job of a run carries the same body: a worker reads it once.
 BodyChoice bodyOfJob(const std::string& text) {
@@ -110,6 +113,8 @@ void fields(Archive& a, EpisodeResult& r) {
     a.field("torque-cost", r.torqueCost);
     a.field("foot-lifts", r.footLifts, atLeast(0));
     a.choice("fall", r.fall, FallDirection::Right);
+    a.field("engine-messages", r.engineMessages, atLeast(0));
+    a.sequence("first-engine-message", r.firstEngineMessage, atMost(kMaxEngineMessage));
 }
 
 std::string encodeJob(const EpisodeJob& job) { return framedRecord(kJobRecord, job); }

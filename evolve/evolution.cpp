@@ -220,6 +220,7 @@ Evolution::Generation Evolution::runGeneration(JobRunner& runner, double elapsed
             r.flew += result.outcome == Outcome::Flew;
             r.skated += result.outcome == Outcome::Skated;
             r.invalid += result.outcome == Outcome::Invalid;
+            out.engineMessages.add(result);
         }
         // Up to the end of every start, stepping at least once a second: a
         // stander that never falls does not lengthen the day.
@@ -277,14 +278,16 @@ void Evolution::validate(JobRunner& runner, const std::vector<std::vector<float>
     std::vector<const std::vector<float>*> chosen;
     for (const std::size_t c : order) chosen.push_back(&candidates[c]);
     const int starts = settings.validationStarts;
-    const std::vector<double> validated = validationMeans(runner, chosen, 0, starts);
+    const std::vector<double> validated =
+        validationMeans(runner, chosen, 0, starts, out.engineMessages);
     const std::size_t best =
         std::max_element(validated.begin(), validated.end()) - validated.begin();
 
     double score = validated[best];
     const int more = settings.confirmationStarts;
     if (more > 0 && score >= progress.bestValidated) {
-        const double confirmed = validationMeans(runner, {chosen[best]}, starts, more)[0];
+        const double confirmed =
+            validationMeans(runner, {chosen[best]}, starts, more, out.engineMessages)[0];
         score = (score * starts + confirmed * more) / (starts + more);
     }
     // Ties go to the later generation, as the best training score's do.
@@ -301,7 +304,7 @@ void Evolution::validate(JobRunner& runner, const std::vector<std::vector<float>
 
 std::vector<double> Evolution::validationMeans(
     JobRunner& runner, const std::vector<const std::vector<float>*>& candidates, int first,
-    int count) {
+    int count, EngineMessageTally& tally) {
     // Starts training never sees: the plain task, the task under the
     // training ranges' perturbations drawn per start, or the sturdy tests in
     // turn.
@@ -329,7 +332,9 @@ std::vector<double> Evolution::validationMeans(
     std::vector<double> means(candidates.size(), 0.0);
     for (std::size_t i = 0; i < candidates.size(); ++i) {
         for (int k = 0; k < count; ++k) {
-            means[i] += decodeResult(results[i * count + k]).fitness / count;
+            const EpisodeResult result = decodeResult(results[i * count + k]);
+            means[i] += result.fitness / count;
+            tally.add(result);
         }
     }
     return means;

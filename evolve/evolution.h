@@ -177,6 +177,9 @@ class Evolution {
         bool newChampion = false;
         std::vector<float> championWeights;
         double championScore = 0;
+        // Every episode the generation scored (training, validation and
+        // confirmation), and those of them the engine's messages made invalid.
+        EngineMessageTally engineMessages;
     };
     // `elapsedBefore` is the wall time spent before this generation began.
     // Training episodes are one batch of the runner's, validation episodes
@@ -196,7 +199,7 @@ class Evolution {
     // batch of the runner's for every candidate.
     std::vector<double> validationMeans(JobRunner& runner,
                                         const std::vector<const std::vector<float>*>& candidates,
-                                        int first, int count);
+                                        int first, int count, EngineMessageTally& tally);
 
     RunSettings settings;
     std::unique_ptr<Optimizer> optimizer;

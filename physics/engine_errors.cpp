@@ -6,20 +6,27 @@
 #include <mutex>
 #include <vector>
 
+#include "physics/engine_messages.h"
+
 namespace gaitlab {
 
 namespace {
 
-// ODE calls these with printf arguments and never expects them back: its
-// error and debug functions abort when a handler returns.
-[[noreturn]] void throwEngineError(const char* kind, int number, const char* message,
-                                   va_list arguments) {
+// What the engine says, with printf arguments, on one line.
+std::string engineLine(const char* kind, int number, const char* message, va_list arguments) {
     char text[512];
     std::vsnprintf(text, sizeof text, message, arguments);
     for (char* c = text; *c; ++c) {
         if (*c == '\n' || *c == '\r') *c = ' ';
     }
-    throw EngineError(std::string("ODE ") + kind + " " + std::to_string(number) + ": " + text);
+    return std::string("ODE ") + kind + " " + std::to_string(number) + ": " + text;
+}
+
+// ODE calls these and never expects them back: its error and debug
+// functions abort when a handler returns.
+[[noreturn]] void throwEngineError(const char* kind, int number, const char* message,
+                                   va_list arguments) {
+    throw EngineError(engineLine(kind, number, message, arguments));
 }
 
 extern "C" void onEngineError(int number, const char* message, va_list arguments) {
@@ -28,6 +35,16 @@ extern "C" void onEngineError(int number, const char* message, va_list arguments
 
 extern "C" void onEngineDebug(int number, const char* message, va_list arguments) {
     throwEngineError("internal error", number, message, arguments);
+}
+
+// The engine carries on after a message, in the middle of its step: nothing
+// may be thrown through it from here.
+extern "C" void onEngineMessage(int number, const char* message, va_list arguments) {
+    try {
+        recordEngineMessage(engineLine("message", number, message, arguments));
+    } catch (...) {
+        recordEngineMessage(std::string());  // counted, if without its words
+    }
 }
 
 std::string written(double x) {
@@ -43,6 +60,7 @@ void routeEngineMessages() {
     std::call_once(routed, [] {
         dSetErrorHandler(onEngineError);
         dSetDebugHandler(onEngineDebug);
+        dSetMessageHandler(onEngineMessage);
     });
 }
 

@@ -21,9 +21,10 @@ class EngineError : public std::runtime_error {
 
 // Routes ODE's error and debug messages, which by default print and abort
 // the process, to handlers that throw EngineError instead, so that a figure
-// gone bad is a result and not the end of the program. Process-wide and
-// idempotent; every SimWorld calls it. ODE's informational messages (which
-// never abort) keep their own handler.
+// gone bad is a result and not the end of the program; and its other
+// messages, which by default print and carry on, to the log of the world
+// whose step raised them (physics/engine_messages.h). Process-wide and
+// idempotent; every SimWorld calls it.
 void routeEngineMessages();
 
 // Keeps an object that owns engine state an EngineError left broken, for

@@ -165,6 +165,7 @@ void SimWorld::destroyEngineWorld() {
 void SimWorld::collide() {
     if (engineFailed) throw EngineError("the engine failed in this world earlier");
     CollisionPass pass{world, contactGroup, &settings};
+    const EngineMessageScope messages(messageLog);
     try {
         dSpaceCollide(space, &pass, &nearCallback);
     } catch (const EngineError&) {
@@ -176,6 +177,9 @@ void SimWorld::collide() {
 void SimWorld::stepBy(dReal dt) {
     collide();
     dRandSetSeed(solverSeed);
+    const EngineMessageScope messages(messageLog, settings.stepThreads > 1
+                                                      ? EngineMessageScope::StepThreadsToo
+                                                      : EngineMessageScope::ThisThread);
     try {
         if (settings.solver == Solver::Exact) {
             dWorldStep(world, dt);

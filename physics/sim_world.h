@@ -2,6 +2,7 @@
 
 #include <ode/ode.h>
 
+#include "physics/engine_messages.h"
 #include "physics/world_settings.h"
 
 namespace gaitlab {
@@ -44,6 +45,11 @@ class SimWorld {
     long long stepCount() const { return steps; }
     double simulatedSeconds() const { return simulated; }
 
+    // What the engine said in this world's steps and collision passes
+    // without giving up, since the world was made.
+    EngineMessages engineMessages() const { return messageLog.messages(); }
+    long long engineMessageCount() const { return messageLog.count(); }
+
   private:
     void createEngineWorld();
     void startStepThreads();
@@ -65,6 +71,7 @@ class SimWorld {
     long long steps = 0;
     double simulated = 0;
     bool engineFailed = false;
+    EngineMessageLog messageLog;
 };
 
 }  // namespace gaitlab

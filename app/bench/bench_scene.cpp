@@ -37,6 +37,7 @@ BenchScene::~BenchScene() {
     drivenHumanoid = nullptr;
     // Every object holds handles in the world, so all of them go first.
     while (!sceneObjects.empty()) sceneObjects.pop_back();
+    noteEngineMessages(notices, "gaitbench", clockedWorld->sim());
     clockedWorld.reset();
 }
 

@@ -30,7 +30,8 @@ class BenchScene : public Scene {
     explicit BenchScene(std::optional<StepClock> clock = StepClock(kBenchClock),
                         const WorldSettings& world = benchProgram().world,
                         SlabKind slab = SlabKind::Thin, std::ostream& notices = std::cerr);
-    // Destroys the objects newest first, then the world.
+    // Destroys the objects newest first, then the world, with one line on
+    // the notices stream if the engine's solver ever gave up in it.
     ~BenchScene() override;
     BenchScene(const BenchScene&) = delete;
     BenchScene& operator=(const BenchScene&) = delete;

@@ -103,6 +103,7 @@ void LabScene::teardown() {
     while (!sceneObjects.empty()) sceneObjects.pop_back();
     while (!humanoids.empty()) humanoids.pop_back();
     while (!networks.empty()) networks.pop_back();
+    if (clockedWorld) noteEngineMessages(notices, "gaitlab", clockedWorld->sim());
     clockedWorld.reset();
 }
 

@@ -50,7 +50,8 @@ class LabScene : public Scene {
     void draw(Renderer& renderer) override;
     KeyResult key(unsigned char key) override;
     // Destroys the scene objects, the humanoids, then the networks, each
-    // newest first, then the world.
+    // newest first, then the world, with one line on the notices stream if
+    // the engine's solver ever gave up in it.
     void teardown();
 
     SimWorld& world() { return clockedWorld->sim(); }

@@ -7,9 +7,13 @@
 
 #include <array>
 #include <cmath>
+#include <nlohmann/json.hpp>
+#include <string>
 #include <vector>
 
 #include "bench/walker_champion.h"
+#include "humanoid/body_library.h"
+#include "support/exact_block_body.h"
 
 namespace gaitlab {
 namespace {
@@ -161,6 +165,48 @@ TEST(Episode, WhatTheEngineCannotStepIsAnInvalidEpisode) {
     EXPECT_EQ(after.fitness, before.fitness);
     EXPECT_EQ(after.seconds, before.seconds);
     EXPECT_EQ(after.torqueCost, before.torqueCost);
+}
+
+// A step the engine's solver gave up in is not the step the figure would
+// have taken: the episode ends there, invalid, with what the engine said,
+// and nothing reaches the terminal. The same body with a little constraint
+// force mixing stands the whole episode, so it is the message that ends it.
+TEST(Episode, AStepTheEngineSpeaksInEndsTheEpisodeAsInvalid) {
+    nlohmann::json body = nlohmann::json::parse(testing::kExactBlockBody);
+    EpisodeSettings settings;
+    settings.body = BodyChoice{"exact-block", bodyFromText(body.dump(), "exact_block.json"), false};
+    settings.seconds = 2;
+    const std::vector<float> still(episodeNetwork(settings).shape.weightCount(), 0.0f);
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        const StartKey key{1, kHeldOutGeneration, k};
+        ::testing::internal::CaptureStderr();
+        Episode episode(settings, still, key);
+        while (episode.world().engineMessageCount() == 0 && !episode.done()) episode.step();
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+        EXPECT_TRUE(episode.done());
+        EXPECT_LT(episode.stepsTaken(), episode.stepsInFull());
+        const EpisodeResult r = episode.result();
+        EXPECT_EQ(r.outcome, Outcome::Invalid);
+        EXPECT_EQ(r.fitness, kInvalidFitness);
+        EXPECT_EQ(r.seconds, episode.stepsTaken() * kStepSeconds);
+        EXPECT_EQ(r.engineMessages, episode.world().engineMessageCount());
+        EXPECT_EQ(r.firstEngineMessage.rfind("ODE message 3: LCP internal error, s <= 0", 0), 0u)
+            << r.firstEngineMessage;
+        const EpisodeResult scored = runEpisode(settings, still, key);
+        EXPECT_EQ(scored.outcome, Outcome::Invalid);
+        EXPECT_EQ(scored.seconds, r.seconds);
+        EXPECT_EQ(scored.engineMessages, r.engineMessages);
+    }
+
+    body["world"]["cfm"] = 1e-5;
+    EpisodeSettings mixed = settings;
+    mixed.body = BodyChoice{"mixed-block", bodyFromText(body.dump(), "mixed_block.json"), false};
+    const EpisodeResult stood = runEpisode(mixed, still, StartKey{1, kHeldOutGeneration, 0});
+    EXPECT_EQ(stood.outcome, Outcome::Upright);
+    EXPECT_EQ(stood.seconds, 2.0);
+    EXPECT_EQ(stood.engineMessages, 0);
+    EXPECT_EQ(stood.firstEngineMessage, "");
 }
 
 TEST(Episode, FitnessCountsUprightSecondsAndCreditNoDive) {

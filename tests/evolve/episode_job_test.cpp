@@ -152,6 +152,8 @@ TEST(EpisodeJob, EveryResultReadsBackExactly) {
         {-20.5, Outcome::Fell, 4.0, 1.5, 2.0, 3, FallDirection::Left},
         {3.0, Outcome::Upright, 20.0, 9.0, 1.0, 14, FallDirection::None},
         {kInvalidFitness, Outcome::Invalid, 7.0 / 60.0, 0.0, 0.0, 0},
+        {kInvalidFitness, Outcome::Invalid, 2.0 / 60.0, 0.0, 0.0, 0, FallDirection::None, 3,
+         "ODE message 3: LCP internal error, s <= 0 (s=-8.2000e+01)"},
     };
     for (const EpisodeResult& r : results) {
         SCOPED_TRACE(kOutcomeNames.name(r.outcome));
@@ -163,6 +165,8 @@ TEST(EpisodeJob, EveryResultReadsBackExactly) {
         EXPECT_EQ(bitsOf(back.torqueCost), bitsOf(r.torqueCost));
         EXPECT_EQ(back.footLifts, r.footLifts);
         EXPECT_EQ(back.fall, r.fall);
+        EXPECT_EQ(back.engineMessages, r.engineMessages);
+        EXPECT_EQ(back.firstEngineMessage, r.firstEngineMessage);
     }
 }
 
@@ -327,6 +331,7 @@ TEST(EpisodeJob, DamagedResultIsRefused) {
     ASSERT_NO_THROW(decodeResult(sound));
     constexpr std::size_t kOutcomeAt = reference::kBodyAt + 8;
     constexpr std::size_t kFootLiftsAt = reference::kBodyAt + 36;
+    constexpr std::size_t kEngineMessagesAt = reference::kBodyAt + 44;
     ASSERT_EQ(reference::valueAt<std::int32_t>(sound, kOutcomeAt), 1);
     ASSERT_EQ(reference::valueAt<std::int32_t>(sound, kFootLiftsAt), 3);
     const struct {
@@ -344,6 +349,11 @@ TEST(EpisodeJob, DamagedResultIsRefused) {
          "foot-lifts: -1 is not from 0"},
         {"fall 5", reference::patched(sound, kFootLiftsAt + 4, std::int32_t{5}),
          "fall: 5 is not one of the 5 choices"},
+        {"negative engine messages", reference::patched(sound, kEngineMessagesAt, std::int64_t{-1}),
+         "engine-messages: -1 is not from 0"},
+        {"an engine message longer than the engine writes",
+         reference::patched(sound, kEngineMessagesAt + 8, std::uint64_t{1} << 40),
+         "first-engine-message"},
         {"fitness with a tail", reference::withBodyBytes(sound, "x"),
          "1 bytes after the last field"},
         {"no foot lifts", reference::withBodyCut(sound, 36), "foot-lifts: the record ends early"},

@@ -6,6 +6,7 @@
 
 #include "cli/command_line.h"
 #include "cli/numbers.h"
+#include "engine_notice.h"
 #include "episode/trace_writer.h"
 #include "episode_options.h"
 #include "evolve/episode_job.h"
@@ -65,6 +66,7 @@ int EvalCommand::execute() const {
     const long long last = onlyStart ? first + 1 : starts;
     double sum = 0, minimum = 0, distance = 0, lifts = 0;
     int upright = 0;
+    EngineMessageTally engineMessages;
     std::printf("start   fitness  outcome   seconds  displacement  foot-lifts\n");
     for (long long k = first; k < last; ++k) {
         if (writer) writer->beginEpisode(k);
@@ -77,12 +79,15 @@ int EvalCommand::execute() const {
         upright += r.outcome == Outcome::Upright;
         distance += r.displacement;
         lifts += r.footLifts;
+        engineMessages.add(r);
     }
     const long long n = last - first;
     std::printf(
         "mean fitness %.3f, min %.3f; upright to the end on %d of %lld starts; mean displacement "
         "%.3f; mean foot lifts %.1f\n",
         sum / n, minimum, upright, n, distance / n, lifts / n);
+    std::fflush(stdout);
+    noteEngineMessages(engineMessages);
     if (trace) trace->commit();
     return 0;
 }
@@ -154,6 +159,10 @@ int EvalCommand::executeSuite(const RecordedEpisode& chosen,
     }
     std::printf("suite of %zu episodes on held-out starts 0..%lld of seed %llu, written to %s\n",
                 rows.size(), count - 1, static_cast<unsigned long long>(chosen.seed), csv.c_str());
+    std::fflush(stdout);
+    EngineMessageTally engineMessages;
+    for (const SuiteRow& row : rows) engineMessages.add(row.result);
+    noteEngineMessages(engineMessages);
     return 0;
 }
 

@@ -13,6 +13,7 @@
 
 #include "cli/command_line.h"
 #include "cli/numbers.h"
+#include "engine_notice.h"
 #include "episode/cli/body_options.h"
 #include "episode_options.h"
 #include "evolve/episode_job.h"
@@ -210,6 +211,7 @@ int runEvolution(RunDirectory& dir, bool resume, Budget budget, const Scorers& s
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     };
     long long done = 0;
+    bool engineNoted = false;
     // Where the run stands, for the line a stop ends it with.
     const auto standing = [&] {
         const long long last = firstGeneration + done - 1;
@@ -252,6 +254,12 @@ int runEvolution(RunDirectory& dir, bool resume, Budget budget, const Scorers& s
         if (budget.minutes) left = std::max(0.0, *budget.minutes * 60 - elapsed());
         progress.clear();
         printGeneration(record, dir.settings(), perGeneration, left);
+        // Once: later generations count theirs among the invalid.
+        if (!engineNoted && generation.engineMessages.gaveUp > 0) {
+            noteEngineMessages(generation.engineMessages,
+                               "generation " + std::to_string(record.generation) + ": ");
+            engineNoted = true;
+        }
         progress.show(done, elapsed());
     }
     progress.clear();
