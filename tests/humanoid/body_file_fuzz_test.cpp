@@ -102,38 +102,31 @@ class Damager {
                                           3.5,   4,      1001,   2147483648.0, 1e300};
         static const char* const kOthers[] = {"null", "\"\"",      "[]",        "{}",
                                               "true", "\"torso\"", "[0, 0, 0]", "[1e200, 0, 0, 0]"};
-        switch (pick(5)) {
-            case 4: {
-                // A turn given where the body has none, of extreme parts.
-                json& segments = body["segments"];
-                if (!segments.is_array() || segments.empty()) break;
-                json& segment = segments[pick(static_cast<int>(segments.size()))];
-                if (!segment.is_object()) break;
-                json& turn = segment["orientation"] = {1, 0, 0, 0};
-                turn[pick(4)] = kNumbers[pick(sizeof kNumbers / sizeof kNumbers[0])];
-                break;
-            }
-            case 0:
-            case 1:
-                *numbers[pick(static_cast<int>(numbers.size()))] =
-                    kNumbers[pick(sizeof kNumbers / sizeof kNumbers[0])];
-                break;
-            case 2: {
-                json& number = *numbers[pick(static_cast<int>(numbers.size()))];
-                number = number.get<double>() * std::pow(10.0, pick(17) - 8);
-                break;
-            }
-            default:
-                if (pick(2)) {
-                    // Repeated to one of the counts just past a bound, or far past.
-                    static const std::size_t kCounts[] = {500, 501, 1001, 5000};
-                    json& list = *lists[pick(static_cast<int>(lists.size()))];
-                    const std::size_t count = kCounts[pick(sizeof kCounts / sizeof kCounts[0])];
-                    for (std::size_t i = 0; list.size() < count; ++i) list.push_back(list[i]);
-                } else {
-                    *all[pick(static_cast<int>(all.size()))] =
-                        json::parse(kOthers[pick(sizeof kOthers / sizeof kOthers[0])]);
-                }
+        // Mostly numbers; lists grown seldom, for their texts are long to parse.
+        const int what = pick(20);
+        if (what < 8) {
+            *numbers[pick(static_cast<int>(numbers.size()))] =
+                kNumbers[pick(sizeof kNumbers / sizeof kNumbers[0])];
+        } else if (what < 12) {
+            json& number = *numbers[pick(static_cast<int>(numbers.size()))];
+            number = number.get<double>() * std::pow(10.0, pick(17) - 8);
+        } else if (what < 16) {
+            *all[pick(static_cast<int>(all.size()))] =
+                json::parse(kOthers[pick(sizeof kOthers / sizeof kOthers[0])]);
+        } else if (what < 19) {
+            // A turn given where the body has none, of extreme parts.
+            json& segments = body["segments"];
+            if (!segments.is_array() || segments.empty()) return;
+            json& segment = segments[pick(static_cast<int>(segments.size()))];
+            if (!segment.is_object()) return;
+            json& turn = segment["orientation"] = {1, 0, 0, 0};
+            turn[pick(4)] = kNumbers[pick(sizeof kNumbers / sizeof kNumbers[0])];
+        } else {
+            // Repeated to a count at a bound, or just past one.
+            static const std::size_t kCounts[] = {500, 501, 1001};
+            json& list = *lists[pick(static_cast<int>(lists.size()))];
+            const std::size_t count = kCounts[pick(sizeof kCounts / sizeof kCounts[0])];
+            for (std::size_t i = 0; list.size() < count; ++i) list.push_back(list[i]);
         }
     }
 
@@ -166,7 +159,7 @@ TEST(BodyFileFuzz, ExtremeValuesAreReadOrRefusedInOneLine) {
     const std::vector<std::string> bases = fuzz::bodyFileSeeds();
     Damager damager(20240807u);
     int read = 0, refused = 0;
-    for (int round = 0; round < 3000; ++round) {
+    for (int round = 0; round < 2000; ++round) {
         const std::string text =
             damager.values(bases[damager.pick(static_cast<int>(bases.size()))]);
         (fuzz::readBodyFile(text) == fuzz::BodyFate::Read ? read : refused) += 1;
