@@ -48,10 +48,13 @@ BodyFate readBodyFile(const std::string& text) {
         fault("the recorded text reads back as another body");
     }
     // Whatever reads builds without the engine refusing any of it, senses
-    // what the body says, and steps to an outcome however the engine fares.
+    // what the body says, and steps to an outcome however the engine fares:
+    // driven by a network, or (half the bodies, by their hash) with every
+    // joint locked, as a rigid episode moves every stop.
     EpisodeSettings settings;
     settings.body = BodyChoice{body->name, body, false};
     settings.seconds = 0.25;
+    settings.rigid = body->hash % 2 == 1;
     Episode episode(settings, someWeights(settings), StartKey{1, 0, 0});
     if (static_cast<int>(episode.figure().senseInputs().size()) != body->inputCount()) {
         fault("a figure that senses other than its body says");
