@@ -571,6 +571,13 @@ class Reader {
         }
     }
 
+    // What a sense's values are divided by.
+    static double scaleOf(const JsonField& f) {
+        const double scale = f.positive();
+        checkWithin(f, scale, kScaleRange);
+        return scale;
+    }
+
     std::vector<SenseDefinition> readSenses(const JsonField& list) const {
         std::vector<SenseDefinition> senses;
         const std::size_t n = countOf(list, 1, kMostSenses, "senses");
@@ -633,12 +640,6 @@ class Reader {
             senses.push_back(sense);
         }
         return senses;
-    }
-
-    static double scaleOf(const JsonField& f) {
-        const double scale = f.positive();
-        checkWithin(f, scale, kScaleRange);
-        return scale;
     }
 
     void readEvolution(const JsonField& e) {
