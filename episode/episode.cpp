@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "episode/start_hash.h"
@@ -288,27 +289,27 @@ void Episode::step(EpisodeObserver* observer) {
     if (done()) return;
     State& s = *state;
     Humanoid& figure = *s.figure;
-    figure.controlStep();
     // What the engine cannot step makes the episode invalid before the step,
-    // or, should the engine give up inside it, there; either way the process
-    // goes on to its next episode.
-    if (!figure.outputsFinite()) {
-        outcome = Outcome::Invalid;
-        return;
-    }
-    for (const Push& p : pushes) {
-        const long first = std::lround(p.at * kStepsPerSecond);
-        const long count = std::max(1L, std::lround(p.duration * kStepsPerSecond));
-        if (steps < first || steps >= first + count) continue;
-        // Held for `count` steps, the force gives the whole figure the push's
-        // change of velocity.
-        const double perSecond = s.mass / (static_cast<double>(count) * kStepSeconds);
-        dBodyAddForce(figure.getBody(), p.sideways * perSecond, 0, p.forward * perSecond);
-    }
+    // or, should the engine give up anywhere in it, there; either way the
+    // process goes on to its next episode.
     try {
+        figure.controlStep();
+        if (!figure.outputsFinite()) {
+            outcome = Outcome::Invalid;
+            return;
+        }
+        for (const Push& p : pushes) {
+            const long first = std::lround(p.at * kStepsPerSecond);
+            const long count = std::max(1L, std::lround(p.duration * kStepsPerSecond));
+            if (steps < first || steps >= first + count) continue;
+            // Held for `count` steps, the force gives the whole figure the
+            // push's change of velocity.
+            const double perSecond = s.mass / (static_cast<double>(count) * kStepSeconds);
+            dBodyAddForce(figure.getBody(), p.sideways * perSecond, 0, p.forward * perSecond);
+        }
         s.world.stepBy(kStepSeconds);
     } catch (const EngineError&) {
-        ++steps;
+        if (s.world.broken()) ++steps;
         outcome = Outcome::Invalid;
         return;
     }
@@ -390,9 +391,20 @@ double Episode::fitnessSoFar() const { return result().fitness; }
 
 EpisodeResult runEpisode(const EpisodeSettings& settings, const std::vector<float>& weights,
                          const StartKey& key, EpisodeObserver* observer) {
-    Episode episode(settings, weights, key);
-    while (!episode.done()) episode.step(observer);
-    return episode.result();
+    std::optional<Episode> episode;
+    try {
+        episode.emplace(settings, weights, key);
+    } catch (const EngineError&) {
+        // The engine refused the figure as it was built (a mass or a turn it
+        // cannot take): no step was under way, so the world went down as any
+        // other, and the episode is invalid like one the engine gives up in.
+        EpisodeResult invalid;
+        invalid.outcome = Outcome::Invalid;
+        invalid.fitness = kInvalidFitness;
+        return invalid;
+    }
+    while (!episode->done()) episode->step(observer);
+    return episode->result();
 }
 
 }  // namespace gaitlab

@@ -138,7 +138,10 @@ class EpisodeObserver {
 // world with a ground plane, the figure standing on it facing +z at the
 // start's spot, driven by a network with these weights. Scoring and watching
 // step the same object, so a window shows exactly what was scored. Prints
-// nothing; the same arguments give the same steps bit for bit.
+// nothing; the same arguments give the same steps bit for bit. Throws
+// EngineError when the engine refuses the figure as it is built (a mass
+// scaled to nothing); once built, whatever the engine fails on ends the
+// episode as invalid.
 class Episode {
   public:
     Episode(const EpisodeSettings& settings, const std::vector<float>& weights,
@@ -190,7 +193,8 @@ class Episode {
     bool pushedByHand = false;
 };
 
-// Runs an episode to its end. The same arguments give the same result bit
+// Runs an episode to its end; one whose figure the engine refuses to build
+// is invalid after no steps. The same arguments give the same result bit
 // for bit.
 EpisodeResult runEpisode(const EpisodeSettings& settings, const std::vector<float>& weights,
                          const StartKey& key, EpisodeObserver* observer = nullptr);

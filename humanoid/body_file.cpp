@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <initializer_list>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <set>
+#include <unordered_map>
 #include <utility>
 
+#include "humanoid/body_bounds.h"
 #include "humanoid/mirror_map.h"
 #include "io/checksum.h"
 #include "io/json_field.h"
@@ -39,6 +42,66 @@ std::array<double, 3> unit(const std::array<double, 3>& a) {
 
 std::array<double, 3> cross(const std::array<double, 3>& a, const std::array<double, 3>& b) {
     return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
+
+// A list's length, checked before any of its entries is read: a file of a
+// million segments is refused at once, not after a million reads.
+std::size_t countOf(const JsonField& list, std::size_t least, std::size_t most, const char* what) {
+    const std::size_t n = list.size(least);
+    if (n > most) {
+        list.fail(std::to_string(n) + " " + what + " where at most " + std::to_string(most) +
+                  " belong");
+    }
+    return n;
+}
+
+// Fails unless `x` lies in `range` ("must be from 0.001 to 1000"); NaN never does.
+void checkWithin(const JsonField& f, double x, BodyRange range) {
+    if (!(x >= range.low && x <= range.high)) {
+        f.fail("must be from " + writtenNumber(range.low) + " to " + writtenNumber(range.high));
+    }
+}
+
+// A number greater than 0 and at most `most`.
+double positiveUpTo(const JsonField& f, double most) {
+    const double x = f.positive();
+    if (x > most) f.fail("must be greater than 0 and at most " + writtenNumber(most));
+    return x;
+}
+
+// A direction or a turn, each part small enough that its squared length is
+// finite: a part of 1e200 squares to infinity, and the "normalised" vector to
+// zeros or NaNs that pass every check after it.
+template <std::size_t N>
+std::array<double, N> directionParts(const JsonField& f) {
+    const std::array<double, N> parts = f.numbers<N>();
+    for (std::size_t k = 0; k < N; ++k) {
+        checkWithin(f.at(k), parts[k], {-kLargestDirectionPart, kLargestDirectionPart});
+    }
+    return parts;
+}
+
+// The mass the engine gives the segment, in double as the engine works it out.
+double massOf(const SegmentDefinition& s) {
+    switch (s.massRule) {
+        case MassRule::Unit:
+            return 1;
+        case MassRule::Total:
+            return s.mass;
+        case MassRule::Density:
+            break;
+    }
+    if (s.shape == SegmentShape::Sphere) {
+        const double r = s.size[0];
+        return s.mass * 4.0 / 3.0 * M_PI * r * r * r;
+    }
+    return s.mass * static_cast<double>(s.size[0]) * s.size[1] * s.size[2];
+}
+
+std::string roughly(double x) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3g", x);
+    return text;
 }
 
 // How far a segment reaches below its centre in the built pose.
@@ -96,20 +159,24 @@ class Reader {
         const JsonField torso = root.at("torso");
         body.torso = segmentNamed(torso);
         const JsonField feet = root.at("feet");
+        isFoot.assign(body.segments.size(), false);
         for (std::size_t i = 0; i < feet.size(); ++i) {
             const int foot = segmentNamed(feet.at(i));
             if (body.segments[foot].shape != SegmentShape::Box) {
                 feet.at(i).fail("a foot must be a box: its sole is the face at its local -y");
             }
-            if (std::count(body.feet.begin(), body.feet.end(), foot)) {
-                feet.at(i).fail("'" + body.segments[foot].name + "' is listed twice");
-            }
+            if (isFoot[foot]) feet.at(i).fail("'" + body.segments[foot].name + "' is listed twice");
+            isFoot[foot] = true;
             body.feet.push_back(foot);
         }
         readGround(root.at("ground"));
         if (root.has("senseSets")) {
             const JsonField sets = root.at("senseSets");
             if (!sets.json().is_object()) sets.fail("expected an object of named sense lists");
+            if (sets.json().size() > kMostSenseSets) {
+                sets.fail(std::to_string(sets.json().size()) + " sense sets where at most " +
+                          std::to_string(kMostSenseSets) + " belong");
+            }
             for (const auto& item : sets.json().items()) {
                 body.senseSets[item.key()] = readSenses(sets.at(item.key().c_str()));
             }
@@ -128,8 +195,8 @@ class Reader {
         if (root.has("skating")) body.skating = root.at("skating").choice(kSkatingNames);
         const JsonField limits = root.at("limits");
         limits.only({"anchorDrift", "speed"});
-        body.limits.anchorDrift = limits.at("anchorDrift").positive();
-        body.limits.speed = limits.at("speed").positive();
+        body.limits.anchorDrift = positiveUpTo(limits.at("anchorDrift"), kMostDrift);
+        body.limits.speed = positiveUpTo(limits.at("speed"), kMostSpeed);
         if (root.has("mirror")) readMirror(root);
         if (root.has("evolution")) {
             const JsonField evolution = root.at("evolution");
@@ -146,10 +213,12 @@ class Reader {
                 "selfContacts"});
         WorldSettings& world = body.world;
         world.gravity = w.at("gravity").single();
+        checkWithin(w.at("gravity"), world.gravity, {-kMostGravity, kMostGravity});
         world.erp = w.at("erp").single();
         if (world.erp < 0 || world.erp > 1) w.at("erp").fail("must be from 0 to 1");
         world.cfm = w.at("cfm").single();
         if (world.cfm < 0) w.at("cfm").fail("must not be negative");
+        checkWithin(w.at("cfm"), world.cfm, {0, kMostCfm});
         world.solver = w.at("solver").choice(kSolverNames);
         world.iterations = w.at("iterations").integer(1, 10000);
         world.autoDisable = w.at("autoDisable").truth();
@@ -163,6 +232,10 @@ class Reader {
         } else {
             world.contact.friction = friction.single();
             if (world.contact.friction < 0) friction.fail("must not be negative");
+            if (world.contact.friction > kMostFriction) {
+                friction.fail("must be at most " + writtenNumber(kMostFriction) +
+                              ", or \"infinite\"");
+            }
         }
         world.contact.bounce = c.at("bounce").single();
         if (world.contact.bounce < 0 || world.contact.bounce > 1) {
@@ -170,18 +243,20 @@ class Reader {
         }
         world.contact.bounceVelocity = c.at("bounceVelocity").single();
         if (world.contact.bounceVelocity < 0) c.at("bounceVelocity").fail("must not be negative");
+        checkWithin(c.at("bounceVelocity"), world.contact.bounceVelocity, {0, kMostSpeed});
         world.contact.frictionFromLoad = c.at("frictionFromLoad").truth();
     }
 
     void readSegments(const JsonField& list) {
-        const std::size_t n = list.size(1);
+        const std::size_t n = countOf(list, 1, kMostSegments, "segments");
+        body.segments.reserve(n);
         for (std::size_t i = 0; i < n; ++i) {
             const JsonField s = list.at(i);
             s.only({"name", "shape", "size", "radius", "centre", "orientation", "mass", "colour"});
             SegmentDefinition seg;
             seg.name = s.at("name").text();
             if (seg.name.empty()) s.at("name").fail("must not be empty");
-            if (segmentIndex(seg.name) >= 0)
+            if (!segmentIndices.emplace(seg.name, static_cast<int>(i)).second)
                 s.at("name").fail("'" + seg.name + "' names two segments");
             seg.shape = s.at("shape").choice(kSegmentShapeNames);
             if (seg.shape == SegmentShape::Box) {
@@ -190,18 +265,23 @@ class Reader {
                 seg.size = size.singles<3>();
                 for (std::size_t k = 0; k < 3; ++k) {
                     if (!(seg.size[k] > 0)) size.at(k).fail("must be greater than 0");
+                    checkWithin(size.at(k), seg.size[k], kLengthRange);
                 }
             } else {
                 if (s.has("size")) s.at("size").fail("a sphere has a radius, not a size");
                 const JsonField radius = s.at("radius");
                 const float r = radius.single();
                 if (!(r > 0)) radius.fail("must be greater than 0");
+                checkWithin(radius, r, kLengthRange);
                 seg.size = {r, r, r};
             }
-            seg.centre = s.at("centre").singles<3>();
+            const JsonField centre = s.at("centre");
+            seg.centre = centre.singles<3>();
+            for (std::size_t k = 0; k < 3; ++k)
+                checkWithin(centre.at(k), seg.centre[k], kPlaceRange);
             if (s.has("orientation")) {
                 const JsonField o = s.at("orientation");
-                auto q = o.numbers<4>();
+                auto q = directionParts<4>(o);
                 const double n2 = q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3];
                 if (!(n2 > 1e-12)) o.fail("a quaternion of zero length");
                 const double norm = std::sqrt(n2);
@@ -210,6 +290,16 @@ class Reader {
                 seg.turned = q != std::array<double, 4>{1, 0, 0, 0};
             }
             readMass(s.at("mass"), seg);
+            masses.push_back(massOf(seg));
+            if (!(masses.back() >= kMassRange.low && masses.back() <= kMassRange.high)) {
+                const std::string range =
+                    writtenNumber(kMassRange.low) + " to " + writtenNumber(kMassRange.high);
+                if (seg.massRule == MassRule::Density) {
+                    s.at("mass").at("density").fail("gives a mass of " + roughly(masses.back()) +
+                                                    ", where a segment's must be from " + range);
+                }
+                s.at("mass").at("total").fail("must be from " + range);
+            }
             const JsonField colour = s.at("colour");
             seg.colour = colour.singles<4>();
             for (std::size_t k = 0; k < 4; ++k) {
@@ -247,22 +337,20 @@ class Reader {
     }
 
     int segmentIndex(const std::string& name) const {
-        for (std::size_t i = 0; i < body.segments.size(); ++i) {
-            if (body.segments[i].name == name) return static_cast<int>(i);
-        }
-        return -1;
+        const auto found = segmentIndices.find(name);
+        return found == segmentIndices.end() ? -1 : found->second;
     }
 
     int jointNamed(const JsonField& n) const {
         const std::string name = n.text();
-        for (std::size_t i = 0; i < body.joints.size(); ++i) {
-            if (body.joints[i].name == name) return static_cast<int>(i);
-        }
-        n.fail("no joint '" + name + "'");
+        const int i = jointIndex(name);
+        if (i < 0) n.fail("no joint '" + name + "'");
+        return i;
     }
 
     void readJoints(const JsonField& list) {
-        const std::size_t n = list.size();
+        const std::size_t n = countOf(list, 0, kMostJoints, "joints");
+        body.joints.reserve(n);
         for (std::size_t i = 0; i < n; ++i) {
             const JsonField j = list.at(i);
             JointDefinition joint;
@@ -274,13 +362,19 @@ class Reader {
             }
             joint.name = j.at("name").text();
             if (joint.name.empty()) j.at("name").fail("must not be empty");
-            for (const JointDefinition& other : body.joints) {
-                if (other.name == joint.name)
-                    j.at("name").fail("'" + joint.name + "' names two joints");
-            }
+            if (!jointIndices.emplace(joint.name, static_cast<int>(i)).second)
+                j.at("name").fail("'" + joint.name + "' names two joints");
             joint.parent = segmentNamed(j.at("parent"));
             joint.child = segmentNamed(j.at("child"));
             if (joint.parent == joint.child) j.at("child").fail("a joint's child is its parent");
+            const double heavier = std::max(masses[joint.parent], masses[joint.child]);
+            const double lighter = std::min(masses[joint.parent], masses[joint.child]);
+            if (heavier > kMostMassRatio * lighter) {
+                j.fail("joins '" + body.segments[joint.parent].name + "' and '" +
+                       body.segments[joint.child].name + "', whose masses differ " +
+                       writtenNumber(std::round(heavier / lighter)) + "-fold, where at most " +
+                       writtenNumber(kMostMassRatio) + "-fold holds together");
+            }
             if (joint.kind == JointKind::Fixed) {
                 joint.anchorSegment = joint.parent;
                 body.joints.push_back(joint);
@@ -292,7 +386,11 @@ class Reader {
             if (joint.anchorSegment != joint.parent && joint.anchorSegment != joint.child) {
                 anchor.at("on").fail("the anchor must lie on the joint's parent or child");
             }
-            joint.anchorAt = anchor.at("at").numbers<3>();
+            const JsonField at = anchor.at("at");
+            joint.anchorAt = at.numbers<3>();
+            for (std::size_t k = 0; k < 3; ++k) {
+                checkWithin(at.at(k), joint.anchorAt[k], {-kFarthestAnchor, kFarthestAnchor});
+            }
             joint.anchorOffset = anchorOffset(body.segments[joint.anchorSegment], joint.anchorAt);
             readAxes(j.at("axes"), joint);
             body.joints.push_back(joint);
@@ -315,7 +413,7 @@ class Reader {
             a.only({"axis", "stops", "torque", "target", "hold"});
             AxisDefinition axis;
             const JsonField direction = a.at("axis");
-            axis.direction = direction.numbers<3>();
+            axis.direction = directionParts<3>(direction);
             if (!(dot(axis.direction, axis.direction) > 1e-12))
                 direction.fail("an axis of zero length");
             if (a.has("stops")) {
@@ -326,12 +424,12 @@ class Reader {
                 if (s[0] < -M_PI || s[1] > M_PI) stops.fail("stops must lie within -pi..pi");
                 axis.stops = s;
             }
-            if (a.has("torque")) axis.torque = a.at("torque").positive();
+            if (a.has("torque")) axis.torque = positiveUpTo(a.at("torque"), kMostTorque);
             if (a.has("target")) {
                 const JsonField t = a.at("target");
                 t.only({"gain", "fudge", "range"});
                 AxisDefinition::Target target;
-                target.gain = t.at("gain").positive();
+                target.gain = positiveUpTo(t.at("gain"), kMostGain);
                 if (t.has("fudge")) {
                     target.fudge = t.at("fudge").number();
                     if (target.fudge < 0 || target.fudge > 1)
@@ -343,6 +441,10 @@ class Reader {
                     if (target.range[0] > target.range[1]) {
                         range.fail("the low end is above the high one");
                     }
+                    // Where an output of 1 sends the axis: an angle, as the stops are.
+                    if (target.range[0] < -M_PI || target.range[1] > M_PI) {
+                        range.fail("a range must lie within -pi..pi");
+                    }
                 } else if (axis.stops) {
                     target.range = {(*axis.stops)[0], (*axis.stops)[1]};
                 } else {
@@ -353,8 +455,8 @@ class Reader {
             if (a.has("hold")) {
                 const JsonField h = a.at("hold");
                 h.only({"gain", "torque"});
-                axis.hold =
-                    AxisDefinition::Hold{h.at("gain").positive(), h.at("torque").positive()};
+                axis.hold = AxisDefinition::Hold{positiveUpTo(h.at("gain"), kMostGain),
+                                                 positiveUpTo(h.at("torque"), kMostTorque)};
                 body.held.push_back({static_cast<int>(body.joints.size()), static_cast<int>(k),
                                      joint.kind, axis.hold->gain});
             }
@@ -382,11 +484,13 @@ class Reader {
     }
 
     // Every segment but one (the root) is the child of exactly one joint,
-    // and following parents from any segment reaches the root.
+    // and following parents from any segment reaches the root. Each segment
+    // is followed once, so a long chain costs no more than many short ones.
     void checkTree(const JsonField& root) const {
         const JsonField joints = root.at("joints");
         const int n = static_cast<int>(body.segments.size());
         std::vector<int> parentJoint(n, -1);
+        std::vector<bool> joined(n, false);
         for (std::size_t i = 0; i < body.joints.size(); ++i) {
             const int child = body.joints[i].child;
             if (parentJoint[child] >= 0) {
@@ -395,25 +499,34 @@ class Reader {
                                               std::to_string(parentJoint[child]) + "]");
             }
             parentJoint[child] = static_cast<int>(i);
+            joined[child] = true;
+            joined[body.joints[i].parent] = true;
         }
         int roots = 0;
         for (int s = 0; s < n; ++s) roots += parentJoint[s] < 0;
+        // Reaches the root: known for the segments already followed; a walk
+        // that comes back to a segment of its own walk is a loop, and `s` the
+        // first segment that leads into it.
+        enum class Reach : char { Unknown, OnThisWalk, Root };
+        std::vector<Reach> reach(n, Reach::Unknown);
         for (int s = 0; s < n; ++s) {
             int at = s;
-            for (int hops = 0; parentJoint[at] >= 0; ++hops) {
-                if (hops > n) {
-                    joints.at(parentJoint[s])
-                        .fail("the joints make a loop through '" + body.segments[s].name + "'");
-                }
+            while (reach[at] == Reach::Unknown && parentJoint[at] >= 0) {
+                reach[at] = Reach::OnThisWalk;
                 at = body.joints[parentJoint[at]].parent;
+            }
+            if (reach[at] == Reach::OnThisWalk) {
+                joints.at(parentJoint[s])
+                    .fail("the joints make a loop through '" + body.segments[s].name + "'");
+            }
+            for (at = s; reach[at] != Reach::Root; at = body.joints[parentJoint[at]].parent) {
+                reach[at] = Reach::Root;
+                if (parentJoint[at] < 0) break;
             }
         }
         if (roots > 1) {
             for (int s = 0; s < n; ++s) {
-                const bool joined = std::any_of(
-                    body.joints.begin(), body.joints.end(),
-                    [s](const JointDefinition& j) { return j.parent == s || j.child == s; });
-                if (!joined) root.at("segments").at(s).fail("joined to no other segment");
+                if (!joined[s]) root.at("segments").at(s).fail("joined to no other segment");
             }
             root.at("joints").fail("the segments fall apart into " + std::to_string(roots) +
                                    " figures; joints must join them all into one");
@@ -421,7 +534,7 @@ class Reader {
     }
 
     void readChannels(const JsonField& list) {
-        const std::size_t n = list.size(1);
+        const std::size_t n = countOf(list, 1, kMostChannels, "channels");
         std::set<std::pair<int, int>> driven;
         for (std::size_t i = 0; i < n; ++i) {
             const JsonField c = list.at(i);
@@ -464,9 +577,17 @@ class Reader {
         }
     }
 
+    // What a sense's values are divided by.
+    static double scaleOf(const JsonField& f) {
+        const double scale = f.positive();
+        checkWithin(f, scale, kScaleRange);
+        return scale;
+    }
+
     std::vector<SenseDefinition> readSenses(const JsonField& list) const {
         std::vector<SenseDefinition> senses;
-        const std::size_t n = list.size(1);
+        const std::size_t n = countOf(list, 1, kMostSenses, "senses");
+        senses.reserve(n);
         for (std::size_t i = 0; i < n; ++i) {
             const JsonField s = list.at(i);
             SenseDefinition sense;
@@ -485,25 +606,25 @@ class Reader {
                 case SenseKind::Velocity:
                     s.only({"kind", "segment", "scale"});
                     sense.segment = segmentNamed(s.at("segment"));
-                    sense.scale = s.at("scale").positive();
+                    sense.scale = scaleOf(s.at("scale"));
                     break;
                 case SenseKind::CentreOfMassVelocity:
                     s.only({"kind", "scale"});
-                    sense.scale = s.at("scale").positive();
+                    sense.scale = scaleOf(s.at("scale"));
                     break;
                 case SenseKind::Bias:
                     s.only({"kind"});
                     break;
                 case SenseKind::StanceOffset:
                     s.only({"kind", "scale"});
-                    sense.scale = s.at("scale").positive();
+                    sense.scale = scaleOf(s.at("scale"));
                     if (body.feet.empty()) s.fail("a stance offset needs feet");
                     break;
                 case SenseKind::Height:
                     s.only({"kind", "segment", "over", "scale"});
                     sense.segment = segmentNamed(s.at("segment"));
                     sense.other = segmentNamed(s.at("over"));
-                    sense.scale = s.at("scale").positive();
+                    sense.scale = scaleOf(s.at("scale"));
                     break;
                 case SenseKind::SoleHeightDifference:
                     s.only({"kind", "segment", "over"});
@@ -647,14 +768,13 @@ class Reader {
     }
 
     int jointIndex(const std::string& name) const {
-        for (std::size_t i = 0; i < body.joints.size(); ++i) {
-            if (body.joints[i].name == name) return static_cast<int>(i);
-        }
-        return -1;
+        const auto found = jointIndices.find(name);
+        return found == jointIndices.end() ? -1 : found->second;
     }
 
     void readGround(const JsonField& g) {
         body.ground = g.single();
+        checkWithin(g, body.ground, kPlaceRange);
         double lowest = std::numeric_limits<double>::infinity();
         for (std::size_t i = 0; i < body.segments.size(); ++i) {
             const SegmentDefinition& s = body.segments[i];
@@ -662,9 +782,7 @@ class Reader {
             if (bottom < body.ground - kGroundTolerance) {
                 g.fail("segment '" + s.name + "' reaches below the ground in the built pose");
             }
-            if (std::count(body.feet.begin(), body.feet.end(), static_cast<int>(i))) {
-                lowest = std::min(lowest, bottom);
-            }
+            if (isFoot[i]) lowest = std::min(lowest, bottom);
         }
         if (!body.feet.empty() && lowest > body.ground + kGroundTolerance) {
             g.fail("no foot stands on the ground in the built pose (the lowest sole is at " +
@@ -674,6 +792,12 @@ class Reader {
 
     const JsonFaults faults;
     BodyDefinition body;
+    // Names to indices, so that a body's every lookup and duplicate costs
+    // the same however many segments and joints it has.
+    std::unordered_map<std::string, int> segmentIndices;
+    std::unordered_map<std::string, int> jointIndices;
+    std::vector<double> masses;  // each segment's, as the engine gives it
+    std::vector<bool> isFoot;    // per segment
 };
 
 }  // namespace

@@ -1,27 +1,16 @@
 #include "humanoid/body_library.h"
 
-#include <cerrno>
 #include <map>
 #include <mutex>
 #include <stdexcept>
 
+#include "humanoid/body_bounds.h"
 #include "humanoid/body_file.h"
-#include "io/file_error.h"
 #include "io/regular_file.h"
 
 namespace gaitlab {
 
 namespace {
-
-std::string readAll(const std::string& path) {
-    File file = openRegularFile(path);
-    std::string text;
-    char buffer[4096];
-    std::size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) text.append(buffer, got);
-    if (std::ferror(file.get())) throw fileError("cannot read", path, errno);
-    return text;
-}
 
 std::string knownNames() {
     std::string names;
@@ -69,7 +58,10 @@ std::string unknownBodyProblem(const std::string& nameOrPath) {
 
 std::shared_ptr<const BodyDefinition> loadBody(const std::string& nameOrPath) {
     if (!namesBodyFile(nameOrPath)) return builtInBody(nameOrPath);
-    return std::make_shared<const BodyDefinition>(parseBody(readAll(nameOrPath), nameOrPath));
+    // Capped like every other input: a body file is read whole before any
+    // of it is checked.
+    return std::make_shared<const BodyDefinition>(
+        parseBody(readRegularFile(nameOrPath, kMaxBodyFileBytes), nameOrPath));
 }
 
 std::shared_ptr<const BodyDefinition> bodyFromText(const std::string& text,

@@ -30,8 +30,9 @@ bool namesBodyFile(const std::string& nameOrPath);
 std::string unknownBodyProblem(const std::string& nameOrPath);
 
 // A body as a command line names it: a built-in name, or the path of a body
-// file. Throws BodyFileError for a file that is not a body, FileError for one
-// that cannot be read and std::invalid_argument for an unknown name.
+// file of at most kMaxBodyFileBytes (humanoid/body_bounds.h). Throws
+// BodyFileError for a file that is not a body, FileError for one that cannot
+// be read or is larger, and std::invalid_argument for an unknown name.
 std::shared_ptr<const BodyDefinition> loadBody(const std::string& nameOrPath);
 
 // A body from the text a run recorded, checked as a file is; `where` names

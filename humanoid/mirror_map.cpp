@@ -1,5 +1,9 @@
 #include "humanoid/mirror_map.h"
 
+#include <map>
+#include <tuple>
+#include <utility>
+
 namespace gaitlab {
 
 namespace {
@@ -37,10 +41,11 @@ Image imageOf(const SenseDefinition& s, const MirrorDefinition& m) {
     return image;
 }
 
-bool same(const SenseDefinition& a, const SenseDefinition& b) {
-    return a.kind == b.kind && a.segment == b.segment && a.other == b.other && a.joint == b.joint &&
-           a.axis == b.axis && a.scale == b.scale && a.steps == b.steps;
+// What makes two senses the same sense: every field it reads by.
+auto identity(const SenseDefinition& s) {
+    return std::tuple(s.kind, s.segment, s.other, s.joint, s.axis, s.scale, s.steps);
 }
+using SenseIdentity = decltype(identity(SenseDefinition{}));
 
 std::string describe(const BodyDefinition& body, const SenseDefinition& s) {
     std::string text = std::string(kSenseKindNames.name(s.kind));
@@ -56,20 +61,25 @@ void mapSenses(const BodyDefinition& body, const MirrorDefinition& m,
                const std::vector<SenseDefinition>& senses, MirrorMap* map) {
     std::vector<int> first;  // each sense's first value
     int values = 0;
-    for (const SenseDefinition& s : senses) {
+    // Each sense's first place in the list, found by what it is: a body of a
+    // thousand senses is mapped in a thousand look-ups, not a million
+    // comparisons.
+    std::map<SenseIdentity, std::size_t> place;
+    for (std::size_t i = 0; i < senses.size(); ++i) {
         first.push_back(values);
-        values += valueCount(s.kind);
+        values += valueCount(senses[i].kind);
+        place.emplace(identity(senses[i]), i);
     }
     for (std::size_t i = 0; i < senses.size(); ++i) {
         const Image image = imageOf(senses[i], m);
-        std::size_t j = 0;
-        while (j < senses.size() && !same(senses[j], image.sense)) ++j;
-        if (j == senses.size()) {
+        const auto found = place.find(identity(image.sense));
+        if (found == place.end()) {
             throw MirrorMismatch(
                 MirrorMismatch::In::Senses, i,
                 "its mirror image (" + describe(body, image.sense) + ") is not among the senses");
         }
         if (!map) continue;
+        const std::size_t j = found->second;
         for (int k = 0; k < valueCount(senses[i].kind); ++k) {
             map->inputFrom.push_back(first[j] + k);
             map->inputSign.push_back(image.sign[k]);
@@ -82,23 +92,25 @@ void mapSenses(const BodyDefinition& body, const MirrorDefinition& m,
 MirrorMap mirrorMap(const BodyDefinition& body, const MirrorDefinition& m) {
     MirrorMap map;
     mapSenses(body, m, body.senses, &map);
+    // The channel on each driven axis, by joint and axis.
+    std::map<std::pair<int, int>, std::size_t> driving;
+    for (std::size_t i = 0; i < body.channels.size(); ++i) {
+        driving.emplace(std::pair(body.channels[i].joint, body.channels[i].axis), i);
+    }
     for (std::size_t i = 0; i < body.channels.size(); ++i) {
         const ChannelDefinition& c = body.channels[i];
         const int partnerJoint = m.jointPartner[c.joint];
-        std::size_t j = 0;
-        while (j < body.channels.size() &&
-               !(body.channels[j].joint == partnerJoint && body.channels[j].axis == c.axis)) {
-            ++j;
-        }
+        const auto found = driving.find(std::pair(partnerJoint, c.axis));
         const std::string axis =
             "joint '" + body.joints[partnerJoint].name + "' axis " + std::to_string(c.axis);
-        if (j == body.channels.size()) {
+        if (found == driving.end()) {
             throw MirrorMismatch(MirrorMismatch::In::Channels, i,
                                  "its mirror image (" + axis + ") is driven by no channel");
         }
         // The image's output is the sign times this one's, so the two must
         // turn an output into a torque or an angle alike, one reversed when
         // the sign is.
+        const std::size_t j = found->second;
         const ChannelDefinition& p = body.channels[j];
         const float sign = m.axisSign[c.joint][c.axis];
         const std::array<double, 2> range =

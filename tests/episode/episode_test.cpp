@@ -14,6 +14,7 @@
 #include "bench/walker_champion.h"
 #include "humanoid/body_library.h"
 #include "support/exact_block_body.h"
+#include "physics/engine_errors.h"
 
 namespace gaitlab {
 namespace {
@@ -207,6 +208,32 @@ TEST(Episode, AStepTheEngineSpeaksInEndsTheEpisodeAsInvalid) {
     EXPECT_EQ(stood.seconds, 2.0);
     EXPECT_EQ(stood.engineMessages, 0);
     EXPECT_EQ(stood.firstEngineMessage, "");
+}
+
+// A figure the engine refuses as it is built (here its masses scaled to
+// nothing, which the engine's own mass check fails) is an invalid episode
+// of no steps, never an exception out of the episode that would end a run's
+// job; the next episode in the process is the one a fresh process would run.
+TEST(Episode, AFigureTheEngineRefusesToBuildIsAnInvalidEpisode) {
+    EpisodeSettings settings;
+    settings.body = chooseBody("walker");
+    settings.seconds = 2;
+    const std::vector<float> weights = someWeights(settings);
+    const StartKey key{5, 1, 0};
+    const EpisodeResult before = runEpisode(settings, weights, key);
+
+    EpisodeSettings weightless = settings;
+    weightless.perturbation.mass = 0;
+    EXPECT_THROW(Episode(weightless, weights, key), EngineError);
+    const EpisodeResult refused = runEpisode(weightless, weights, key);
+    EXPECT_EQ(refused.outcome, Outcome::Invalid);
+    EXPECT_EQ(refused.fitness, kInvalidFitness);
+    EXPECT_EQ(refused.seconds, 0.0);
+
+    const EpisodeResult after = runEpisode(settings, weights, key);
+    EXPECT_EQ(after.fitness, before.fitness);
+    EXPECT_EQ(after.seconds, before.seconds);
+    EXPECT_EQ(after.torqueCost, before.torqueCost);
 }
 
 TEST(Episode, FitnessCountsUprightSecondsAndCreditNoDive) {

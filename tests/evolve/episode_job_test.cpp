@@ -13,14 +13,12 @@
 #include <cstring>
 #include <functional>
 #include <limits>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <tuple>
 #include <vector>
 
-#include "humanoid/body_library.h"
 #include "runner/worker_pool.h"
 #include "support/record_bytes.h"
 
@@ -204,31 +202,29 @@ struct JobLayout {
     std::size_t control, sense, net, hidden, fitness, seconds, rigid, slope, start, weightCount;
 };
 
-// A job whose figure breaks the engine (torques of 1e300 overflow the
-// engine's numbers within a step) is an invalid episode scored like any
+// A job whose figure breaks the engine is an invalid episode scored like any
 // other, in the worker that took it: no worker dies, and the jobs after it
-// in that worker score as they do anywhere.
+// in that worker score as they do anywhere. Body files cannot break it any
+// more (their numbers are bounded on reading); a job's perturbations still
+// can: masses scaled to nothing, which the engine refuses as the figure is
+// built, and a push of 1e300, which overflows its numbers within a step.
 TEST(EpisodeJob, AJobThatBreaksTheEngineIsInvalidAndItsWorkerLivesOn) {
-    nlohmann::json body = nlohmann::json::parse(builtInBody("sound")->canonical);
-    for (auto& joint : body["joints"]) {
-        for (auto& axis : joint["axes"]) {
-            if (axis.contains("torque")) axis["torque"] = 1e300;
-        }
-    }
-    EpisodeJob broken;
-    broken.settings.body = BodyChoice{"huge", bodyFromText(body.dump(), "huge.json"), false};
-    broken.settings.control = ControlMode::Torque;
-    broken.settings.seconds = 1;
-    broken.key = StartKey{1, 0, 0};
-    broken.weights.assign(episodeNetwork(broken.settings).shape.weightCount(), 0.5f);
-    EpisodeJob sound = broken;
+    EpisodeJob sound;
     sound.settings.body = chooseBody("sound");
+    sound.settings.control = ControlMode::Torque;
+    sound.settings.seconds = 1;
+    sound.key = StartKey{1, 0, 0};
+    sound.weights.assign(episodeNetwork(sound.settings).shape.weightCount(), 0.5f);
+    EpisodeJob weightless = sound;
+    weightless.settings.perturbation.mass = 0;
+    EpisodeJob flung = sound;
+    flung.settings.perturbation.pushes = {{.at = 0, .sideways = 1e300}};
 
     // Each result carries the pid of the worker that made it.
     WorkerPool pool(
         1, [](const std::string& job) { return runEpisodeJob(job) + std::to_string(::getpid()); });
-    const std::vector<std::string> jobs = {encodeJob(broken), encodeJob(sound), encodeJob(broken),
-                                           encodeJob(sound)};
+    const std::vector<std::string> jobs = {encodeJob(weightless), encodeJob(sound),
+                                           encodeJob(flung), encodeJob(sound)};
     const std::vector<std::string> results = pool.run(jobs);
     const std::string expected = runEpisodeJob(jobs[1]);
     const std::string pid = results[0].substr(expected.size());

@@ -761,28 +761,55 @@ TEST_F(Gaitevolve, ARunOfABodyFileKeepsItsBodyWhateverBecomesOfTheFile) {
     succeed({"resume", "r", "--generations", "1"});  // the new body is the run's now
 }
 
+// A file that is no body is one line naming the file and the place, before
+// anything is made: a run writes no directory, eval scores nothing. Among
+// them what a probe with hostile files found: a turn whose squared length
+// overflows (it built a figure once, and the engine failed the run's first
+// job), more segments than any figure has, and a file too large to read
+// whole.
 TEST_F(Gaitevolve, ABadBodyFileIsOneLineBeforeAnythingIsMade) {
-    writeFile(path("bad.json"), soundWith([](nlohmann::json& b) {
-                  b["joints"][3]["axes"][0]["stops"] = {2.5, 0};
-              }));
+    const std::string sound = soundWith([](nlohmann::json&) {});
+    const struct {
+        const char* file;
+        std::string text;  // none: no such file
+        const char* says;
+    } bodies[] = {
+        {"bad.json", soundWith([](nlohmann::json& b) {
+             b["joints"][3]["axes"][0]["stops"] = {2.5, 0};
+         }),
+         "bad.json: joints[3].axes[0].stops: the low stop is above the high one"},
+        {"turned.json", soundWith([](nlohmann::json& b) {
+             b["segments"][0]["orientation"] = {1e200, 0, 0, 0};
+         }),
+         "turned.json: segments[0].orientation[0]: must be from -1000000 to 1000000"},
+        {"crowd.json", soundWith([](nlohmann::json& b) {
+             for (int i = 0; b["segments"].size() < 600; ++i) {
+                 nlohmann::json head = b["segments"][1];
+                 head["name"] = "head" + std::to_string(i);
+                 b["segments"].push_back(head);
+             }
+         }),
+         "crowd.json: segments: 600 segments where at most 500 belong"},
+        {"huge.json", sound + std::string(std::size_t{1} << 20, ' '),
+         "cannot read huge.json: more than 1 MiB"},
+        {"missing.json", "", "cannot open missing.json"},
+    };
     std::filesystem::create_directory(path("nets"));
     writeFile(path("nets/zero.net"), networkText({5}, 0.0));
-    for (const Args& args :
-         {Args{"run", "--out", "r", "--body", "bad.json"} + kTinyOfAnyBody,
-          Args{"eval", "nets/zero.net", "--body", "bad.json"},
-          Args{"run", "--out", "r", "--body", "missing.json"} + kTinyOfAnyBody}) {
-        SCOPED_TRACE(process::commandLine(args));
-        const process::Result result = run(args);
-        EXPECT_EQ(result.status, 2);
-        EXPECT_EQ(result.out, "");
-        EXPECT_EQ(lineCount(result.err), 1) << result.err;
-        EXPECT_EQ(result.err.rfind("gaitevolve: ", 0), 0u) << result.err;
-        EXPECT_FALSE(std::filesystem::exists(path("r")));
+    for (const auto& body : bodies) {
+        if (!body.text.empty()) writeFile(path(body.file), body.text);
+        for (const Args& args : {Args{"run", "--out", "r", "--body", body.file} + kTinyOfAnyBody,
+                                 Args{"eval", "nets/zero.net", "--body", body.file}}) {
+            SCOPED_TRACE(process::commandLine(args));
+            const process::Result result = run(args);
+            EXPECT_EQ(result.status, 2);
+            EXPECT_EQ(result.out, "");
+            EXPECT_EQ(lineCount(result.err), 1) << result.err;
+            EXPECT_EQ(result.err.rfind("gaitevolve: ", 0), 0u) << result.err;
+            EXPECT_NE(result.err.find(body.says), std::string::npos) << result.err;
+            EXPECT_FALSE(std::filesystem::exists(path("r")));
+        }
     }
-    const process::Result bad = run(Args{"eval", "nets/zero.net", "--body", "bad.json"});
-    EXPECT_NE(bad.err.find("bad.json: joints[3].axes[0].stops: the low stop is above the high one"),
-              std::string::npos)
-        << bad.err;
 }
 
 // A body's recipe is what a run does when its command line does not say.

@@ -4,11 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <fstream>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "humanoid/body_bounds.h"
 #include "humanoid/body_library.h"
+#include "humanoid/humanoid.h"
+#include "io/file_error.h"
+#include "support/chain_body.h"
+#include "support/temp_dir.h"
+#include "support/world_fixture.h"
 
 namespace gaitlab {
 namespace {
@@ -228,6 +236,91 @@ const DamagedRow kDamaged[] = {
     // The evolution tool reads the recipe itself (tests/evolve/run_recipe_test.cpp).
     {"a recipe that is not an object", [](json& j) { j["evolution"] = 5; },
      "evolution: expected an object"},
+    // Numbers the engine cannot be handed: each bounded where its arithmetic
+    // stays finite and its checks hold, far beyond any figure's.
+    {"a turn whose squared length overflows",  // normalised, it was all zeros
+     [](json& j) { j["segments"][0]["orientation"] = {1e200, 0, 0, 0}; },
+     "segments[0].orientation[0]: must be from -1000000 to 1000000"},
+    {"an axis whose squared length overflows",
+     [](json& j) { j["joints"][3]["axes"][0]["axis"] = {0, 0, -1e200}; },
+     "joints[3].axes[0].axis[2]: must be from -1000000 to 1000000"},
+    {"a speck", [](json& j) { j["segments"][2]["size"][1] = 1e-4; },
+     "segments[2].size[1]: must be from 0.001 to 1000"},
+    {"a head the size of a hill", [](json& j) { j["segments"][1]["radius"] = 5000; },
+     "segments[1].radius: must be from 0.001 to 1000"},
+    {"a head far away", [](json& j) { j["segments"][1]["centre"][1] = 1e5; },
+     "segments[1].centre[1]: must be from -1000 to 1000"},
+    {"a density that weighs nothing",
+     [](json& j) { j["segments"][4]["mass"] = {{"density", 1e-320}}; },
+     "segments[4].mass.density: gives a mass of 6.59e-321, where a segment's must be from 0.0001 "
+     "to 1000000"},
+    {"a total past any weight", [](json& j) { j["segments"][4]["mass"] = {{"total", 1e300}}; },
+     "segments[4].mass.total: must be from 0.0001 to 1000000"},
+    {"a thigh twelve thousand times its shin",
+     [](json& j) { j["segments"][6]["mass"] = {{"density", 1e4}}; },
+     "joints[7]: joins 'r_thigh' and 'r_shin', whose masses differ 12000-fold, where at most "
+     "10000-fold holds together"},
+    {"an anchor far off its segment",
+     [](json& j) { j["joints"][3]["anchor"]["at"] = {0, -1000, 1}; },
+     "joints[3].anchor.at[1]: must be from -10 to 10"},
+    {"torques that overflow within a step",
+     [](json& j) { j["joints"][3]["axes"][0]["torque"] = 1e300; },
+     "joints[3].axes[0].torque: must be greater than 0 and at most 1000000"},
+    {"a motor gain past any speed",
+     [](json& j) { j["joints"][3]["axes"][0]["target"]["gain"] = 1e5; },
+     "joints[3].axes[0].target.gain: must be greater than 0 and at most 10000"},
+    {"a target past a half turn",
+     [](json& j) { j["joints"][1]["axes"][0]["target"]["range"] = {-4, 4}; },
+     "joints[1].axes[0].target.range: a range must lie within -pi..pi"},
+    {"a hold past any torque", [](json& j) { j["joints"][0]["axes"][1]["hold"]["torque"] = 1e7; },
+     "joints[0].axes[1].hold.torque: must be greater than 0 and at most 1000000"},
+    {"gravity of a neutron star", [](json& j) { j["world"]["gravity"] = -1e5; },
+     "world.gravity: must be from -1000 to 1000"},
+    {"constraints softer than none", [](json& j) { j["world"]["cfm"] = 5; },
+     "world.cfm: must be from 0 to 1"},
+    {"a friction that is all but infinite",
+     [](json& j) { j["world"]["contact"]["friction"] = 1e30; },
+     "world.contact.friction: must be at most 1000, or \"infinite\""},
+    {"bounces only past the runaway speed",
+     [](json& j) { j["world"]["contact"]["bounceVelocity"] = 1e7; },
+     "world.contact.bounceVelocity: must be from 0 to 1000000"},
+    {"a speed limit the engine fails before", [](json& j) { j["limits"]["speed"] = 1e7; },
+     "limits.speed: must be greater than 0 and at most 1000000"},
+    {"a drift limit past the figure's world", [](json& j) { j["limits"]["anchorDrift"] = 1e4; },
+     "limits.anchorDrift: must be greater than 0 and at most 1000"},
+    {"a sense over next to nothing",
+     [](json& j) { j["senseSets"]["balance"][2]["scale"] = 1e-5; },
+     "senseSets.balance[2].scale: must be from 0.001 to 1000"},
+    {"ground far below", [](json& j) { j["ground"] = -1e5; },
+     "ground: must be from -1000 to 1000"},
+    // Counts past any figure, refused before a single entry is read.
+    {"501 segments",
+     [](json& j) {
+         for (int i = 0; i < 491; ++i) {
+             json head = j["segments"][1];
+             head["name"] = "head" + std::to_string(i);
+             j["segments"].push_back(head);
+         }
+     },
+     "segments: 501 segments where at most 500 belong"},
+    {"500 joints",
+     [](json& j) { while (j["joints"].size() < 500) j["joints"].push_back(j["joints"][3]); },
+     "joints: 500 joints where at most 499 belong"},
+    {"1001 channels",
+     [](json& j) { while (j["channels"].size() < 1001) j["channels"].push_back(j["channels"][0]); },
+     "channels: 1001 channels where at most 1000 belong"},
+    {"1001 senses",
+     [](json& j) {
+         json& senses = j["senseSets"]["balance"];
+         while (senses.size() < 1001) senses.push_back(senses[0]);
+     },
+     "senseSets.balance: 1001 senses where at most 1000 belong"},
+    {"65 sense sets",
+     [](json& j) {
+         const json balance = j["senseSets"]["balance"];
+         for (int i = 0; i < 63; ++i) j["senseSets"]["set" + std::to_string(i)] = balance;
+     },
+     "senseSets: 65 sense sets where at most 64 belong"},
 };
 // clang-format on
 
@@ -313,8 +406,11 @@ TEST(BodyFile, AMirrorPairsImagesThatReadAndDriveAlike) {
 }
 
 TEST(BodyFile, TextThatIsNotJsonSaysWhere) {
-    for (const char* text : {"", "{", "{\"name\": \"x\",}", "[1, 2]", "null"}) {
-        SCOPED_TRACE(text);
+    // Arrays nested 100000 deep: JSON, read and let go of without recursion.
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    for (const std::string& text :
+         std::vector<std::string>{"", "{", "{\"name\": \"x\",}", "[1, 2]", "null", deep}) {
+        SCOPED_TRACE(text.substr(0, 20));
         try {
             parseBody(text, "my.json");
             ADD_FAILURE() << "read without complaint";
@@ -323,6 +419,58 @@ TEST(BodyFile, TextThatIsNotJsonSaysWhere) {
             EXPECT_EQ(message.rfind("my.json: ", 0), 0u) << message;
             EXPECT_EQ(message.find('\n'), std::string::npos) << message;
         }
+    }
+}
+
+// A body at the counts' bounds, 500 segments in one chain with a channel and
+// a sense on each of its 499 hinges, reads and builds; the walk from its
+// lowest segment to the root is as long as any can be.
+class LongestBody : public testing::WorldFixture {};
+
+TEST_F(LongestBody, ReadsAndBuilds) {
+    const auto body =
+        std::make_shared<const BodyDefinition>(parseBody(testing::chainBody(500), "chain.json"));
+    EXPECT_EQ(body->segments.size(), kMostSegments);
+    EXPECT_EQ(body->outputCount(), 499);
+    EXPECT_EQ(body->inputCount(), 2 + 499);
+    Humanoid figure(sim, body, Placement{{0, 600, 0}, {0, 0, 0}}, nullptr);
+    EXPECT_EQ(figure.senseInputs().size(), std::size_t{501});
+}
+
+// Every run records its body's hash, and resume and eval refuse a body
+// whose hash differs: the built-in bodies must read to the hashes their runs
+// recorded (sound's is in tests/evolve/data's run.json too).
+TEST(BodyFile, TheBuiltInBodiesKeepTheHashesTheirRunsRecorded) {
+    const struct {
+        const char* name;
+        std::uint64_t hash;
+    } bodies[] = {{"lab", 0x6b8699f8504f6153},
+                  {"bench", 0x696558d93eafce7a},
+                  {"sound", 0xee1f3458e976be10},
+                  {"walker", 0x653a92a5a08d5991}};
+    for (const auto& b : bodies) EXPECT_EQ(builtInBody(b.name)->hash, b.hash) << b.name;
+}
+
+// A body file is read whole before any of it is checked, so it is read
+// under a cap, as every other input is: the largest file read is 1 MiB, and a
+// byte more is refused before the reader sees any of it.
+class BodyFiles : public TempDirTest {};
+
+TEST_F(BodyFiles, AreReadUpToTheirCapAndNoFurther) {
+    const std::string sound = soundJson().dump(2);
+    ASSERT_LT(sound.size(), kMaxBodyFileBytes);
+    // Spaces after the body keep it a body of any length.
+    std::ofstream(path("largest.json"))
+        << sound << std::string(kMaxBodyFileBytes - sound.size(), ' ');
+    std::ofstream(path("larger.json"))
+        << sound << std::string(kMaxBodyFileBytes - sound.size() + 1, ' ');
+    EXPECT_EQ(loadBody(path("largest.json"))->name, "sound");
+    try {
+        loadBody(path("larger.json"));
+        ADD_FAILURE() << "read without complaint";
+    } catch (const FileError& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "cannot read " + path("larger.json") + ": more than 1 MiB");
     }
 }
 
