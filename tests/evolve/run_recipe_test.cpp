@@ -85,6 +85,9 @@ const struct {
      "evolution.popsize: 1 is not what --popsize takes (2 to 1048576)"},
     {"too steep", {{"trainSlope", 45}},
      "evolution.trainSlope: 45 is more than --train-slope takes (30)"},
+    // A whole number is written whole, never as 1.07374e+09.
+    {"pushes past counting", {{"trainPush", 2}, {"trainPushes", 1073741824}},
+     "evolution.trainPushes: 1073741824 is more than --train-pushes takes (100)"},
     {"an unknown fitness", {{"fitness", "dance"}},
      "evolution.fitness: unknown 'dance' (one of walk, stand, progress)"},
     {"a fitness of no name", {{"fitness", ""}}, "evolution.fitness: must not be empty"},
