@@ -1,10 +1,34 @@
 #include "humanoid/senses.h"
 
 #include <cmath>
+#include <vector>
 
 #include "humanoid/level_frame.h"
 
 namespace gaitlab {
+
+namespace {
+
+// The bodies' masses and the mass-weighted sum of a vector each has (its
+// velocity: the momentum; its position: the mass times the centre of mass),
+// summed in the bodies' order.
+struct MassWeighted {
+    double mass = 0;
+    double sum[3] = {0, 0, 0};
+};
+MassWeighted massWeighted(const std::vector<dBodyID>& bodies, const dReal* (*of)(dBodyID)) {
+    MassWeighted out;
+    for (dBodyID b : bodies) {
+        dMass m;
+        dBodyGetMass(b, &m);
+        const dReal* x = of(b);
+        for (int k = 0; k < 3; ++k) out.sum[k] += m.mass * x[k];
+        out.mass += m.mass;
+    }
+    return out;
+}
+
+}  // namespace
 
 void FigureSenses::readInto(float* values, long clock) const {
     const LevelFrame frame(dBodyGetWorld(parts.bodies.front()));
@@ -49,28 +73,18 @@ void FigureSenses::readInto(float* values, long clock) const {
                 break;
             }
             case SenseKind::CentreOfMassVelocity: {
-                double mass = 0, momentum[3] = {0, 0, 0};
-                for (dBodyID b : parts.bodies) {
-                    dMass m;
-                    dBodyGetMass(b, &m);
-                    const dReal* u = dBodyGetLinearVel(b);
-                    for (int k = 0; k < 3; ++k) momentum[k] += m.mass * u[k];
-                    mass += m.mass;
-                }
-                const dReal u[3] = {momentum[0] / mass, momentum[1] / mass, momentum[2] / mass};
+                const MassWeighted momentum = massWeighted(parts.bodies, dBodyGetLinearVel);
+                const double mass = momentum.mass;
+                const dReal u[3] = {momentum.sum[0] / mass, momentum.sum[1] / mass,
+                                    momentum.sum[2] / mass};
                 v[0] = frame.forward(u) / sense.scale;
                 v[1] = frame.left(u) / sense.scale;
                 break;
             }
             case SenseKind::StanceOffset: {
-                double mass = 0, centre[3] = {0, 0, 0};
-                for (dBodyID b : parts.bodies) {
-                    dMass m;
-                    dBodyGetMass(b, &m);
-                    const dReal* p = dBodyGetPosition(b);
-                    for (int k = 0; k < 3; ++k) centre[k] += m.mass * p[k];
-                    mass += m.mass;
-                }
+                const MassWeighted weighted = massWeighted(parts.bodies, dBodyGetPosition);
+                const double mass = weighted.mass;
+                const double* centre = weighted.sum;
                 int stance = body.feet[0];
                 for (int foot : body.feet) {
                     if (lowest(foot) < lowest(stance)) stance = foot;
