@@ -31,7 +31,19 @@ double median(std::vector<double> values) {
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
+constexpr double kNoScore = std::numeric_limits<double>::lowest();
+
 }  // namespace
+
+std::uint64_t searchSeed(std::uint64_t runSeed, int index) {
+    if (index == 0) return runSeed;
+    // splitmix64's finaliser of the pair, so that neighbouring run seeds'
+    // searches share no seed.
+    std::uint64_t z = runSeed ^ (0x9e3779b97f4a7c15ull * static_cast<std::uint64_t>(index));
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+    return z ^ (z >> 31);
+}
 
 NetDefinition evolvedNetwork(const RunSettings& settings) {
     return episodeNetwork(settings.episode);
@@ -70,6 +82,23 @@ void network(Archive& a, const char* name, std::vector<float>& weights,
 }
 
 template <class Archive>
+void fields(Archive& a, SearchCheckpoint& s) {
+    a.field("going", s.going);
+    a.field("generation", s.generation, atLeast(0));
+    a.field("work-seconds", s.workSeconds, Finite{});
+    a.field("best-ever", s.bestEver, Finite{});
+    a.field("best-validated", s.bestValidated, Finite{});
+    bool lengthens = s.walkedGenerations.has_value();
+    a.field("lengthens", lengthens);
+    long long walked = s.walkedGenerations.value_or(0);
+    a.field("walked-generations", walked, atLeast(0));
+    s.walkedGenerations = lengthens ? std::optional<long long>(walked) : std::nullopt;
+    bool held = !s.optimizerState.empty();
+    a.field("optimizer-state-held", held);
+    if (held) a.record("optimizer-state", s.optimizerState);
+}
+
+template <class Archive>
 void fields(Archive& a, BoundedCheckpoint& bounded) {
     Checkpoint& c = bounded.checkpoint;
     a.field("settings-digest", c.settingsDigest);
@@ -87,15 +116,22 @@ void fields(Archive& a, BoundedCheckpoint& bounded) {
     if (bounded.version < kValidatedCheckpointVersion) return;
     a.field("best-validated", c.bestValidated);
     network(a, "best-validated-weights", c.bestValidatedWeights, bounded);
-    if (bounded.version < kCheckpointVersion) return;
+    if (bounded.version < kWalkedCheckpointVersion) return;
     long long walked = c.walkedGenerations.value_or(0);
     a.field("walked-generations", walked, atLeast(0));
     c.walkedGenerations = walked;
+    if (bounded.version < kCheckpointVersion) return;
+    // A run of several searches keeps theirs in them.
+    c.walkedGenerations.reset();
+    a.field("work-seconds", c.workSeconds, Finite{});
+    a.sequence("searches", c.searches, atMost(kMostSearches),
+               [&a](auto& search) { a.field("search", search); });
 }
 
 std::string checkpointRecord(const Checkpoint& checkpoint) {
-    const std::uint32_t version =
-        checkpoint.walkedGenerations ? kCheckpointVersion : kValidatedCheckpointVersion;
+    const std::uint32_t version = !checkpoint.searches.empty() ? kCheckpointVersion
+                                  : checkpoint.walkedGenerations ? kWalkedCheckpointVersion
+                                                                 : kValidatedCheckpointVersion;
     BoundedCheckpoint bounded{const_cast<Checkpoint&>(checkpoint), kMaxWeights, false, version};
     return framedRecord(checkpointKind(version), bounded);
 }
@@ -121,9 +157,11 @@ std::size_t checkpointByteLimit(const RunSettings& settings) {
     // and up to a population of candidates pending; the genetic algorithm a
     // population. Either way at most the largest population of n doubles.
     constexpr std::size_t kFramesAndFields = std::size_t{64} << 10;
-    // Two best networks besides.
-    return kFramesAndFields + 2 * sizeof(float) * n + sizeof(double) * (2 * n * n + 16 * n) +
-           sizeof(double) * n * static_cast<std::size_t>(kLargestPopulation);
+    // Two best networks besides; each search keeps an optimiser's state.
+    const std::size_t searches = static_cast<std::size_t>(std::max(1, settings.searches));
+    return kFramesAndFields + 2 * sizeof(float) * n +
+           searches * (sizeof(double) * (2 * n * n + 16 * n) +
+                       sizeof(double) * n * static_cast<std::size_t>(kLargestPopulation));
 }
 
 long long firstPopulation(const RunSettings& settings) {
@@ -147,37 +185,121 @@ std::uint64_t generationMemory(const RunSettings& settings, long long population
     // eigensolver's and the checkpoint's copies of them, about 7 n x n
     // doubles as measured (the genetic algorithm keeps none).
     constexpr std::uint64_t kBase = std::uint64_t{16} << 20;
-    const std::uint64_t matrices = settings.algorithm == Algorithm::Cmaes ? 56 * n * n : 0;
+    const std::uint64_t searches = static_cast<std::uint64_t>(std::max(1, settings.searches));
+    const std::uint64_t matrices =
+        settings.algorithm == Algorithm::Cmaes ? searches * 56 * n * n : 0;
     return kBase + matrices + candidates * (32 * n + 256) + (training + validation) * job;
 }
 
 Evolution::Evolution(const RunSettings& s, Checkpoint checkpoint)
     : settings(s), progress(std::move(checkpoint)) {
-    optimizer = progress.optimizerState.empty()
-                    ? makeOptimizer(optimizerSettings(settings))
-                    : restoreOptimizer(optimizerSettings(settings), progress.optimizerState);
-    // The optimiser holds it now; checkpoint() asks it afresh. A resumed
-    // bench-network run would otherwise carry 4 MB it never reads.
-    std::string().swap(progress.optimizerState);
     if (progress.bestEverWeights.empty()) {
         progress.bestEver = -std::numeric_limits<double>::infinity();
     }
     if (progress.bestValidatedWeights.empty()) {
         progress.bestValidated = -std::numeric_limits<double>::infinity();
     }
-    if (settings.training.firstSeconds != 0 && !progress.walkedGenerations) {
-        progress.walkedGenerations = 0;
+    const std::size_t count = static_cast<std::size_t>(std::max(1, settings.searches));
+    std::vector<SearchCheckpoint> states = std::move(progress.searches);
+    progress.searches.clear();
+    if (count == 1 || states.empty()) {
+        // One search keeps its state in the checkpoint's own fields, as runs
+        // did before there could be several; a new run of several starts
+        // the first from them too.
+        SearchCheckpoint first;
+        first.generation = progress.generation;
+        first.bestEver = progress.bestEverWeights.empty() ? kNoScore : progress.bestEver;
+        first.bestValidated =
+            progress.bestValidatedWeights.empty() ? kNoScore : progress.bestValidated;
+        first.walkedGenerations = progress.walkedGenerations;
+        first.optimizerState = std::move(progress.optimizerState);
+        states.assign(1, std::move(first));
+        while (states.size() < count) {
+            states.emplace_back();
+            states.back().bestEver = states.back().bestValidated = kNoScore;
+        }
+    }
+    if (states.size() != count) {
+        throw std::invalid_argument("the checkpoint holds " + std::to_string(states.size()) +
+                                    " searches; the run has " + std::to_string(count));
+    }
+    // The optimisers hold their states now; checkpoint() asks them afresh. A
+    // resumed bench-network run would otherwise carry 4 MB it never reads.
+    std::string().swap(progress.optimizerState);
+    progress.walkedGenerations.reset();
+    for (std::size_t i = 0; i < count; ++i) {
+        Search search;
+        search.settings = settings;
+        search.settings.seed = searchSeed(settings.seed, static_cast<int>(i));
+        search.state = std::move(states[i]);
+        const OptimizerSettings optimizing = optimizerSettings(search.settings);
+        search.optimizer = search.state.optimizerState.empty()
+                               ? makeOptimizer(optimizing)
+                               : restoreOptimizer(optimizing, search.state.optimizerState);
+        std::string().swap(search.state.optimizerState);
+        if (settings.training.firstSeconds != 0 && !search.state.walkedGenerations) {
+            search.state.walkedGenerations = 0;
+        }
+        searches.push_back(std::move(search));
     }
 }
 
 Checkpoint Evolution::checkpoint() const {
     Checkpoint c = progress;
-    c.optimizerState = optimizer->stateRecord();
+    if (searches.size() == 1) {
+        c.walkedGenerations = searches[0].state.walkedGenerations;
+        c.optimizerState = searches[0].optimizer->stateRecord();
+        return c;
+    }
+    for (const Search& search : searches) {
+        c.searches.push_back(search.state);
+        // A search that has stopped never asks its optimiser again.
+        if (search.state.going) c.searches.back().optimizerState = search.optimizer->stateRecord();
+    }
     return c;
 }
 
+double Evolution::searchScore(int index) const {
+    const SearchCheckpoint& state = searches.at(static_cast<std::size_t>(index)).state;
+    return settings.validated > 0 ? state.bestValidated : state.bestEver;
+}
+
+Evolution::Search& Evolution::nextSearch() {
+    Search* next = nullptr;
+    for (Search& search : searches) {
+        if (!search.state.going) continue;
+        if (!next || search.state.workSeconds < next->state.workSeconds) next = &search;
+    }
+    return *next;
+}
+
+void Evolution::endRoundIfDue(Generation& out) {
+    std::vector<int> going;
+    for (std::size_t i = 0; i < searches.size(); ++i) {
+        if (searches[i].state.going) going.push_back(static_cast<int>(i));
+    }
+    if (going.size() <= 1) return;
+    // Rounds so far, from how many searches are left: each keeps half,
+    // rounded up.
+    int round = 0;
+    for (std::size_t left = searches.size(); left > going.size(); left = (left + 1) / 2) ++round;
+    const double roundEnd = settings.searchRoundHours * 3600 * (std::ldexp(1.0, round + 1) - 1);
+    for (const int i : going) {
+        if (searches[static_cast<std::size_t>(i)].state.workSeconds < roundEnd) return;
+    }
+    // The better champions first; a tie goes to the search listed first.
+    std::stable_sort(going.begin(), going.end(),
+                     [this](int a, int b) { return searchScore(a) > searchScore(b); });
+    const std::size_t kept = (going.size() + 1) / 2;
+    out.goingOn.assign(going.begin(), going.begin() + static_cast<std::ptrdiff_t>(kept));
+    out.stopped.assign(going.begin() + static_cast<std::ptrdiff_t>(kept), going.end());
+    for (const int i : out.stopped) searches[static_cast<std::size_t>(i)].state.going = false;
+}
+
 Evolution::Generation Evolution::runGeneration(JobRunner& runner, double elapsedBefore) {
-    const Optimizer::Candidates& asked = optimizer->ask();
+    Search& search = nextSearch();
+    SearchCheckpoint& own = search.state;
+    const Optimizer::Candidates& asked = search.optimizer->ask();
     // Scored as the network file will keep them, so that a saved network
     // replays exactly what was scored.
     std::vector<std::vector<float>> rounded;
@@ -188,13 +310,13 @@ Evolution::Generation Evolution::runGeneration(JobRunner& runner, double elapsed
     }
     std::vector<std::string> jobs;
     EpisodeSettings training = settings.episode;
-    training.seconds = trainingSeconds(settings.training, progress.walkedGenerations.value_or(0),
+    training.seconds = trainingSeconds(settings.training, own.walkedGenerations.value_or(0),
                                        settings.episode.seconds);
     const TrainingPerturbations ranges =
         rampedRanges(settings.training, training.seconds, settings.episode.seconds);
     for (const auto& weights : rounded) {
         for (int k = 0; k < settings.starts; ++k) {
-            EpisodeJob job{training, StartKey{settings.seed, progress.generation, k}, weights};
+            EpisodeJob job{training, StartKey{search.settings.seed, own.generation, k}, weights};
             if (settings.training.perturbs()) {
                 job.settings.perturbation = trainingPerturbation(ranges, job.key, training.seconds);
             }
@@ -221,18 +343,20 @@ Evolution::Generation Evolution::runGeneration(JobRunner& runner, double elapsed
             r.skated += result.outcome == Outcome::Skated;
             r.invalid += result.outcome == Outcome::Invalid;
             out.engineMessages.add(result);
+            out.workSeconds += result.seconds;
         }
         // Up to the end of every start, stepping at least once a second: a
         // stander that never falls does not lengthen the day.
         walked =
             walked || (upright == settings.starts && lifts >= settings.starts * training.seconds);
     }
-    if (progress.walkedGenerations && walked) ++*progress.walkedGenerations;
+    if (own.walkedGenerations && walked) ++*own.walkedGenerations;
     r.trainingSeconds = training.seconds;
-    optimizer->tell(scored, fitness);
+    search.optimizer->tell(scored, fitness);
 
     const std::size_t best = std::max_element(fitness.begin(), fitness.end()) - fitness.begin();
     progress.evaluations += static_cast<long long>(jobs.size());
+    own.bestEver = std::max(own.bestEver, fitness[best]);
     // A later generation's best that ties the best ever replaces it: a capped
     // score (stand's 20 s) is otherwise kept by the first candidate to reach it
     // on its generation's starts, often a lucky draw (see
@@ -247,7 +371,7 @@ Evolution::Generation Evolution::runGeneration(JobRunner& runner, double elapsed
             out.championScore = fitness[best];
         }
     }
-    if (settings.validated > 0) validate(runner, rounded, fitness, out);
+    if (settings.validated > 0) validate(runner, search, rounded, fitness, out);
     r.generation = progress.generation;
     r.evaluations = progress.evaluations;
     r.wallSeconds = elapsedBefore;
@@ -257,16 +381,24 @@ Evolution::Generation Evolution::runGeneration(JobRunner& runner, double elapsed
     r.mean = 0;
     for (double f : fitness) r.mean += f / fitness.size();
     r.median = median(fitness);
-    r.stepSize = optimizer->stepSize();
+    r.stepSize = search.optimizer->stepSize();
     r.bestEver = progress.bestEver;
     r.populationSize = static_cast<int>(fitness.size());
-    r.restarts = optimizer->restarts();
+    r.restarts = search.optimizer->restarts();
     out.bestWeights = rounded[best];
+    own.workSeconds += out.workSeconds;
+    progress.workSeconds += out.workSeconds;
+    r.search = static_cast<int>(&search - searches.data());
+    r.searchChampion = settings.validated > 0 ? own.bestValidated : own.bestEver;
+    r.workHours = progress.workSeconds / 3600;
+    ++own.generation;
     ++progress.generation;
+    endRoundIfDue(out);
     return out;
 }
 
-void Evolution::validate(JobRunner& runner, const std::vector<std::vector<float>>& candidates,
+void Evolution::validate(JobRunner& runner, Search& search,
+                         const std::vector<std::vector<float>>& candidates,
                          const std::vector<double>& fitness, Generation& out) {
     // The best by training score first; a tie goes to the one asked first.
     std::vector<std::size_t> order(fitness.size());
@@ -278,18 +410,20 @@ void Evolution::validate(JobRunner& runner, const std::vector<std::vector<float>
     std::vector<const std::vector<float>*> chosen;
     for (const std::size_t c : order) chosen.push_back(&candidates[c]);
     const int starts = settings.validationStarts;
-    const std::vector<double> validated =
-        validationMeans(runner, chosen, 0, starts, out.engineMessages);
+    const std::vector<double> validated = validationMeans(runner, chosen, 0, starts, out);
     const std::size_t best =
         std::max_element(validated.begin(), validated.end()) - validated.begin();
 
+    // Each search confirms what beats its own champion, so that the rounds'
+    // ends compare champions scored alike; the run's champion is the best
+    // of theirs. With one search the two are the same.
     double score = validated[best];
     const int more = settings.confirmationStarts;
-    if (more > 0 && score >= progress.bestValidated) {
-        const double confirmed =
-            validationMeans(runner, {chosen[best]}, starts, more, out.engineMessages)[0];
+    if (more > 0 && score >= search.state.bestValidated) {
+        const double confirmed = validationMeans(runner, {chosen[best]}, starts, more, out)[0];
         score = (score * starts + confirmed * more) / (starts + more);
     }
+    if (score >= search.state.bestValidated) search.state.bestValidated = score;
     // Ties go to the later generation, as the best training score's do.
     if (score >= progress.bestValidated) {
         progress.bestValidated = score;
@@ -304,7 +438,7 @@ void Evolution::validate(JobRunner& runner, const std::vector<std::vector<float>
 
 std::vector<double> Evolution::validationMeans(
     JobRunner& runner, const std::vector<const std::vector<float>*>& candidates, int first,
-    int count, EngineMessageTally& tally) {
+    int count, Generation& out) {
     // Starts training never sees: the plain task, the task under the
     // training ranges' perturbations drawn per start, or the sturdy tests in
     // turn.
@@ -334,7 +468,8 @@ std::vector<double> Evolution::validationMeans(
         for (int k = 0; k < count; ++k) {
             const EpisodeResult result = decodeResult(results[i * count + k]);
             means[i] += result.fitness / count;
-            tally.add(result);
+            out.engineMessages.add(result);
+            out.workSeconds += result.seconds;
         }
     }
     return means;

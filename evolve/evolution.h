@@ -34,6 +34,12 @@ inline constexpr int kMostValidated = 1000;
 // champion: a new run's default, and the most options and run.json give.
 inline constexpr int kDefaultConfirmationStarts = 40;
 inline constexpr int kMostConfirmationStarts = 100000;
+// Searches side by side, and the simulated hours of episodes each search is
+// given before the first cut: a new run's defaults, and the most options
+// and run.json give.
+inline constexpr int kMostSearches = 64;
+inline constexpr double kDefaultSearchRoundHours = 50;
+inline constexpr double kMostSearchRoundHours = 1e7;
 
 // What the validation starts are: the plain task, or the task under the
 // training perturbations, each start drawing its own as a training start does.
@@ -82,7 +88,21 @@ struct RunSettings {
     // that change every generation, one search's step size shrinks until
     // it freezes (docs/journal/2027-01-03-eight-starts.md).
     bool restarts = true;
+    // Searches side by side, each from a seed of its own and on training
+    // starts of its own, judged on the same validation starts. Whenever
+    // every search still going has had its round's simulated hours (the
+    // first round `searchRoundHours`, each later one twice the one before),
+    // the better half by their champions' scores goes on and the rest stop:
+    // successive halving, so that what a run finds depends less on how one
+    // seed's search happens to go. The next generation is always the
+    // search's that has had the least. 1: one search, the run's seed's.
+    int searches = 1;
+    double searchRoundHours = kDefaultSearchRoundHours;
 };
+
+// The seed search `index` of a run of several draws from: the run's own for
+// the first, so that a run of one search is the run it always was.
+std::uint64_t searchSeed(std::uint64_t runSeed, int index);
 
 OptimizerSettings optimizerSettings(const RunSettings& settings);
 NetDefinition evolvedNetwork(const RunSettings& settings);
@@ -105,6 +125,23 @@ struct GenerationRecord {
     double validated = 0;
     double validatedBestEver = 0;
     double trainingSeconds = 0;  // how long this generation's training episodes were
+    // A run of several searches: whose generation this was, that search's
+    // champion score, and the simulated hours the run's episodes have taken
+    // so far, every search's.
+    int search = 0;
+    double searchChampion = 0;
+    double workHours = 0;
+};
+
+// One search of a run of several, between generations.
+struct SearchCheckpoint {
+    bool going = true;           // not yet stopped at a round's end
+    long long generation = 0;    // its own generations so far
+    double workSeconds = 0;      // simulated seconds of its episodes so far
+    double bestEver = 0;         // its best training score; lowest() before any
+    double bestValidated = 0;    // its champion's score; lowest() before any
+    std::optional<long long> walkedGenerations;
+    std::string optimizerState;  // empty for a search that has stopped
 };
 
 // Where a run stands between generations: enough, with the run's settings,
@@ -132,13 +169,21 @@ struct Checkpoint {
     // run directory as it writes the checkpoint.
     std::uint64_t generationsBytes = 0;
     std::uint32_t generationsChecksum = 0;
+    // A run of several searches: the simulated seconds of every episode so
+    // far, and each search's state (whose optimiser state and walked
+    // generations the fields above then leave empty). A run of one search
+    // writes neither, and keeps the format it had before.
+    double workSeconds = 0;
+    std::vector<SearchCheckpoint> searches;
 };
 
 // The checkpoint file: a framed record (io/record.h). Version 3 added the
 // generations.csv it vouches for, 4 the validated champion, 5 the walked
 // generations of a run whose training episodes lengthen (only such a run
-// writes it); version 3 is still read, as a run without validation.
-inline constexpr std::uint32_t kCheckpointVersion = 5;
+// writes it), 6 the searches of a run of several (only such a run writes
+// it); version 3 is still read, as a run without validation.
+inline constexpr std::uint32_t kCheckpointVersion = 6;
+inline constexpr std::uint32_t kWalkedCheckpointVersion = 5;
 inline constexpr std::uint32_t kValidatedCheckpointVersion = 4;
 inline constexpr std::uint32_t kOldestCheckpointVersion = 3;
 std::string checkpointRecord(const Checkpoint& checkpoint);
@@ -180,6 +225,10 @@ class Evolution {
         // Every episode the generation scored (training, validation and
         // confirmation), and those of them the engine's messages made invalid.
         EngineMessageTally engineMessages;
+        double workSeconds = 0;  // simulated seconds of those episodes
+        // A run of several searches whose round ended with this generation:
+        // the searches that go on and those that stop, best first.
+        std::vector<int> goingOn, stopped;
     };
     // `elapsedBefore` is the wall time spent before this generation began.
     // Training episodes are one batch of the runner's, validation episodes
@@ -189,20 +238,34 @@ class Evolution {
 
     Checkpoint checkpoint() const;
     const RunSettings& getSettings() const { return settings; }
+    // A search's champion score, by which the rounds' ends rank them: the
+    // best validated, or without validation the best training score.
+    double searchScore(int index) const;
 
   private:
+    struct Search {
+        RunSettings settings;  // the run's, with the search's own seed
+        std::unique_ptr<Optimizer> optimizer;
+        SearchCheckpoint state;
+    };
+    // The search going on that has had the fewest simulated seconds.
+    Search& nextSearch();
+    // Stops the worse half when every search going on has had its round.
+    void endRoundIfDue(Generation& out);
+
     // Scores the best candidates by training score on the validation starts
     // and keeps the best validated so far.
-    void validate(JobRunner& runner, const std::vector<std::vector<float>>& candidates,
+    void validate(JobRunner& runner, Search& search,
+                  const std::vector<std::vector<float>>& candidates,
                   const std::vector<double>& fitness, Generation& out);
     // Mean fitness on validation starts first .. first + count - 1, one
     // batch of the runner's for every candidate.
     std::vector<double> validationMeans(JobRunner& runner,
                                         const std::vector<const std::vector<float>*>& candidates,
-                                        int first, int count, EngineMessageTally& tally);
+                                        int first, int count, Generation& out);
 
     RunSettings settings;
-    std::unique_ptr<Optimizer> optimizer;
+    std::vector<Search> searches;
     Checkpoint progress;
 };
 

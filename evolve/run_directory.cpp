@@ -27,6 +27,7 @@ const char* const kGenerationsHeader =
     "generation,evaluations,wall_seconds,best,mean,median,worst,step_size,best_ever,fell,flew,"
     "invalid,skated,best_min,population,restarts";
 const char* const kValidatedColumns = ",validated,validated_best_ever";
+const char* const kSearchColumns = ",search,search_champion,work_hours";
 
 bool continuesRunsOf(const std::string& toolVersion) {
     return toolVersion == kToolVersion || toolVersion == "gaitevolve 1.4" ||
@@ -40,13 +41,16 @@ using nlohmann::json;
 constexpr const char* kCheckpointFile = "checkpoint";
 constexpr const char* kGenerationsFile = "generations.csv";
 constexpr const char* kLockFile = "lock";
-// No row of generations.csv is longer: 18 numbers, none wider than 24.
-constexpr std::uint64_t kLongestRow = 512;
+// No row of generations.csv is longer: 21 numbers, none wider than 24.
+constexpr std::uint64_t kLongestRow = 640;
 
-std::string headerLine(bool validated) {
-    return std::string(kGenerationsHeader) + (validated ? kValidatedColumns : "") + "\n";
+std::string headerLine(bool validated, bool searches) {
+    return std::string(kGenerationsHeader) + (validated ? kValidatedColumns : "") +
+           (searches ? kSearchColumns : "") + "\n";
 }
-std::string headerLine(const RunSettings& settings) { return headerLine(settings.validated > 0); }
+std::string headerLine(const RunSettings& settings) {
+    return headerLine(settings.validated > 0, settings.searches > 1);
+}
 
 void makeDirectory(const std::string& path) {
     if (::mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) {
@@ -243,9 +247,18 @@ std::string RunDirectory::progressFile() const {
     if (exists(file(kGenerationsFile))) {
         bool bare = false;
         try {
-            const FileStart start = readStart(file(kGenerationsFile), headerLine(true).size());
-            bare = start.bytes.size() == start.size &&
-                   (start.bytes == headerLine(false) || start.bytes == headerLine(true));
+            const FileStart start =
+                readStart(file(kGenerationsFile), headerLine(true, true).size());
+            bare = start.bytes.size() == start.size;
+            if (bare) {
+                bool header = false;
+                for (const bool validated : {false, true}) {
+                    for (const bool searches : {false, true}) {
+                        header = header || start.bytes == headerLine(validated, searches);
+                    }
+                }
+                bare = header;
+            }
         } catch (const FileError&) {
         }
         if (!bare) return kGenerationsFile;
@@ -398,7 +411,7 @@ Checkpoint RunDirectory::readCheckpoint() const {
     // At least the shorter header (openGenerations names a header of other
     // columns) and at most the run's own, longer with validation, and its
     // rows: a run stopped inside generation 0 vouches for its header alone.
-    const std::uint64_t header = headerLine(false).size();
+    const std::uint64_t header = headerLine(false, false).size();
     const std::uint64_t most = headerLine(runSettings).size() +
                                kLongestRow * static_cast<std::uint64_t>(checkpoint.generation);
     if (checkpoint.generationsBytes < header || checkpoint.generationsBytes > most) {
@@ -506,9 +519,19 @@ void RunDirectory::appendGeneration(const GenerationRecord& r) {
     if (head >= 0 && head < static_cast<int>(sizeof row)) {
         char* const end = row + head;
         const std::size_t room = sizeof row - static_cast<std::size_t>(head);
-        const int tail = runSettings.validated > 0 ? std::snprintf(end, room, ",%.6f,%.6f\n",
-                                                                   r.validated, r.validatedBestEver)
-                                                   : std::snprintf(end, room, "\n");
+        int tail = runSettings.validated > 0
+                       ? std::snprintf(end, room, ",%.6f,%.6f", r.validated, r.validatedBestEver)
+                       : 0;
+        if (tail >= 0 && runSettings.searches > 1) {
+            const int more =
+                std::snprintf(end + tail, room - static_cast<std::size_t>(tail), ",%d,%.6f,%.6f",
+                              r.search, r.searchChampion, r.workHours);
+            tail = more < 0 ? more : tail + more;
+        }
+        if (tail >= 0) {
+            const int last = std::snprintf(end + tail, room - static_cast<std::size_t>(tail), "\n");
+            tail = last < 0 ? last : tail + last;
+        }
         if (tail >= 0) length = head + tail;
     }
     const std::string path = file(kGenerationsFile);

@@ -237,7 +237,7 @@ TEST(Checkpoint, FieldsNoRunCouldWriteAreRefused) {
          reference::sealed(std::string(bytes).replace(8, 10, std::string("ga-state\0\0", 10))),
          "holds a 'ga-state' record, not a 'checkpoint'"},
         {"an earlier version", bytes.substr(0, 24) + '\x02' + bytes.substr(25),
-         "'checkpoint' record of version 2; this build reads version 5"},
+         "'checkpoint' record of version 2; this build reads version 6"},
         {"empty", "", "empty"},
         {"a text file", "generation,evaluations\n", "not a gaitlab record"},
     };

@@ -958,7 +958,7 @@ TEST_F(Gaitevolve, RunHelpShowsWhatAUserSetsAndHelpAllShowsEveryOption) {
     const std::vector<std::string> upFront = {
         "--help",        "--help-all",    "--body",          "--fitness",
         "--seed",        "--algo",        "--init",          "--generations",
-        "--minutes",     "--seconds",     "--out",           "--workers",
+        "--minutes",     "--work",        "--seconds",       "--out",           "--workers",
         "--job-timeout", "--dry-run",     "--train-push",    "--train-slope",
         "--train-mass",  "--train-noise", "--train-seconds", "--train-seconds-generations",
         "--train-ramp"};
@@ -968,7 +968,7 @@ TEST_F(Gaitevolve, RunHelpShowsWhatAUserSetsAndHelpAllShowsEveryOption) {
          {"--control", "--net", "--hidden", "--sense", "--starts", "--popsize", "--sigma",
           "--validate", "--validation-starts", "--confirm", "--validation", "--train-push-least",
           "--train-slope-least", "--travel-weight", "--train-pushes", "--train-push-ways",
-          "--restarts"}) {
+          "--restarts", "--searches", "--search-round"}) {
         every.push_back(more);
     }
     std::vector<std::string> listed = optionsListed(all.out);

@@ -301,7 +301,7 @@ TEST_F(RunSafety, ACheckpointOfTheFormatBeforeIsRefusedByName) {
         EXPECT_EQ(result.status, 2);
         EXPECT_EQ(result.err,
                   "gaitevolve: r/checkpoint: written by gaitevolve 1.2 (checkpoint format 2; this "
-                  "one reads formats 3 to 5); resume it with that version\n");
+                  "one reads formats 3 to 6); resume it with that version\n");
     }
     EXPECT_EQ(treeOf(path("r")), before);
 }

@@ -21,14 +21,15 @@ std::string formatDuration(double seconds) {
     return text;
 }
 
-Progress::Progress(std::optional<long long> g, std::optional<double> m)
-    : enabled(isatty(STDERR_FILENO) == 1), generations(g), minutes(m) {}
+Progress::Progress(std::optional<long long> g, std::optional<double> m, std::optional<double> w)
+    : enabled(isatty(STDERR_FILENO) == 1), generations(g), minutes(m), workHours(w) {}
 
-void Progress::show(long long done, double elapsedSeconds) {
+void Progress::show(long long done, double elapsedSeconds, double workDone) {
     if (!enabled) return;
     double share = 0;
     if (generations && *generations > 0) share = static_cast<double>(done) / *generations;
     if (minutes && *minutes > 0) share = std::max(share, elapsedSeconds / (*minutes * 60));
+    if (workHours && *workHours > 0) share = std::max(share, workDone / *workHours);
     share = std::min(share, 1.0);
     constexpr int kWidth = 30;
     const int filled = static_cast<int>(share * kWidth);

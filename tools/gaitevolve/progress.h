@@ -12,8 +12,9 @@ std::string formatDuration(double seconds);
 // is a terminal, so that logs and pipes get the per-generation lines alone.
 class Progress {
   public:
-    Progress(std::optional<long long> generations, std::optional<double> minutes);
-    void show(long long done, double elapsedSeconds);
+    Progress(std::optional<long long> generations, std::optional<double> minutes,
+             std::optional<double> workHours = std::nullopt);
+    void show(long long done, double elapsedSeconds, double workHours = 0);
     void clear();
 
   private:
@@ -21,6 +22,7 @@ class Progress {
     bool drawn = false;
     std::optional<long long> generations;
     std::optional<double> minutes;
+    std::optional<double> workHours;
 };
 
 }  // namespace gaitlab

@@ -65,11 +65,15 @@ bool stopNow() {
 // process that signal ended: 130, 143, 129.
 int stopStatus(int signal) { return 128 + signal; }
 
-// How long a run goes on: a number of generations or of minutes (the
-// generation running when the time is up is finished).
+// How long a run goes on: a number of generations, of minutes, or of
+// simulated hours of episodes (the generation running when the time or the
+// work is up is finished). Work is what a run's cores spend, and unlike
+// wall time it is the same on every machine, so a run of --work stops at
+// the same generation on 2 cores and on 15.
 struct Budget {
     std::optional<long long> generations;
     std::optional<double> minutes;
+    std::optional<double> workHours;
 };
 
 // Who scores the episodes: `forkedWorkers` forked workers (0: this
@@ -167,11 +171,34 @@ void printGeneration(const GenerationRecord& r, const RunSettings& settings,
     if (settings.training.firstSeconds != 0) {
         std::snprintf(training, sizeof training, "  episodes %5.2f s", r.trainingSeconds);
     }
+    char search[64] = "";
+    if (settings.searches > 1) {
+        std::snprintf(search, sizeof search, "  search %d  work %.1f h", r.search + 1, r.workHours);
+    }
     std::printf(
-        "gen %5lld  best %9.3f  mean %9.3f  best-ever %9.3f%s  fell/flew/invalid %3d/%d/%d%s  "
+        "gen %5lld  best %9.3f  mean %9.3f  best-ever %9.3f%s  fell/flew/invalid %3d/%d/%d%s%s  "
         "%6.1f s/gen  left %s\n",
         r.generation, r.best, r.mean, r.bestEver, validation, r.fell + r.skated, r.flew, r.invalid,
-        training, secondsPerGeneration, formatDuration(secondsLeft).c_str());
+        training, search, secondsPerGeneration, formatDuration(secondsLeft).c_str());
+    std::fflush(stdout);
+}
+
+// The searches a round's end keeps and stops, each with its champion's score.
+void printRoundEnd(const Evolution::Generation& generation, const Evolution& evolution) {
+    const auto list = [&evolution](const std::vector<int>& searches) {
+        std::string text;
+        for (const int i : searches) {
+            char one[64];
+            std::snprintf(one, sizeof one, "%s%d (%.3f)", text.empty() ? "" : ", ", i + 1,
+                          evolution.searchScore(i));
+            text += one;
+        }
+        return text;
+    };
+    std::printf("round ends after %.1f simulated hours: search%s %s go%s on; %s stop%s\n",
+                generation.record.workHours, generation.goingOn.size() > 1 ? "es" : "",
+                list(generation.goingOn).c_str(), generation.goingOn.size() > 1 ? "" : "es",
+                list(generation.stopped).c_str(), generation.stopped.size() > 1 ? "" : "s");
     std::fflush(stdout);
 }
 
@@ -185,7 +212,7 @@ int runEvolution(RunDirectory& dir, bool resume, Budget budget, const Scorers& s
     // A run that died before its first checkpoint starts here too.
     if (!dir.hasCheckpoint()) dir.writeFirstCheckpoint(evolution.checkpoint());
 
-    Progress progress(budget.generations, budget.minutes);
+    Progress progress(budget.generations, budget.minutes, budget.workHours);
     // Workers are forked before the handlers are installed; they ignore
     // SIGINT, SIGTERM and SIGHUP themselves, so those reach only this
     // process's generation loop.
@@ -211,6 +238,7 @@ int runEvolution(RunDirectory& dir, bool resume, Budget budget, const Scorers& s
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     };
     long long done = 0;
+    double workSeconds = 0;  // this invocation's
     bool engineNoted = false;
     // Where the run stands, for the line a stop ends it with.
     const auto standing = [&] {
@@ -221,6 +249,7 @@ int runEvolution(RunDirectory& dir, bool resume, Budget budget, const Scorers& s
     while (!gInterrupted && !gStopSignal) {
         if (budget.generations && done >= *budget.generations) break;
         if (budget.minutes && elapsed() >= *budget.minutes * 60) break;
+        if (budget.workHours && workSeconds >= *budget.workHours * 3600) break;
         Evolution::Generation generation;
         try {
             generation = evolution.runGeneration(*runner, start.wallSeconds + elapsed());
@@ -242,6 +271,7 @@ int runEvolution(RunDirectory& dir, bool resume, Budget budget, const Scorers& s
             return kWorkersLostStatus;
         }
         ++done;
+        workSeconds += generation.workSeconds;
         GenerationRecord& record = generation.record;
         record.wallSeconds = start.wallSeconds + elapsed();
         Checkpoint checkpoint = evolution.checkpoint();
@@ -252,15 +282,19 @@ int runEvolution(RunDirectory& dir, bool resume, Budget budget, const Scorers& s
         double left = 0;
         if (budget.generations) left = perGeneration * (*budget.generations - done);
         if (budget.minutes) left = std::max(0.0, *budget.minutes * 60 - elapsed());
+        if (budget.workHours && workSeconds > 0) {
+            left = std::max(0.0, elapsed() * (*budget.workHours * 3600 / workSeconds - 1));
+        }
         progress.clear();
         printGeneration(record, dir.settings(), perGeneration, left);
+        if (!generation.stopped.empty()) printRoundEnd(generation, evolution);
         // Once: later generations count theirs among the invalid.
         if (!engineNoted && generation.engineMessages.gaveUp > 0) {
             noteEngineMessages(generation.engineMessages,
                                "generation " + std::to_string(record.generation) + ": ");
             engineNoted = true;
         }
-        progress.show(done, elapsed());
+        progress.show(done, elapsed(), workSeconds / 3600);
     }
     progress.clear();
     if (gStopSignal) {
@@ -290,9 +324,20 @@ void EvolveOptions::addBudget(CLI::App& command, bool resuming) {
                         resuming ? "More generations to run (default 50)"
                                  : "Generations to run (default 50)")
             ->check(wholeWithin(1, kMostGenerations));
-    command.add_option("--minutes", minutes, resuming ? "More minutes to run" : "Minutes to run")
-        ->check(realWithin(kFewestMinutes, kMostMinutes))
-        ->excludes(generationsOption);
+    CLI::Option* minutesOption =
+        command
+            .add_option("--minutes", minutes, resuming ? "More minutes to run" : "Minutes to run")
+            ->check(realWithin(kFewestMinutes, kMostMinutes))
+            ->excludes(generationsOption);
+    command
+        .add_option("--work", workHours,
+                    resuming ? "More simulated hours of episodes to run"
+                             : "Simulated hours of episodes to run: the same run on any machine, "
+                               "however many cores")
+        ->check(realWithin(kFewestMinutes, kMostWorkHours))
+        ->excludes(generationsOption)
+        ->excludes(minutesOption)
+        ->type_name("HOURS");
 }
 
 void EvolveOptions::addWorkers(CLI::App& command) {
@@ -332,7 +377,10 @@ int EvolveOptions::evolve(MpiJob& mpi, const std::function<Run()>& settle) const
     Run run = settle();
     Budget budget;
     if (minutes > 0) budget.minutes = minutes;
-    if (generations > 0 || minutes <= 0) budget.generations = generations > 0 ? generations : 50;
+    if (workHours > 0) budget.workHours = workHours;
+    if (generations > 0 || (minutes <= 0 && workHours <= 0)) {
+        budget.generations = generations > 0 ? generations : 50;
+    }
     const int status =
         runEvolution(run.directory, run.resume, budget,
                      Scorers{scoring.forked, mpi.session ? &*mpi.session : nullptr, jobTimeout});
@@ -369,7 +417,7 @@ void RunCommand::addOwnOptions(SettingGroup group) {
             break;
         case SettingGroup::Length:
             evolveOptions.addBudget(*command, false);
-            inGroup({"--generations", "--minutes"});
+            inGroup({"--generations", "--minutes", "--work"});
             break;
         case SettingGroup::Place:
             command->add_option("--out", outDir, "Run directory (created; must not hold a run)")
@@ -433,11 +481,15 @@ void RunCommand::printSettings(const SettledRun& run) const {
                 line("--generations",
                      evolveOptions.generations > 0 ? std::to_string(evolveOptions.generations)
                      : evolveOptions.minutes > 0   ? "as many as --minutes allow"
+                     : evolveOptions.workHours > 0 ? "as many as --work allows"
                                                    : "50",
                      said(evolveOptions.generations > 0));
                 line("--minutes",
                      evolveOptions.minutes > 0 ? writtenNumber(evolveOptions.minutes) : "none",
                      said(evolveOptions.minutes > 0));
+                line("--work",
+                     evolveOptions.workHours > 0 ? writtenNumber(evolveOptions.workHours) : "none",
+                     said(evolveOptions.workHours > 0));
                 break;
             case SettingGroup::Place: {
                 line("--out", outDir.empty() ? "none" : outDir, said(!outDir.empty()));

@@ -33,14 +33,18 @@ inline constexpr int kWorkersLostStatus = 3;
 // The longest --job-timeout: about a month.
 inline constexpr double kMostJobTimeout = 3e6;
 
-// What --generations, --minutes and --workers ask of a run or a resume.
+// The most simulated hours --work asks for: far past any run's.
+inline constexpr double kMostWorkHours = 1e9;
+
+// What --generations, --minutes, --work and --workers ask of a run or a resume.
 struct EvolveOptions {
     long long generations = 0;         // 0: not given
     double minutes = 0;                // 0: not given
+    double workHours = 0;              // 0: not given
     std::string workers;               // a count of forked workers, or "mpi"
     std::optional<double> jobTimeout;  // --job-timeout, seconds
 
-    // --generations and --minutes; a resume's budget is more of them.
+    // --generations, --minutes and --work; a resume's budget is more of them.
     void addBudget(CLI::App& command, bool resuming);
     // --workers, by default one for each core, and --job-timeout.
     void addWorkers(CLI::App& command);
