@@ -247,6 +247,8 @@ Evolution::Evolution(const RunSettings& s, Checkpoint checkpoint)
 Checkpoint Evolution::checkpoint() const {
     Checkpoint c = progress;
     if (searches.size() == 1) {
+        // Its format has no work: a resume's --work counts from the resume.
+        c.workSeconds = 0;
         c.walkedGenerations = searches[0].state.walkedGenerations;
         c.optimizerState = searches[0].optimizer->stateRecord();
         return c;

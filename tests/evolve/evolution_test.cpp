@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <numeric>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -48,6 +49,19 @@ void expectSameCheckpoint(const Checkpoint& a, const Checkpoint& b) {
     EXPECT_EQ(bitsOf(a.bestValidated), bitsOf(b.bestValidated));
     EXPECT_EQ(bitsOf(a.bestValidatedWeights), bitsOf(b.bestValidatedWeights));
     EXPECT_EQ(a.walkedGenerations, b.walkedGenerations);
+    EXPECT_EQ(bitsOf(a.workSeconds), bitsOf(b.workSeconds));
+    ASSERT_EQ(a.searches.size(), b.searches.size());
+    for (std::size_t i = 0; i < a.searches.size(); ++i) {
+        SCOPED_TRACE("search " + std::to_string(i));
+        const SearchCheckpoint &x = a.searches[i], &y = b.searches[i];
+        EXPECT_EQ(x.going, y.going);
+        EXPECT_EQ(x.generation, y.generation);
+        EXPECT_EQ(bitsOf(x.workSeconds), bitsOf(y.workSeconds));
+        EXPECT_EQ(bitsOf(x.bestEver), bitsOf(y.bestEver));
+        EXPECT_EQ(bitsOf(x.bestValidated), bitsOf(y.bestValidated));
+        EXPECT_EQ(x.walkedGenerations, y.walkedGenerations);
+        EXPECT_EQ(x.optimizerState, y.optimizerState);
+    }
 }
 
 // Everything a generation decides; the wall time is the one field that may
@@ -139,6 +153,25 @@ TEST(Checkpoint, ReadsBackBitForBit) {
          }()},
         {"a run before its first generation", fresh},
         {"nothing at all", Checkpoint{}},
+        {"a run of several searches, one stopped",
+         [] {
+             Checkpoint c = sampleCheckpoint();
+             c.workSeconds = 1e7 / 3;
+             SearchCheckpoint lengthening;
+             lengthening.generation = 77;
+             lengthening.workSeconds = 0.1;
+             lengthening.bestEver = std::numeric_limits<double>::lowest();
+             lengthening.bestValidated = -0.0;
+             lengthening.walkedGenerations = 3;
+             lengthening.optimizerState = c.optimizerState;
+             SearchCheckpoint stopped;
+             stopped.going = false;
+             stopped.bestValidated = 12.5;
+             c.searches = {lengthening, stopped};
+             c.optimizerState.clear();
+             c.walkedGenerations.reset();
+             return c;
+         }()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
@@ -434,6 +467,90 @@ TEST(EvolutionChampion, IsTheBestValidatedOfTheBestTrainedSoFar) {
     // The perturbations reach the validation episodes.
     EXPECT_NE(champions[0], champions[1]);
     EXPECT_NE(champions[0], champions[2]);
+}
+
+// Searches take turns by work; whenever each still going has had its
+// round, the better half by champion goes on.
+TEST(EvolutionSearches, TakeTurnsByWorkAndTheBetterHalfGoesOnAtEachRoundsEnd) {
+    for (const bool validating : {true, false}) {
+        SCOPED_TRACE(validating ? "validating" : "by training score");
+        RunSettings settings = tinyRun(Algorithm::Cmaes, validating);
+        settings.searches = 5;
+        settings.searchRoundHours = 0.002;
+        Evolution evolution(settings, Checkpoint{});
+        SerialRunner serial(runEpisodeJob);
+        std::vector<double> work(5, 0);
+        std::vector<bool> going(5, true);
+        std::vector<std::vector<int>> rounds;
+        for (int g = 0; g < 60; ++g) {
+            SCOPED_TRACE("generation " + std::to_string(g));
+            const Evolution::Generation generation = evolution.runGeneration(serial, 0);
+            const int search = generation.record.search;
+            ASSERT_TRUE(going[search]);
+            for (int i = 0; i < 5; ++i) {
+                if (going[i]) {
+                    EXPECT_GE(work[i], work[search]) << "search " << i;
+                }
+            }
+            work[search] += generation.workSeconds;
+            EXPECT_DOUBLE_EQ(generation.record.workHours,
+                             std::accumulate(work.begin(), work.end(), 0.0) / 3600);
+            EXPECT_EQ(generation.record.searchChampion, evolution.searchScore(search));
+            // A round ends at 0.002 h each, then 0.006, then 0.014 (the
+            // first round's length, then twice it more, then four times).
+            const double roundEnd = 0.002 * 3600 * ((2 << rounds.size()) - 1);
+            double least = std::numeric_limits<double>::infinity();
+            int left = 0;
+            for (int i = 0; i < 5; ++i) {
+                if (going[i]) {
+                    least = std::min(least, work[i]);
+                    ++left;
+                }
+            }
+            EXPECT_EQ(!generation.stopped.empty(), left > 1 && least >= roundEnd);
+            if (generation.stopped.empty()) continue;
+            EXPECT_EQ(generation.goingOn.size(), static_cast<std::size_t>((left + 1) / 2));
+            EXPECT_EQ(generation.goingOn.size() + generation.stopped.size(),
+                      static_cast<std::size_t>(left));
+            for (const int kept : generation.goingOn) {
+                for (const int dropped : generation.stopped) {
+                    EXPECT_GE(evolution.searchScore(kept), evolution.searchScore(dropped));
+                }
+            }
+            for (const int dropped : generation.stopped) going[dropped] = false;
+            rounds.push_back(generation.goingOn);
+        }
+        // Five searches, then three, two, one.
+        ASSERT_EQ(rounds.size(), 3u);
+        EXPECT_EQ(std::count(going.begin(), going.end(), true), 1);
+        const Checkpoint checkpoint = evolution.checkpoint();
+        ASSERT_EQ(checkpoint.searches.size(), 5u);
+        for (int i = 0; i < 5; ++i) {
+            EXPECT_EQ(checkpoint.searches[i].going, going[i]);
+            EXPECT_EQ(checkpoint.searches[i].optimizerState.empty(), !going[i]);
+        }
+        EXPECT_TRUE(checkpoint.optimizerState.empty());
+    }
+}
+
+// The first of several searches is the run of one search, until another
+// search's generation comes between.
+TEST(EvolutionSearches, TheFirstIsTheRunOfOneSearchAndTheOthersDrawTheirOwn) {
+    SerialRunner serial(runEpisodeJob);
+    RunSettings one = tinyRun(Algorithm::Cmaes, true);
+    RunSettings three = one;
+    three.searches = 3;
+    Evolution alone(one, Checkpoint{}), together(three, Checkpoint{});
+    const GenerationRecord first = alone.runGeneration(serial, 0).record;
+    const GenerationRecord same = together.runGeneration(serial, 0).record;
+    EXPECT_EQ(same.search, 0);
+    EXPECT_EQ(bitsOf(same.best), bitsOf(first.best));
+    EXPECT_EQ(bitsOf(same.validated), bitsOf(first.validated));
+    const GenerationRecord other = together.runGeneration(serial, 0).record;
+    EXPECT_EQ(other.search, 1);
+    EXPECT_NE(bitsOf(other.best), bitsOf(first.best));
+    EXPECT_NE(searchSeed(3, 1), searchSeed(3, 2));
+    EXPECT_NE(searchSeed(3, 1), searchSeed(4, 1));
 }
 
 // Ramped perturbations start from none: the first generation of training

@@ -76,6 +76,8 @@ TEST_F(Gaitevolve, AResumedRunIsTheRunThatWasNeverStopped) {
         {"sturdy",
          {"--train-push", "2", "--train-push-least", "0.5", "--validation", "sturdy", "--confirm",
           "3"}},
+        // Across both rounds' ends, in generations 2 and 3.
+        {"searches", {"--searches", "3", "--search-round", "0.001"}},
     };
     for (const auto& r : runs) {
         SCOPED_TRACE(r.name);

@@ -122,7 +122,8 @@ TEST(RunRecipe, TheWalkersRecipeGivesWhatItsFileSays) {
         {"--train-seconds", 4.0},  {"--train-seconds-generations", 300},
         {"--train-push", 3.0},     {"--train-push-least", 0.5},
         {"--train-slope", 5.0},    {"--train-slope-least", 0.5},
-        {"--train-ramp", true},    {"--validation", "sturdy"}};
+        {"--train-ramp", true},    {"--validation", "sturdy"},
+        {"--searches", 4},         {"--search-round", 50.0}};
     const SettingRows<RunSettings>& rows = runSettingRows();
     for (std::size_t i = 0; i < rows.size(); ++i) {
         SCOPED_TRACE(rows[i].option);

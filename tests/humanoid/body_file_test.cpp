@@ -439,7 +439,9 @@ TEST_F(LongestBody, ReadsAndBuilds) {
 
 // Every run records its body's hash, and resume and eval refuse a body
 // whose hash differs: the built-in bodies must read to the hashes their runs
-// recorded (sound's is in tests/evolve/data's run.json too).
+// recorded (sound's is in tests/evolve/data's run.json too). The walker's
+// recipe is part of its text: runs of its earlier recipes keep theirs in
+// their run.json and replay with it.
 TEST(BodyFile, TheBuiltInBodiesKeepTheHashesTheirRunsRecorded) {
     const struct {
         const char* name;
@@ -447,7 +449,7 @@ TEST(BodyFile, TheBuiltInBodiesKeepTheHashesTheirRunsRecorded) {
     } bodies[] = {{"lab", 0x6b8699f8504f6153},
                   {"bench", 0x696558d93eafce7a},
                   {"sound", 0xee1f3458e976be10},
-                  {"walker", 0x653a92a5a08d5991}};
+                  {"walker", 0x1678d9c23ddbdce5}};
     for (const auto& b : bodies) EXPECT_EQ(builtInBody(b.name)->hash, b.hash) << b.name;
 }
 

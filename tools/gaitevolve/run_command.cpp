@@ -195,7 +195,7 @@ void printRoundEnd(const Evolution::Generation& generation, const Evolution& evo
         }
         return text;
     };
-    std::printf("round ends after %.1f simulated hours: search%s %s go%s on; %s stop%s\n",
+    std::printf("round ends after %.4g simulated hours: search%s %s go%s on; %s stop%s\n",
                 generation.record.workHours, generation.goingOn.size() > 1 ? "es" : "",
                 list(generation.goingOn).c_str(), generation.goingOn.size() > 1 ? "" : "es",
                 list(generation.stopped).c_str(), generation.stopped.size() > 1 ? "" : "s");
