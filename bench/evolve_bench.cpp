@@ -119,12 +119,14 @@ class InstantRunner : public gaitlab::JobRunner {
     double seconds = 0;
 };
 
-// Arguments: the network (0 lab, 85 weights; 1 bench, 570) and whether the
-// run directory is written.
+// Arguments: the network (0 lab, 85 weights; 1 bench, 570), whether the
+// run directory is written, and how many searches the run holds (each
+// checkpoint then holds every search's optimiser state).
 void masterGeneration(benchmark::State& state) {
     gaitlab::RunSettings settings;
     settings.episode.net = state.range(0) == 0 ? gaitlab::NetKind::Lab : gaitlab::NetKind::Bench;
     const bool writes = state.range(1) != 0;
+    settings.searches = static_cast<int>(state.range(2));
     const char* tmp = std::getenv("TMPDIR");
     std::string path = std::string(tmp && *tmp ? tmp : "/tmp") + "/gaitlab_master_XXXXXX";
     if (!::mkdtemp(path.data())) {
@@ -200,8 +202,8 @@ void writeCheckpoint(benchmark::State& state) {
 }
 
 BENCHMARK(masterGeneration)
-    ->ArgsProduct({{0, 1}, {0, 1}})
-    ->ArgNames({"bench_net", "writes"})
+    ->ArgsProduct({{0, 1}, {0, 1}, {1, 4}})
+    ->ArgNames({"bench_net", "writes", "searches"})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 

@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -149,6 +150,32 @@ void plotSuite(const std::string& csv, const std::string& png) {
     drawWithGnuplot(script.str(), png);
 }
 
+// Each search's champion against the simulated hours the run has spent,
+// so that where the rounds moved the budget shows.
+void plotSearches(const std::string& csv, const std::string& header, int searches,
+                  const std::string& dir) {
+    const int search = columnOf(header, "search");
+    const int champion = columnOf(header, "search_champion");
+    const int work = columnOf(header, "work_hours");
+    std::ostringstream script;
+    script << "set terminal pngcairo size 900,540 noenhanced\n"
+           << "set datafile separator ','\n"
+           << "set key bottom right\n"
+           << "set grid\n"
+           << "set xlabel 'simulated hours of episodes, every search'\n"
+           << "set ylabel 'champion score of the search'\n"
+           << "set title " << quoted("gaitevolve: " + dir + ", each search") << "\n"
+           << "plot ";
+    // A search's rows are among the others', so each is drawn as points.
+    for (int i = 0; i < searches; ++i) {
+        script << (i == 0 ? quoted(csv) : std::string(", ''")) << " skip 1 using " << work
+               << ":(column(" << search << ") == " << i << " ? column(" << champion
+               << ") : 1/0) with points pt 7 ps 0.4 title 'search " << i + 1 << "'";
+    }
+    script << "\n";
+    drawWithGnuplot(script.str(), dir + "/searches.png");
+}
+
 }  // namespace
 
 PlotCommand::PlotCommand(CLI::App& app)
@@ -171,11 +198,21 @@ int PlotCommand::execute() const {
     std::istringstream in(readRegularFile(csv, kMaxCsvBytes));
     std::string header;
     std::getline(in, header);
+    // A run of several searches: how many, from the highest search named.
+    const std::optional<int> searchColumn = findColumn(header, "search");
+    int searches = 0;
     int rows = 0;
     long long firstGeneration = 0;
     for (std::string line; std::getline(in, line);) {
         if (line.empty()) continue;
         if (rows++ == 0) firstGeneration = std::atoll(line.c_str());
+        if (searchColumn) {
+            std::istringstream fields(line);
+            std::string field;
+            for (int i = 1; i <= *searchColumn && std::getline(fields, field, ','); ++i) {
+            }
+            searches = std::max(searches, std::atoi(field.c_str()) + 1);
+        }
     }
     if (rows == 0) throw std::invalid_argument(csv + " has no generations to plot yet");
     const int generation = columnOf(header, "generation");
@@ -209,6 +246,7 @@ int PlotCommand::execute() const {
     script << "\n";
 
     drawWithGnuplot(script.str(), png);
+    if (searches > 1 && searches <= kMostSearches) plotSearches(csv, header, searches, dir);
     // A suite scored beside the run's champion is drawn with it.
     const std::string suite = dir + "/suite.csv";
     if (::access(suite.c_str(), R_OK) == 0) plotSuite(suite, dir + "/suite.png");
