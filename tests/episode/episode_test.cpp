@@ -101,7 +101,7 @@ std::vector<float> silentWeights(const EpisodeSettings& settings) {
 }
 
 // The evolution tool's bodies that stand on their feet.
-constexpr const char* kStandingBodies[] = {"sound", "walker"};
+constexpr const char* kStandingBodies[] = {"sound", "walker", "stocky", "hound"};
 
 TEST(Episode, TheSameJobGivesTheSameResultBitForBit) {
     for (const char* body : kStandingBodies) {
