@@ -39,7 +39,7 @@ std::vector<EpisodeResult> rigidStand(const char* body) {
 // whole episode on every perturbed start, so that what falls in a run is
 // the network's doing.
 TEST(RigidStand, BodiesMadeToStandStandTwentySecondsOnEveryPerturbedStart) {
-    for (const char* body : {"sound", "walker"}) {
+    for (const char* body : {"sound", "walker", "stocky", "hound"}) {
         SCOPED_TRACE(body);
         const std::vector<EpisodeResult> results = rigidStand(body);
         for (int k = 0; k < kStarts; ++k) {
@@ -101,7 +101,7 @@ std::vector<float> silentWeights(const EpisodeSettings& settings) {
 }
 
 // The evolution tool's bodies that stand on their feet.
-constexpr const char* kStandingBodies[] = {"sound", "walker"};
+constexpr const char* kStandingBodies[] = {"sound", "walker", "stocky", "hound"};
 
 TEST(Episode, TheSameJobGivesTheSameResultBitForBit) {
     for (const char* body : kStandingBodies) {

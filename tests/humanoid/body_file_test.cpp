@@ -46,6 +46,11 @@ TEST(BodyFile, TheBuiltInBodiesRead) {
         // tilt and its rate, the centre of mass's speed and its offset from
         // the stance foot, two foot contacts and four hip angles.
         {"walker", 10, 9, 17, 10},
+        // The walker's senses and outputs for its own legs.
+        {"stocky", 10, 9, 17, 10},
+        // Four of the walker's legs under a level torso: four foot contacts
+        // and eight hip angles in, five outputs a leg.
+        {"hound", 14, 13, 23, 20},
     };
     std::vector<std::string> named;
     for (const auto& b : bodies) {
@@ -90,6 +95,15 @@ TEST(BodyFile, KeepsTheRecipeAsWrittenForTheEvolutionTool) {
     const BodyDefinition read = parseBody(recipe.dump(), "r.json");
     EXPECT_EQ(json::parse(read.evolution), recipe["evolution"]);
     EXPECT_NE(read.hash, parseBody(soundJson().dump(), "s.json").hash);
+}
+
+// The stocky biped and the hound are there to show the walker's recipe works
+// on bodies it was never tuned on, so they must keep carrying it unchanged.
+TEST(BodyFile, TheBodiesThatTryTheWalkersRecipeCarryItUnchanged) {
+    const json walker = json::parse(builtInBody("walker")->evolution);
+    for (const char* name : {"stocky", "hound"}) {
+        EXPECT_EQ(json::parse(builtInBody(name)->evolution), walker) << name;
+    }
 }
 
 TEST(BodyFile, ASenseSetNamedOrGivenAsAList) {
@@ -449,7 +463,9 @@ TEST(BodyFile, TheBuiltInBodiesKeepTheHashesTheirRunsRecorded) {
     } bodies[] = {{"lab", 0x6b8699f8504f6153},
                   {"bench", 0x696558d93eafce7a},
                   {"sound", 0xee1f3458e976be10},
-                  {"walker", 0x1678d9c23ddbdce5}};
+                  {"walker", 0x1678d9c23ddbdce5},
+                  {"stocky", 0x32c5f4ecc25e2639},
+                  {"hound", 0x7d9b63c3e1d5a295}};
     for (const auto& b : bodies) EXPECT_EQ(builtInBody(b.name)->hash, b.hash) << b.name;
 }
 

@@ -139,5 +139,40 @@ TEST_F(LandingWalker, AFootTouchingDownEndsTheHalfFromItsLandingStepsOnAndRestar
     EXPECT_FALSE(imageDrives());
 }
 
+// Four legs pair front with front and hind with hind: in the image the right
+// front foot's contact reads as the left front's and the right front hip's
+// output drives the left front hip, the hind legs untouched.
+class MirroredHound : public MirroredWalker {
+  protected:
+    MirroredHound() : MirroredWalker(builtInBody("hound")) {}
+};
+
+TEST_F(MirroredHound, TheImageSwapsEachLegForItsPairAcrossTheBody) {
+    std::vector<float> outputs(body->outputCount(), 0.0f);
+    outputs[1] = 0.5f;  // the right front hip about z
+    driveWith(outputs);
+    dBodyID foot = figure->segment("r_front_foot").getBody();
+    const dReal* p = dBodyGetPosition(foot);
+    dBodySetPosition(foot, p[0], p[1] + 0.5, p[2]);
+    // After the clock, tilt, tilt rate, centre of mass's velocity and stance
+    // offset (two each): the contacts of the right and left front feet, then
+    // of the right and left hind feet.
+    const auto contacts = [this] {
+        const std::vector<float> in = figure->senseInputs();
+        return std::vector<float>(in.begin() + 10, in.begin() + 14);
+    };
+    figure->controlStep();
+    EXPECT_EQ(contacts(), (std::vector<float>{0, 1, 1, 1}));
+    EXPECT_NEAR(hipSidewaysSpeed("r_front_hip"), 4.0, 1e-9);
+    EXPECT_NEAR(hipSidewaysSpeed("l_front_hip"), 0.0, 1e-9);
+    for (int step = 1; step <= body->mirror->steps; ++step) figure->controlStep();
+    EXPECT_EQ(contacts(), (std::vector<float>{1, 0, 1, 1}));
+    EXPECT_NEAR(hipSidewaysSpeed("r_front_hip"), 0.0, 1e-9);
+    EXPECT_NEAR(hipSidewaysSpeed("l_front_hip"), -4.0, 1e-9);
+    for (const char* hind : {"r_hind_hip", "l_hind_hip"}) {
+        EXPECT_NEAR(hipSidewaysSpeed(hind), 0.0, 1e-9) << hind;
+    }
+}
+
 }  // namespace
 }  // namespace gaitlab
