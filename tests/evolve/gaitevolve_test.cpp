@@ -60,6 +60,32 @@ TEST_F(Gaitevolve, TheNumberOfWorkersDoesNotChangeARun) {
     }
 }
 
+// A budget of work ends a run at the generation whose episodes reach it,
+// whatever the workers; a resume's is more of it.
+TEST_F(Gaitevolve, ABudgetOfWorkStopsAtTheSameGenerationOnAnyWorkers) {
+    const Args options = Args{"--seed", "4", "--searches", "2", "--search-round", "0.002"} + kTiny;
+    for (const char* workers : {"0", "3"}) {
+        succeed(Args{"run", "--out", std::string("k") + workers, "--work", "0.01", "--workers",
+                     workers} +
+                options);
+    }
+    const std::string csv = readFile(path("k0/generations.csv"));
+    EXPECT_EQ(withoutWallSeconds(readFile(path("k3/generations.csv"))), withoutWallSeconds(csv));
+    std::vector<double> work = columnOf(csv, "work_hours");
+    ASSERT_GE(work.size(), 2u);
+    EXPECT_GE(work.back(), 0.01);
+    EXPECT_LT(work[work.size() - 2], 0.01);
+
+    succeed({"resume", "k0", "--work", "0.005", "--workers", "2"});
+    const std::vector<double> more = columnOf(readFile(path("k0/generations.csv")), "work_hours");
+    ASSERT_GT(more.size(), work.size());
+    EXPECT_GE(more.back() - work.back(), 0.005);
+    EXPECT_LT(more[more.size() - 2] - work.back(), 0.005);
+    const process::Result both = run(Args{"run", "--out", "x", "--work", "1", "--minutes", "1"});
+    EXPECT_EQ(both.status, 2);
+    EXPECT_FALSE(std::filesystem::exists(path("x")));
+}
+
 TEST_F(Gaitevolve, AResumedRunIsTheRunThatWasNeverStopped) {
     const struct {
         const char* name;
