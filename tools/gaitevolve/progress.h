@@ -14,9 +14,13 @@ class Progress {
   public:
     Progress(std::optional<long long> generations, std::optional<double> minutes);
     void show(long long done, double elapsedSeconds);
+    // The bar at `share` of something else the run does, said in `what`.
+    void show(double share, const std::string& what);
     void clear();
 
   private:
+    void draw(double share, const std::string& what);
+
     bool enabled;
     bool drawn = false;
     std::optional<long long> generations;
