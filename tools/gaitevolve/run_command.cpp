@@ -238,9 +238,10 @@ int runEvolution(RunDirectory& dir, bool resume, Budget budget, const Scorers& s
         watch.emplace(dir.settings().episode, dir.settings().seed, start.evaluations);
     }
     if (resume && verdictCsvMeetsEveryLine(dir.readVerdict())) {
-        std::printf("the run stopped after generation %lld with a champion that meets every "
-                    "line%s\n",
-                    start.generation - 1, watch ? "; --until-walks has nothing to do" : "");
+        std::printf(
+            "the run stopped after generation %lld with a champion that meets every "
+            "line%s\n",
+            start.generation - 1, watch ? "; --until-walks has nothing to do" : "");
         std::fflush(stdout);
         if (watch) return 0;
     }
