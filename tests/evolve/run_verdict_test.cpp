@@ -106,12 +106,17 @@ TEST_F(Gaitevolve, AWalkersRunEndsWithItsChampionsVerdictAsEvalGivesIt) {
     EXPECT_FALSE(verdictCsvMeetsEveryLine(readFile(path("r/verdict.csv"))));
 }
 
+std::string outOf(int run) { return "out" + std::to_string(run) + ".txt"; }
+std::string errOf(int run) { return "err" + std::to_string(run) + ".txt"; }
+
 // Interrupted, a run judges nothing; one interrupted while it judges writes
 // no verdict; and a verdict a resume went on from is gone.
 TEST_F(Gaitevolve, ARunStoppedBySigintLeavesNoVerdict) {
-    const auto interrupt = [this](const Args& args, const std::function<bool()>& when) {
-        const pid_t tool =
-            process::start(GAITEVOLVE_PATH, args, dir, path("out.txt"), path("err.txt"), 120);
+    int interrupts = 0;
+    const auto interrupt = [&](const Args& args, const std::function<bool()>& when) {
+        ++interrupts;
+        const pid_t tool = process::start(GAITEVOLVE_PATH, args, dir, path(outOf(interrupts)),
+                                          path(errOf(interrupts)), 120);
         while (!when() && process::waitFor(tool, std::chrono::seconds(0)) == std::nullopt) {
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
@@ -120,7 +125,7 @@ TEST_F(Gaitevolve, ARunStoppedBySigintLeavesNoVerdict) {
         ASSERT_TRUE(status.has_value());
         EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 130)
             << process::commandLine(args) << "\n"
-            << readFile(path("err.txt"));
+            << readFile(path(errOf(interrupts)));
     };
     const auto rows = [this] { return lineCount(readFile(path("r/generations.csv"))) - 1; };
 
@@ -135,13 +140,16 @@ TEST_F(Gaitevolve, ARunStoppedBySigintLeavesNoVerdict) {
               [&] { return rows() > kept; });
     EXPECT_FALSE(std::filesystem::exists(path("r/verdict.csv")));
 
-    // Judged in this process, the 250 episodes take a while after the
-    // generation's checkpoint.
+    // Judged in this process, the 250 episodes take seconds after the
+    // generation's line; a fifth of one in, the judging is under way.
     const long long next = parseCheckpoint(readFile(path("r/checkpoint"))).generation;
-    interrupt({"resume", "r", "--generations", "1", "--workers", "0"},
-              [&] { return parseCheckpoint(readFile(path("r/checkpoint"))).generation > next; });
+    interrupt({"resume", "r", "--generations", "1", "--workers", "0"}, [&] {
+        if (readFile(path(outOf(3))).find("gen ") == std::string::npos) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        return true;
+    });
     EXPECT_FALSE(std::filesystem::exists(path("r/verdict.csv")));
-    const std::string err = readFile(path("err.txt"));
+    const std::string err = readFile(path(errOf(3)));
     EXPECT_EQ(err,
               "gaitevolve: SIGINT while the champion was judged, which is given up; the run "
               "stands at its checkpoint after generation " +
