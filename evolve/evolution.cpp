@@ -129,7 +129,7 @@ void fields(Archive& a, BoundedCheckpoint& bounded) {
 }
 
 std::string checkpointRecord(const Checkpoint& checkpoint) {
-    const std::uint32_t version = !checkpoint.searches.empty() ? kCheckpointVersion
+    const std::uint32_t version = !checkpoint.searches.empty()   ? kCheckpointVersion
                                   : checkpoint.walkedGenerations ? kWalkedCheckpointVersion
                                                                  : kValidatedCheckpointVersion;
     BoundedCheckpoint bounded{const_cast<Checkpoint&>(checkpoint), kMaxWeights, false, version};

@@ -135,11 +135,11 @@ struct GenerationRecord {
 
 // One search of a run of several, between generations.
 struct SearchCheckpoint {
-    bool going = true;           // not yet stopped at a round's end
-    long long generation = 0;    // its own generations so far
-    double workSeconds = 0;      // simulated seconds of its episodes so far
-    double bestEver = 0;         // its best training score; lowest() before any
-    double bestValidated = 0;    // its champion's score; lowest() before any
+    bool going = true;         // not yet stopped at a round's end
+    long long generation = 0;  // its own generations so far
+    double workSeconds = 0;    // simulated seconds of its episodes so far
+    double bestEver = 0;       // its best training score; lowest() before any
+    double bestValidated = 0;  // its champion's score; lowest() before any
     std::optional<long long> walkedGenerations;
     std::string optimizerState;  // empty for a search that has stopped
 };

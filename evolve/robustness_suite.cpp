@@ -4,6 +4,7 @@
 
 #include "episode/start_hash.h"
 #include "evolve/episode_job.h"
+#include "evolve/walker_lines.h"
 #include "io/checksum.h"
 
 namespace gaitlab {
@@ -85,22 +86,11 @@ Perturbation suitePerturbation(const SuiteTest& test, const StartKey& key, doubl
 }
 
 std::vector<SuiteTest> sturdyTests() {
-    const struct {
-        const char* name;
-        const char* variant;
-        double size;
-    } picked[] = {{"plain", "", 0},
-                  {"push", "left", 2},
-                  {"push", "right", 2},
-                  {"slope", "+3", 0},
-                  {"slope", "-3", 0}};
     const std::vector<SuiteTest> all = suiteTests(SuitePart::All);
     std::vector<SuiteTest> tests;
-    for (const auto& p : picked) {
+    for (const WalkerLineTest& line : kWalkerLines) {
         for (const SuiteTest& test : all) {
-            if (test.name == p.name && test.variant == p.variant && test.size == p.size) {
-                tests.push_back(test);
-            }
+            if (isLineTest(line, test)) tests.push_back(test);
         }
     }
     return tests;

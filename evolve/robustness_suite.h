@@ -45,7 +45,8 @@ Perturbation suitePerturbation(const SuiteTest& test, const StartKey& key, doubl
 // The tests a walker that stays up must pass beside the plain task, the
 // plain task first: sideways pushes of 2 units/s both ways and slopes of 3
 // degrees up and down, on which sturdy validation chooses champions
-// (docs/evolution.md).
+// (docs/evolution.md); the tests of the walker's lines (walker_lines.h), in
+// their order.
 std::vector<SuiteTest> sturdyTests();
 
 struct SuiteRow {

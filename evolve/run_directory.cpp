@@ -41,6 +41,7 @@ using nlohmann::json;
 constexpr const char* kCheckpointFile = "checkpoint";
 constexpr const char* kGenerationsFile = "generations.csv";
 constexpr const char* kLockFile = "lock";
+constexpr const char* kVerdictFile = "verdict.csv";
 // No row of generations.csv is longer: 21 numbers, none wider than 24.
 constexpr std::uint64_t kLongestRow = 640;
 
@@ -115,7 +116,7 @@ bool isTemporaryOf(const std::string& name, const std::function<bool(const std::
 
 bool isTopFile(const std::string& name) {
     return name == "run.json" || name == kCheckpointFile || name == kGenerationsFile ||
-           name == "champion.net";
+           name == "champion.net" || name == kVerdictFile;
 }
 
 json settingsObject(const RunSettings& s) {
@@ -572,6 +573,21 @@ void RunDirectory::writeNetwork(const std::string& relative, const std::vector<f
     NeuralNet network(evolvedNetwork(runSettings), weights, unused);
     network.setFitness(static_cast<float>(fitness));
     writeFileAtomically(file(relative), [&network](std::FILE* out) { network.save(out); });
+}
+
+void RunDirectory::writeVerdict(const std::string& csv) const {
+    writeWhole(file(kVerdictFile), csv, false);
+}
+
+std::string RunDirectory::readVerdict() const {
+    if (!exists(file(kVerdictFile))) return "";
+    return readStart(file(kVerdictFile), kLongestRow * 16).bytes;
+}
+
+void RunDirectory::removeVerdict() const {
+    if (::unlink(file(kVerdictFile).c_str()) != 0 && errno != ENOENT) {
+        throw fileError("cannot remove", file(kVerdictFile), errno);
+    }
 }
 
 std::string RunDirectory::bestFileName(long long generation) {

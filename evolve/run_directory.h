@@ -25,7 +25,7 @@ bool continuesRunsOf(const std::string& toolVersion);
 
 // A run's directory: run.json (every setting, the seed, ODE's configuration
 // and the tool's version), generations.csv, the checkpoint, champion.net and
-// best/gNNNN.net, and `lock`. Every file but the csv is replaced whole and
+// best/gNNNN.net, verdict.csv, and `lock`. Every file but the csv is replaced whole and
 // atomically; the csv grows a line per generation, and the checkpoint says
 // how much of it is the run's.
 //
@@ -102,6 +102,13 @@ class RunDirectory {
     void writeNetwork(const std::string& relative, const std::vector<float>& weights,
                       double fitness) const;
     static std::string bestFileName(long long generation);
+
+    // verdict.csv, how the champion met the walker's lines when the run
+    // last ended at its budget (evolve/walker_lines.h): replaced whole, read
+    // ("" when there is none) and removed once the run goes on.
+    void writeVerdict(const std::string& csv) const;
+    std::string readVerdict() const;
+    void removeVerdict() const;
 
     // Where one-line notices go (a csv mended); nowhere by default.
     void onNotice(std::function<void(const std::string&)> notice) {

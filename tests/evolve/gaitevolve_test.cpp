@@ -578,6 +578,10 @@ const std::vector<Args> kBadOptions = {
     Args{"run", "--out", "r", "--workers", "-1"} + kTiny,
     Args{"run", "--out", "r", "--workers", "MPI"} + kTiny,
     Args{"run", "--out", "r", "--validate", "0", "--validation-starts", "5"} + kTiny,
+    // Runs whose champions the walker's lines do not judge: not for
+    // walking, or on episodes other than the lines' 20 s.
+    Args{"run", "--out", "r", "--until-walks", "--fitness", "stand"},
+    Args{"run", "--out", "r", "--until-walks"} + kTiny,
     // Terabytes a generation, on any machine.
     Args{"run", "--out", "r", "--popsize", "1048576", "--starts", "1000"},
     {"run"},
@@ -983,13 +987,18 @@ TEST_F(Gaitevolve, RunHelpShowsWhatAUserSetsAndHelpAllShowsEveryOption) {
     const process::Result all = run({"run", "--help-all"});
     ASSERT_EQ(help.status, 0) << help.err;
     ASSERT_EQ(all.status, 0) << all.err;
-    const std::vector<std::string> upFront = {
-        "--help",        "--help-all",    "--body",          "--fitness",
-        "--seed",        "--algo",        "--init",          "--generations",
-        "--minutes",     "--work",        "--seconds",       "--out",           "--workers",
-        "--job-timeout", "--dry-run",     "--train-push",    "--train-slope",
-        "--train-mass",  "--train-noise", "--train-seconds", "--train-seconds-generations",
-        "--train-ramp"};
+    const std::vector<std::string> upFront = {"--help",          "--help-all",
+                                              "--body",          "--fitness",
+                                              "--seed",          "--algo",
+                                              "--init",          "--generations",
+                                              "--minutes",       "--work",
+                                              "--until-walks",   "--seconds",
+                                              "--out",           "--workers",
+                                              "--job-timeout",   "--dry-run",
+                                              "--train-push",    "--train-slope",
+                                              "--train-mass",    "--train-noise",
+                                              "--train-seconds", "--train-seconds-generations",
+                                              "--train-ramp"};
     EXPECT_EQ(optionsListed(help.out), upFront) << help.out;
     std::vector<std::string> every = upFront;
     for (const char* more :

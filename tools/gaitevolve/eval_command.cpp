@@ -14,6 +14,7 @@
 #include "runner/serial_runner.h"
 #include "runner/worker_pool.h"
 #include "machine_fit.h"
+#include "run_verdict.h"
 #include "worker_defaults.h"
 
 namespace gaitlab {
@@ -156,6 +157,15 @@ int EvalCommand::executeSuite(const RecordedEpisode& chosen,
             std::printf(" %s %g", w.direction.c_str(), w.size);
         }
         std::printf("\n");
+    }
+    const WalkerVerdict verdict = linesVerdict(rows);
+    if (!verdict.tests.empty()) {
+        const std::string unjudged = linesUnjudgedBecause(chosen.episode);
+        if (unjudged.empty()) {
+            printVerdict(verdict, count, chosen.seed, "the network");
+        } else {
+            std::printf("the walker's lines are not judged: %s\n", unjudged.c_str());
+        }
     }
     std::printf("suite of %zu episodes on held-out starts 0..%lld of seed %llu, written to %s\n",
                 rows.size(), count - 1, static_cast<unsigned long long>(chosen.seed), csv.c_str());

@@ -30,12 +30,19 @@ void Progress::show(long long done, double elapsedSeconds, double workDone) {
     if (generations && *generations > 0) share = static_cast<double>(done) / *generations;
     if (minutes && *minutes > 0) share = std::max(share, elapsedSeconds / (*minutes * 60));
     if (workHours && *workHours > 0) share = std::max(share, workDone / *workHours);
+    draw(share, std::to_string(done) + " generations  " + formatDuration(elapsedSeconds));
+}
+
+void Progress::show(double share, const std::string& what) {
+    if (enabled) draw(share, what);
+}
+
+void Progress::draw(double share, const std::string& what) {
     share = std::min(share, 1.0);
     constexpr int kWidth = 30;
     const int filled = static_cast<int>(share * kWidth);
-    std::fprintf(stderr, "\r[%.*s%*s] %3d%%  %lld generations  %s", filled,
-                 "##############################", kWidth - filled, "",
-                 static_cast<int>(share * 100), done, formatDuration(elapsedSeconds).c_str());
+    std::fprintf(stderr, "\r[%.*s%*s] %3d%%  %s", filled, "##############################",
+                 kWidth - filled, "", static_cast<int>(share * 100), what.c_str());
     std::fflush(stderr);
     drawn = true;
 }

@@ -15,9 +15,13 @@ class Progress {
     Progress(std::optional<long long> generations, std::optional<double> minutes,
              std::optional<double> workHours = std::nullopt);
     void show(long long done, double elapsedSeconds, double workHours = 0);
+    // The bar at `share` of something else the run does, said in `what`.
+    void show(double share, const std::string& what);
     void clear();
 
   private:
+    void draw(double share, const std::string& what);
+
     bool enabled;
     bool drawn = false;
     std::optional<long long> generations;

@@ -21,13 +21,14 @@
 #include "evolve/run_setting_rows.h"
 #include "humanoid/body_file.h"
 #include "io/checksum.h"
+#include "machine_fit.h"
 #include "progress.h"
+#include "run_verdict.h"
 #include "runner/mpi/mpi_runner.h"
 #include "runner/mpi/mpi_worker.h"
 #include "runner/serial_runner.h"
 #include "runner/worker_pool.h"
 #include "setting_options.h"
-#include "machine_fit.h"
 #include "worker_defaults.h"
 
 namespace gaitlab {
@@ -74,6 +75,7 @@ struct Budget {
     std::optional<long long> generations;
     std::optional<double> minutes;
     std::optional<double> workHours;
+    bool untilWalks = false;  // or sooner, once the champion meets every line
 };
 
 // Who scores the episodes: `forkedWorkers` forked workers (0: this
@@ -202,6 +204,55 @@ void printRoundEnd(const Evolution::Generation& generation, const Evolution& evo
     std::fflush(stdout);
 }
 
+// The line a stop signal that came while the champion was judged ends the
+// run with, the run standing at its checkpoint; its exit status.
+int stoppedWhileJudged(const std::string& standing, const std::string& path) {
+    const int signal = gStopSignal ? static_cast<int>(gStopSignal) : SIGINT;
+    std::fprintf(stderr,
+                 "gaitevolve: SIG%s while the champion was judged, which is given up; the run "
+                 "stands at %s, continue with: gaitevolve resume %s\n",
+                 sigabbrev_np(signal), standing.c_str(), path.c_str());
+    return stopStatus(signal);
+}
+
+// Runs `judging`, of the champion outside a generation, which a stop signal
+// or lost workers end as they end a generation: the exit status then, else
+// nothing.
+std::optional<int> judgedOrStopped(const std::function<void()>& judging,
+                                   const std::string& standing, const std::string& path) {
+    try {
+        judging();
+    } catch (const BatchStopped&) {
+        return stoppedWhileJudged(standing, path);
+    } catch (const WorkersLost& lost) {
+        std::fprintf(stderr,
+                     "gaitevolve: judging the champion stopped: %s; the run stands at %s, "
+                     "continue with: gaitevolve resume %s\n",
+                     lost.what(), standing.c_str(), path.c_str());
+        return kWorkersLostStatus;
+    }
+    return std::nullopt;
+}
+
+// A run that ended at its budget (or walked) and is for walking: its
+// champion judged on the walker's lines, the verdict said and verdict.csv
+// written; none when a stop comes meanwhile.
+int judgeAtEnd(const RunDirectory& dir, JobRunner& runner, Progress& progress,
+               const WalkWatch* watch, const std::string& standing) {
+    if (!championUnjudgedBecause(dir.settings()).empty()) return 0;
+    std::optional<WalkerVerdict> verdict;
+    if (const std::optional<int> stopped = judgedOrStopped(
+            [&] { verdict = judgeChampion(dir, runner, progress, watch); }, standing, dir.path())) {
+        return *stopped;
+    }
+    // A stop that came as the judging's last batch finished still stops the run.
+    if (gStopSignal || gInterrupted) return stoppedWhileJudged(standing, dir.path());
+    if (!verdict) return 0;
+    printVerdict(*verdict, kWalkerLineStarts, dir.settings().seed, "the champion");
+    dir.writeVerdict(verdictCsv(*verdict));
+    return 0;
+}
+
 int runEvolution(RunDirectory& dir, bool resume, Budget budget, const Scorers& scorers) {
     const std::string& path = dir.path();
     dir.onNotice(
@@ -209,6 +260,20 @@ int runEvolution(RunDirectory& dir, bool resume, Budget budget, const Scorers& s
     Checkpoint start = dir.readCheckpoint();
     Evolution evolution(dir.settings(), start);
     if (resume) dir.openGenerations(start);
+    std::optional<WalkWatch> watch;
+    if (budget.untilWalks) {
+        watch.emplace(dir.settings().episode, dir.settings().seed, start.evaluations);
+    }
+    if (resume && verdictCsvMeetsEveryLine(dir.readVerdict())) {
+        std::printf(
+            "the run stopped after generation %lld with a champion that meets every "
+            "line%s\n",
+            start.generation - 1, watch ? "; --until-walks has nothing to do" : "");
+        std::fflush(stdout);
+        if (watch) return 0;
+    }
+    // From here the run goes on, and the verdict no longer speaks for its champion.
+    if (resume) dir.removeVerdict();
     // A run that died before its first checkpoint starts here too.
     if (!dir.hasCheckpoint()) dir.writeFirstCheckpoint(evolution.checkpoint());
 
@@ -294,6 +359,15 @@ int runEvolution(RunDirectory& dir, bool resume, Budget budget, const Scorers& s
                                "generation " + std::to_string(record.generation) + ": ");
             engineNoted = true;
         }
+        if (watch) {
+            bool walks = false;
+            if (const std::optional<int> stopped = judgedOrStopped(
+                    [&] { walks = championWalks(dir, record, *runner, progress, *watch); },
+                    standing(), path)) {
+                return *stopped;
+            }
+            if (walks) break;
+        }
         progress.show(done, elapsed(), workSeconds / 3600);
     }
     progress.clear();
@@ -312,7 +386,7 @@ int runEvolution(RunDirectory& dir, bool resume, Budget budget, const Scorers& s
                      firstGeneration + done - 1, path.c_str());
         return 130;
     }
-    return 0;
+    return judgeAtEnd(dir, *runner, progress, watch ? &*watch : nullptr, standing());
 }
 
 }  // namespace
@@ -338,6 +412,9 @@ void EvolveOptions::addBudget(CLI::App& command, bool resuming) {
         ->excludes(generationsOption)
         ->excludes(minutesOption)
         ->type_name("HOURS");
+    command.add_flag("--until-walks", untilWalks,
+                     "Stop sooner, at a generation's end, once the champion meets every line a "
+                     "walker is judged on (docs/walker.md) on held-out starts");
 }
 
 void EvolveOptions::addWorkers(CLI::App& command) {
@@ -361,6 +438,11 @@ void EvolveOptions::addWorkers(CLI::App& command) {
         ->type_name("SECONDS");
 }
 
+void EvolveOptions::refuseUntilWalks(const RunSettings& settings) const {
+    const std::string unjudged = championUnjudgedBecause(settings);
+    if (untilWalks && !unjudged.empty()) throw UsageError("--until-walks: " + unjudged);
+}
+
 int EvolveOptions::evolve(MpiJob& mpi, const std::function<Run()>& settle) const {
     const WorkersOption scoring = *WorkersOption::parse(workers);
     if (!scoring.mpi && mpi.launch && mpi.launch->size > 1) {
@@ -381,6 +463,7 @@ int EvolveOptions::evolve(MpiJob& mpi, const std::function<Run()>& settle) const
     if (generations > 0 || (minutes <= 0 && workHours <= 0)) {
         budget.generations = generations > 0 ? generations : 50;
     }
+    budget.untilWalks = untilWalks;
     const int status =
         runEvolution(run.directory, run.resume, budget,
                      Scorers{scoring.forked, mpi.session ? &*mpi.session : nullptr, jobTimeout});
@@ -417,7 +500,7 @@ void RunCommand::addOwnOptions(SettingGroup group) {
             break;
         case SettingGroup::Length:
             evolveOptions.addBudget(*command, false);
-            inGroup({"--generations", "--minutes", "--work"});
+            inGroup({"--generations", "--minutes", "--work", "--until-walks"});
             break;
         case SettingGroup::Place:
             command->add_option("--out", outDir, "Run directory (created; must not hold a run)")
@@ -455,6 +538,7 @@ SettledRun RunCommand::settle() const {
         s.initialMean.assign(weights.begin(), weights.end());
     }
     refuseUnfitting(s);
+    evolveOptions.refuseUntilWalks(s);
     return settled;
 }
 
@@ -490,6 +574,8 @@ void RunCommand::printSettings(const SettledRun& run) const {
                 line("--work",
                      evolveOptions.workHours > 0 ? writtenNumber(evolveOptions.workHours) : "none",
                      said(evolveOptions.workHours > 0));
+                line("--until-walks", evolveOptions.untilWalks ? "on" : "off",
+                     said(evolveOptions.untilWalks));
                 break;
             case SettingGroup::Place: {
                 line("--out", outDir.empty() ? "none" : outDir, said(!outDir.empty()));
@@ -584,6 +670,7 @@ int ResumeCommand::execute(MpiJob& mpi) const {
     return evolveOptions.evolve(mpi, [this] {
         RunDirectory run = RunDirectory::open(dir);
         refuseUnfitting(run.settings());
+        evolveOptions.refuseUntilWalks(run.settings());
         const std::string mismatch = resumeMismatch(run, run.readCheckpoint());
         if (!mismatch.empty() && !force) {
             throw UsageError("will not resume " + dir + ": " + mismatch +

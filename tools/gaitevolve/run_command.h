@@ -43,9 +43,14 @@ struct EvolveOptions {
     double workHours = 0;              // 0: not given
     std::string workers;               // a count of forked workers, or "mpi"
     std::optional<double> jobTimeout;  // --job-timeout, seconds
+    bool untilWalks = false;           // --until-walks
 
     // --generations, --minutes and --work; a resume's budget is more of them.
+    // --until-walks, which may end it sooner.
     void addBudget(CLI::App& command, bool resuming);
+    // Refuses --until-walks for a run whose champion is not judged on the
+    // walker's lines; throws UsageError.
+    void refuseUntilWalks(const RunSettings& settings) const;
     // --workers, by default one for each core, and --job-timeout.
     void addWorkers(CLI::App& command);
     // The run to evolve: its directory, locked for writing, and whether it
