@@ -1008,7 +1008,7 @@ TEST_F(Gaitevolve, RunHelpShowsWhatAUserSetsAndHelpAllShowsEveryOption) {
          {"--control", "--net", "--hidden", "--sense", "--starts", "--popsize", "--sigma",
           "--validate", "--validation-starts", "--confirm", "--validation", "--train-push-least",
           "--train-slope-least", "--travel-weight", "--train-pushes", "--train-push-ways",
-          "--restarts", "--searches", "--search-round"}) {
+          "--restarts", "--searches", "--search-round", "--travel-cap"}) {
         every.push_back(more);
     }
     std::vector<std::string> listed = optionsListed(all.out);
