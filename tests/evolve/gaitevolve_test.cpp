@@ -576,6 +576,7 @@ const std::vector<Args> kBadOptions = {
     Args{"run", "--out", "r", "--searches", "65"} + kTiny,
     Args{"run", "--out", "r", "--search-round", "10"} + kTiny,
     Args{"run", "--out", "r", "--work", "0"} + kTiny,
+    Args{"run", "--out", "r", "--fitness", "walk", "--travel-cap", "2"} + kTiny,
     Args{"run", "--out", "r", "--workers", "many"} + kTiny,
     Args{"run", "--out", "r", "--workers", "1025"} + kTiny,
     Args{"run", "--out", "r", "--workers", "-1"} + kTiny,
