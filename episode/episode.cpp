@@ -378,15 +378,11 @@ EpisodeResult Episode::result() const {
         endedEarly ? steps - static_cast<int>(kNoCreditBeforeEnd * kStepsPerSecond) : steps;
     result.displacement = toStep > fromStep ? state->torsoZ[toStep] - state->torsoZ[fromStep] : 0.0;
     TravelScore score = kWalkScore;
-    double credited = result.displacement;
     if (settings.fitness == FitnessKind::Progress) {
         score = kProgressScore;
         score.perUnit = settings.travelWeight;
-        if (settings.travelCap > 0) {
-            credited = std::min(credited, settings.travelCap * settings.seconds);
-        }
     }
-    result.fitness = score.perUnit * credited + score.perUprightSecond * upright -
+    result.fitness = score.perUnit * result.displacement + score.perUprightSecond * upright -
                      (endedEarly ? score.endedEarly : 0.0) - score.perEffort * result.torqueCost;
     return result;
 }

@@ -25,7 +25,6 @@ inline constexpr auto kFitnessNames = nameTable<FitnessKind>(
 // upright earns one), and the most a run may set it to.
 inline constexpr double kProgressTravelWeight = 3;
 inline constexpr double kMostTravelWeight = 100;
-inline constexpr double kMostTravelCap = 1000;
 
 // How long an episode may be, in seconds, as options and run.json give it.
 inline constexpr double kShortestEpisode = 0.1;
@@ -42,11 +41,6 @@ struct EpisodeSettings {
     std::vector<int> hidden;  // hidden layer sizes; empty, the net kind's
     FitnessKind fitness = FitnessKind::Walk;
     double travelWeight = kProgressTravelWeight;  // the progress fitness's alone
-    // The progress fitness pays for travel up to this many units a second of
-    // the episode's length and no further; 0: all of it. The lines a walker
-    // is judged on ask 40 units of 20 s, and beyond some pace a faster gait
-    // that falls to a push outscores a slower one that stays up.
-    double travelCap = 0;
     double seconds = 20;                          // from kShortestEpisode to kLongestEpisode
     // Every joint locked at its built angle and no network: whether the body
     // can stand at all.

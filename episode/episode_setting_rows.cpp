@@ -42,24 +42,6 @@ const SettingRows<EpisodeSettings>& episodeSettingRows() {
                         "upright earns 1",
                 .tentative = true},
                member<S>([](auto& s) -> auto& { return s.travelWeight; })),
-        row<S>({.option = "--travel-cap",
-                .key = "travel_cap",
-                .recipeKey = "travelCap",
-                .least = 0,
-                .most = kMostTravelCap,
-                .byDefault = 0.0,
-                .unsetMeans = "none",
-                .needs = {{.settings = {"--fitness"},
-                           .equal = kFitnessNames.name(FitnessKind::Progress),
-                           .clause = "only the progress fitness pays for travel so",
-                           .tail = NeedTail::None}},
-                .unsetIsOff = true,
-                .group = SettingGroup::Trial,
-                .valueName = "UNITS/S",
-                .help = "The progress fitness pays for travel up to this many units a second of "
-                        "the episode and no further (0: all of it)",
-                .tentative = true},
-               member<S>([](auto& s) -> auto& { return s.travelCap; })),
     };
     return rows;
 }

@@ -13,7 +13,7 @@ namespace {
 // Formats before these were texts of hexadecimal floats ("episode-job-2");
 // job 9 and result 5 dropped the training hold's fields, result 6 added the
 // engine's messages.
-constexpr RecordKind kJobRecord{"episode-job", 10};
+constexpr RecordKind kJobRecord{"episode-job", 9};
 constexpr RecordKind kResultRecord{"episode-result", 6};
 
 // Far beyond any body file or sense set's name; longer is damage.
@@ -70,7 +70,6 @@ void fields(Archive& a, EpisodeSettings& s) {
     a.sequence("hidden", s.hidden, atMost(kMaxHiddenLayers));
     a.choice("fitness", s.fitness, FitnessKind::Progress);
     a.field("travel-weight", s.travelWeight, Finite{});
-    a.field("travel-cap", s.travelCap, Finite{});
     a.field("seconds", s.seconds, Finite{});
     a.field("rigid", s.rigid);
     a.field("perturbation", s.perturbation);

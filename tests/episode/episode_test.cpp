@@ -283,32 +283,6 @@ TEST(Episode, TheTravelWeightPricesProgressAlone) {
     EXPECT_EQ(runEpisode(settings, kWalkerChampion, key).fitness, walk.fitness);
 }
 
-// A travel cap pays progress for travel up to its pace of the episode's
-// length: above the walker champion's pace it changes nothing, below it the
-// credit stops at the cap; the displacement reported is what was walked.
-TEST(Episode, ATravelCapPaysProgressUpToItsPaceAlone) {
-    EpisodeSettings settings;
-    settings.fitness = FitnessKind::Progress;
-    settings.seconds = 4;
-    const StartKey key{99, kHeldOutGeneration, 0};
-    const EpisodeResult uncapped = runEpisode(settings, kWalkerChampion, key);
-    ASSERT_GT(uncapped.displacement, 2);
-    const double pace = uncapped.displacement / settings.seconds;
-    for (const double cap : {pace * 2, pace / 2}) {
-        SCOPED_TRACE(cap);
-        settings.travelCap = cap;
-        const EpisodeResult capped = runEpisode(settings, kWalkerChampion, key);
-        EXPECT_EQ(capped.displacement, uncapped.displacement);
-        const double credited = std::min(uncapped.displacement, cap * settings.seconds);
-        EXPECT_NEAR(uncapped.fitness - capped.fitness, 3 * (uncapped.displacement - credited),
-                    1e-9);
-    }
-    settings.fitness = FitnessKind::Walk;
-    const EpisodeResult walk = runEpisode(settings, kWalkerChampion, key);
-    settings.travelCap = 0;
-    EXPECT_EQ(runEpisode(settings, kWalkerChampion, key).fitness, walk.fitness);
-}
-
 // Counts the steps an observer sees and remembers the torso after the last.
 struct StepCounter : EpisodeObserver {
     int steps = 0;

@@ -576,7 +576,6 @@ const std::vector<Args> kBadOptions = {
     Args{"run", "--out", "r", "--searches", "65"} + kTiny,
     Args{"run", "--out", "r", "--search-round", "10"} + kTiny,
     Args{"run", "--out", "r", "--work", "0"} + kTiny,
-    Args{"run", "--out", "r", "--fitness", "walk", "--travel-cap", "2"} + kTiny,
     Args{"run", "--out", "r", "--workers", "many"} + kTiny,
     Args{"run", "--out", "r", "--workers", "1025"} + kTiny,
     Args{"run", "--out", "r", "--workers", "-1"} + kTiny,
@@ -1009,7 +1008,7 @@ TEST_F(Gaitevolve, RunHelpShowsWhatAUserSetsAndHelpAllShowsEveryOption) {
          {"--control", "--net", "--hidden", "--sense", "--starts", "--popsize", "--sigma",
           "--validate", "--validation-starts", "--confirm", "--validation", "--train-push-least",
           "--train-slope-least", "--travel-weight", "--train-pushes", "--train-push-ways",
-          "--restarts", "--searches", "--search-round", "--travel-cap"}) {
+          "--restarts", "--searches", "--search-round"}) {
         every.push_back(more);
     }
     std::vector<std::string> listed = optionsListed(all.out);
