@@ -381,6 +381,7 @@ EpisodeResult Episode::result() const {
     if (settings.fitness == FitnessKind::Progress) {
         score = kProgressScore;
         score.perUnit = settings.travelWeight;
+        score.endedEarly = settings.fallPrice;
     }
     result.fitness = score.perUnit * result.displacement + score.perUprightSecond * upright -
                      (endedEarly ? score.endedEarly : 0.0) - score.perEffort * result.torqueCost;

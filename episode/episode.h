@@ -25,6 +25,8 @@ inline constexpr auto kFitnessNames = nameTable<FitnessKind>(
 // upright earns one), and the most a run may set it to.
 inline constexpr double kProgressTravelWeight = 3;
 inline constexpr double kMostTravelWeight = 100;
+// The most the progress fitness may charge for a fall.
+inline constexpr double kMostFallPrice = 1000;
 
 // How long an episode may be, in seconds, as options and run.json give it.
 inline constexpr double kShortestEpisode = 0.1;
@@ -41,6 +43,10 @@ struct EpisodeSettings {
     std::vector<int> hidden;  // hidden layer sizes; empty, the net kind's
     FitnessKind fitness = FitnessKind::Walk;
     double travelWeight = kProgressTravelWeight;  // the progress fitness's alone
+    // What the progress fitness charges an episode that ends early: without
+    // it a fall costs only the travel it loses, and a gait that runs and falls
+    // to one push in three outscores one that keeps its feet.
+    double fallPrice = 0;
     double seconds = 20;                          // from kShortestEpisode to kLongestEpisode
     // Every joint locked at its built angle and no network: whether the body
     // can stand at all.

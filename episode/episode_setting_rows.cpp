@@ -42,6 +42,24 @@ const SettingRows<EpisodeSettings>& episodeSettingRows() {
                         "upright earns 1",
                 .tentative = true},
                member<S>([](auto& s) -> auto& { return s.travelWeight; })),
+        row<S>({.option = "--fall-price",
+                .key = "fall_price",
+                .recipeKey = "fallPrice",
+                .least = 0,
+                .most = kMostFallPrice,
+                .byDefault = 0.0,
+                .unsetMeans = "a fall costs only what it loses",
+                .needs = {{.settings = {"--fitness"},
+                           .equal = kFitnessNames.name(FitnessKind::Progress),
+                           .clause = "only the progress fitness charges for a fall",
+                           .tail = NeedTail::None}},
+                .unsetIsOff = true,
+                .group = SettingGroup::Trial,
+                .valueName = "P",
+                .help = "What the progress fitness charges an episode that falls, flies or "
+                        "skates; with --train-ramp training charges it as the pushes grow",
+                .tentative = true},
+               member<S>([](auto& s) -> auto& { return s.fallPrice; })),
     };
     return rows;
 }

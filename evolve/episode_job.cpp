@@ -70,6 +70,7 @@ void fields(Archive& a, EpisodeSettings& s) {
     a.sequence("hidden", s.hidden, atMost(kMaxHiddenLayers));
     a.choice("fitness", s.fitness, FitnessKind::Progress);
     a.field("travel-weight", s.travelWeight, Finite{});
+    a.field("fall-price", s.fallPrice, Finite{});
     a.field("seconds", s.seconds, Finite{});
     a.field("rigid", s.rigid);
     a.field("perturbation", s.perturbation);

@@ -316,6 +316,10 @@ Evolution::Generation Evolution::runGeneration(JobRunner& runner, double elapsed
                                        settings.episode.seconds);
     const TrainingPerturbations ranges =
         rampedRanges(settings.training, training.seconds, settings.episode.seconds);
+    // A fall is charged as the pushes grow: on the first short days a step
+    // that falls must still pay.
+    training.fallPrice *= rampShare(settings.training, training.seconds, settings.episode.seconds);
+    const int uprightToWalk = uprightToLengthen(settings.training, settings.starts);
     for (const auto& weights : rounded) {
         for (int k = 0; k < settings.starts; ++k) {
             EpisodeJob job{training, StartKey{search.settings.seed, own.generation, k}, weights};
@@ -347,10 +351,9 @@ Evolution::Generation Evolution::runGeneration(JobRunner& runner, double elapsed
             out.engineMessages.add(result);
             out.workSeconds += result.seconds;
         }
-        // Up to the end of every start, stepping at least once a second: a
-        // stander that never falls does not lengthen the day.
-        walked =
-            walked || (upright == settings.starts && lifts >= settings.starts * training.seconds);
+        // Up to the end of enough starts, stepping at least once a second
+        // on each: a stander that never falls does not lengthen the day.
+        walked = walked || (upright >= uprightToWalk && lifts >= uprightToWalk * training.seconds);
     }
     if (own.walkedGenerations && walked) ++*own.walkedGenerations;
     r.trainingSeconds = training.seconds;

@@ -28,11 +28,22 @@ double trainingSeconds(const TrainingPerturbations& ranges, long long walked, do
     return std::min(seconds, std::round(length * 60) / 60);
 }
 
+double rampShare(const TrainingPerturbations& ranges, double trainingSeconds, double seconds) {
+    if (!ranges.ramp || ranges.firstSeconds == 0 || ranges.firstSeconds >= seconds) return 1;
+    return std::clamp((trainingSeconds - ranges.firstSeconds) / (seconds - ranges.firstSeconds),
+                      0.0, 1.0);
+}
+
+int uprightToLengthen(const TrainingPerturbations& ranges, int starts) {
+    // A hair under the share's product, so that 0.75 of 8 is 6 and not 7.
+    return std::clamp(static_cast<int>(std::ceil(ranges.lengthenUpright * starts - 1e-9)), 1,
+                      starts);
+}
+
 TrainingPerturbations rampedRanges(const TrainingPerturbations& ranges, double trainingSeconds,
                                    double seconds) {
-    if (!ranges.ramp || ranges.firstSeconds == 0 || ranges.firstSeconds >= seconds) return ranges;
-    const double share = std::clamp(
-        (trainingSeconds - ranges.firstSeconds) / (seconds - ranges.firstSeconds), 0.0, 1.0);
+    const double share = rampShare(ranges, trainingSeconds, seconds);
+    if (share == 1) return ranges;
     TrainingPerturbations r = ranges;
     r.pushSize *= share;
     r.slopeDegrees *= share;

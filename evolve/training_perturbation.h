@@ -38,6 +38,12 @@ struct TrainingPerturbations {
     // step lengthens its days slowly, and some seeds never reach the
     // whole task.
     bool ramp = false;
+    // A generation walks its day when a candidate stays up to its end on at
+    // least this share of the starts, stepping at least once a second. Every
+    // start, as at first, stalls the days once the pushes grow: most runs
+    // ended with their days short of the run's and their pushes short of
+    // their range.
+    double lengthenUpright = 1;
 
     // Whether anything makes the task harder: what perturbed validation draws from.
     bool perturbs() const {
@@ -53,6 +59,14 @@ inline constexpr int kMostTrainingPushes = 100;
 // without a shorter start. The length grows only as the search walks it: a
 // fixed schedule outran the seeds that learn to step late.
 double trainingSeconds(const TrainingPerturbations& ranges, long long walked, double seconds);
+
+// How far the pushes, slopes and fall price have grown in a generation
+// whose training episodes are `trainingSeconds` long, in a run whose
+// episodes are `seconds` long: 1 without `ramp`.
+double rampShare(const TrainingPerturbations& ranges, double trainingSeconds, double seconds);
+
+// How many of `starts` a candidate must stay up on for its generation to walk its day.
+int uprightToLengthen(const TrainingPerturbations& ranges, int starts);
 
 // The ranges a generation whose training episodes are `trainingSeconds`
 // long draws from, in a run whose episodes are `seconds` long: the whole
