@@ -12,8 +12,8 @@ namespace {
 
 // Formats before these were texts of hexadecimal floats ("episode-job-2");
 // job 9 and result 5 dropped the training hold's fields, result 6 added the
-// engine's messages.
-constexpr RecordKind kJobRecord{"episode-job", 9};
+// engine's messages, job 10 the fall price.
+constexpr RecordKind kJobRecord{"episode-job", 10};
 constexpr RecordKind kResultRecord{"episode-result", 6};
 
 // Far beyond any body file or sense set's name; longer is damage.

@@ -283,6 +283,38 @@ TEST(Episode, TheTravelWeightPricesProgressAlone) {
     EXPECT_EQ(runEpisode(settings, kWalkerChampion, key).fitness, walk.fitness);
 }
 
+// The fall price is charged once to a progress episode that ends early, and
+// to no other: not to one upright to the end, nor under the walk fitness.
+TEST(Episode, TheFallPriceChargesAProgressFallOnce) {
+    EpisodeSettings torque;
+    torque.control = ControlMode::Torque;
+    const std::vector<float> falls = someWeights(torque);
+    const struct {
+        const char* name;
+        FitnessKind fitness;
+        const std::vector<float>* weights;
+        bool falls;
+        double charged;
+    } cases[] = {{"a progress fall", FitnessKind::Progress, &falls, true, 25},
+                 {"a progress walker upright", FitnessKind::Progress, &kWalkerChampion, false, 0},
+                 {"a walk fall", FitnessKind::Walk, &falls, true, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EpisodeSettings settings;
+        settings.fitness = c.fitness;
+        settings.seconds = 4;
+        if (c.falls) settings.control = ControlMode::Torque;
+        const StartKey key{99, kHeldOutGeneration, 0};
+        const EpisodeResult free = runEpisode(settings, *c.weights, key);
+        ASSERT_EQ(free.outcome != Outcome::Upright, c.falls);
+        settings.fallPrice = 25;
+        const EpisodeResult priced = runEpisode(settings, *c.weights, key);
+        EXPECT_EQ(priced.seconds, free.seconds);
+        EXPECT_EQ(priced.displacement, free.displacement);
+        EXPECT_NEAR(free.fitness - priced.fitness, c.charged, 1e-9);
+    }
+}
+
 // Counts the steps an observer sees and remembers the torso after the last.
 struct StepCounter : EpisodeObserver {
     int steps = 0;

@@ -93,6 +93,7 @@ TEST(EpisodeJob, EveryJobReadsBackExactly) {
                             .hidden = hidden,
                             .fitness = fitness,
                             .travelWeight = variant % 2 == 0 ? 3.0 : 1.0 / 7.0,
+                            .fallPrice = variant % 3 == 0 ? 0.0 : 40.0 / 3.0,
                             .seconds = seconds[variant % 4],
                             .rigid = rigid,
                             .perturbation =
@@ -112,6 +113,8 @@ TEST(EpisodeJob, EveryJobReadsBackExactly) {
                         EXPECT_EQ(back.settings.fitness, fitness);
                         EXPECT_EQ(bitsOf(back.settings.travelWeight),
                                   bitsOf(job.settings.travelWeight));
+                        EXPECT_EQ(bitsOf(back.settings.fallPrice),
+                                  bitsOf(job.settings.fallPrice));
                         EXPECT_EQ(back.settings.rigid, rigid);
                         const Perturbation& p = back.settings.perturbation;
                         const Perturbation& q = job.settings.perturbation;
@@ -183,7 +186,8 @@ void expectRefused(const std::function<void()>& decode, const std::string& needl
 // Where a job's fields lie in its record's body: the body file's text (a
 // count and its bytes), whether a control is given (1 byte) and which (4),
 // the sense set's name (a count and its bytes), net (4), the hidden layers
-// (a count and 4 bytes each), fitness (4), the travel weight (8), seconds (8), rigid (1), the
+// (a count and 4 bytes each), fitness (4), the travel weight (8), the fall
+// price (8), seconds (8), rigid (1), the
 // perturbation (a count of pushes and 32 bytes each; slope, friction, mass,
 // noise, 8 each), the start key's seed, generation and start
 // (8 each), the weights' count (8) and the weights (4 each).
@@ -194,7 +198,7 @@ struct JobLayout {
           net(sense + 8 + s.sense.size()),
           hidden(net + 4),
           fitness(hidden + 8 + 4 * s.hidden.size()),
-          seconds(fitness + 4 + 8),
+          seconds(fitness + 4 + 8 + 8),
           rigid(seconds + 8),
           slope(rigid + 1 + 8 + 32 * s.perturbation.pushes.size()),
           start(slope + 32 + 16),

@@ -1008,7 +1008,8 @@ TEST_F(Gaitevolve, RunHelpShowsWhatAUserSetsAndHelpAllShowsEveryOption) {
          {"--control", "--net", "--hidden", "--sense", "--starts", "--popsize", "--sigma",
           "--validate", "--validation-starts", "--confirm", "--validation", "--train-push-least",
           "--train-slope-least", "--travel-weight", "--train-pushes", "--train-push-ways",
-          "--restarts", "--searches", "--search-round"}) {
+          "--restarts", "--searches", "--search-round", "--fall-price",
+          "--train-lengthen-upright"}) {
         every.push_back(more);
     }
     std::vector<std::string> listed = optionsListed(all.out);
@@ -1016,7 +1017,8 @@ TEST_F(Gaitevolve, RunHelpShowsWhatAUserSetsAndHelpAllShowsEveryOption) {
     std::sort(every.begin(), every.end());
     EXPECT_EQ(listed, every) << all.out;
     for (const char* trial :
-         {"--travel-weight", "--train-pushes", "--train-push-ways", "--restarts", "perturbed: "}) {
+         {"--travel-weight", "--train-pushes", "--train-push-ways", "--restarts", "--fall-price",
+          "--train-lengthen-upright", "perturbed: "}) {
         const std::size_t at = all.out.find(std::string("\n  ") + trial);
         const std::size_t in = all.out.find(trial);
         ASSERT_NE(in, std::string::npos) << trial;

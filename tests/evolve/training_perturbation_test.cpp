@@ -240,5 +240,34 @@ TEST(RampedRanges, GrowWithTheTrainingEpisodesLength) {
     EXPECT_EQ(rampedRanges(whole, 20, 20).pushSize, 3);
 }
 
+// The fall price grows as the ranges do, and is whole without the ramp.
+TEST(RampShare, IsTheShareOfTheLengtheningDone) {
+    TrainingPerturbations ranges;
+    ranges.firstSeconds = 4;
+    ranges.ramp = true;
+    EXPECT_DOUBLE_EQ(rampShare(ranges, 4, 20), 0);
+    EXPECT_DOUBLE_EQ(rampShare(ranges, 16, 20), 0.75);
+    EXPECT_DOUBLE_EQ(rampShare(ranges, 20, 20), 1);
+    ranges.ramp = false;
+    EXPECT_DOUBLE_EQ(rampShare(ranges, 4, 20), 1);
+}
+
+// The upright starts a generation needs to lengthen its day: every start
+// unless a share is given, never none, and a share that lands on a whole
+// count asks for no more.
+TEST(UprightToLengthen, IsTheShareOfTheStartsRoundedUp) {
+    const struct {
+        double share;
+        int starts, upright;
+    } cases[] = {{1, 8, 8}, {0.75, 8, 6}, {0.7, 8, 6}, {0.76, 8, 7},
+                 {0.01, 8, 1}, {0.5, 1, 1}, {0.9, 10, 9}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.share) + " of " + std::to_string(c.starts));
+        TrainingPerturbations ranges;
+        ranges.lengthenUpright = c.share;
+        EXPECT_EQ(uprightToLengthen(ranges, c.starts), c.upright);
+    }
+}
+
 }  // namespace
 }  // namespace gaitlab
