@@ -52,6 +52,18 @@ class JobRunner {
     virtual std::vector<std::string> run(const std::vector<std::string>& jobs) = 0;
 
     virtual int workerCount() const = 0;
+
+    // Seconds the workers have held jobs, summed over the workers, since
+    // the runner was made: against the wall time and workerCount(), how busy
+    // the batches kept them, and so what waiting for the last job of each
+    // costs. A job is held from when it is handed out until its answer is in.
+    double busySeconds() const { return busy; }
+
+  protected:
+    void addBusy(double seconds) { busy += seconds; }
+
+  private:
+    double busy = 0;
 };
 
 }  // namespace gaitlab

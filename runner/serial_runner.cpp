@@ -1,5 +1,6 @@
 #include "runner/serial_runner.h"
 
+#include <chrono>
 #include <exception>
 #include <utility>
 
@@ -14,7 +15,10 @@ std::vector<std::string> SerialRunner::run(const std::vector<std::string>& jobs)
         if (stopRequested && stopRequested())
             throw BatchStopped("stopped before job " + std::to_string(i));
         try {
+            const auto given = std::chrono::steady_clock::now();
             results.push_back(work(jobs[i]));
+            addBusy(
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - given).count());
         } catch (const std::exception& e) {
             throw JobError(i, "job " + std::to_string(i) + " failed: " + e.what());
         } catch (...) {

@@ -306,6 +306,7 @@ void WorkerPool::readReply(Batch& batch, Worker& worker) {
     std::uint8_t kind = 0;
     std::string payload;
     const ReadStatus status = readFrame(worker.results.get(), maxMessageBytes, kind, payload);
+    addBusy(std::chrono::duration<double>(Clock::now() - worker.given).count());
     if (status == ReadStatus::Ok && kind == kResult) {
         batch.results[job] = std::move(payload);
         worker.job.reset();

@@ -1,5 +1,6 @@
 #include "runner/mpi/mpi_runner.h"
 
+#include <chrono>
 #include <climits>
 #include <deque>
 #include <exception>
@@ -38,6 +39,8 @@ struct MpiRunner::Batch {
     // them over. A rank answers its jobs in the order it was given them.
     std::vector<std::deque<std::size_t>> holding;
     std::vector<std::deque<MPI_Request>> sends;
+    // By rank: since when it has held a job without a break.
+    std::vector<std::chrono::steady_clock::time_point> heldSince;
     // The first failure; once set nothing more is handed out.
     std::exception_ptr failure;
 };
@@ -58,7 +61,12 @@ std::vector<std::string> MpiRunner::run(const std::vector<std::string>& jobs) {
                                         " bytes is over the 2 GB an MPI message holds");
         }
     }
-    if (session.size() == 1) return inProcess.run(jobs);
+    if (session.size() == 1) {
+        const double before = inProcess.busySeconds();
+        std::vector<std::string> results = inProcess.run(jobs);
+        addBusy(inProcess.busySeconds() - before);
+        return results;
+    }
     // A rank lost between batches is reported before any job is handed out.
     pauseOrGiveUp(std::chrono::microseconds(0));
 
@@ -68,6 +76,7 @@ std::vector<std::string> MpiRunner::run(const std::vector<std::string>& jobs) {
                 {},
                 std::vector<std::deque<std::size_t>>(ranks),
                 std::vector<std::deque<MPI_Request>>(ranks),
+                std::vector<std::chrono::steady_clock::time_point>(ranks),
                 nullptr};
     for (std::size_t i = 0; i < jobs.size(); ++i) batch.waiting.push_back(i);
     mpi_protocol::Backoff backoff;
@@ -86,7 +95,7 @@ std::vector<std::string> MpiRunner::run(const std::vector<std::string>& jobs) {
     return std::move(batch.results);
 }
 
-void MpiRunner::dispatch(Batch& batch) const {
+void MpiRunner::dispatch(Batch& batch) {
     const auto scoring = static_cast<std::size_t>(session.size() - 1);
     // Idle ranks first, then queued jobs while enough wait.
     for (std::size_t depth = 1; depth <= kJobsPerRank; ++depth) {
@@ -95,6 +104,7 @@ void MpiRunner::dispatch(Batch& batch) const {
             if (depth > 1 && batch.waiting.size() <= scoring) return;
             const std::size_t job = batch.waiting.front();
             batch.waiting.pop_front();
+            if (batch.holding[rank].empty()) batch.heldSince[rank] = std::chrono::steady_clock::now();
             batch.holding[rank].push_back(job);
             batch.sends[rank].push_back(MPI_REQUEST_NULL);
             // Not a blocking send: a job too long to go eagerly would hold
@@ -107,7 +117,7 @@ void MpiRunner::dispatch(Batch& batch) const {
     }
 }
 
-bool MpiRunner::collect(Batch& batch) const {
+bool MpiRunner::collect(Batch& batch) {
     int arrived = 0;
     MPI_Message message;
     MPI_Status status;
@@ -128,6 +138,11 @@ bool MpiRunner::collect(Batch& batch) const {
     batch.sends[rank].pop_front();
     const std::size_t job = batch.holding[rank].front();
     batch.holding[rank].pop_front();
+    if (batch.holding[rank].empty()) {
+        addBusy(std::chrono::duration<double>(std::chrono::steady_clock::now() -
+                                              batch.heldSince[rank])
+                    .count());
+    }
     if (status.MPI_TAG == mpi_protocol::kResult) {
         batch.results[job] = std::move(payload);
     } else if (!batch.failure) {

@@ -41,9 +41,9 @@ class MpiRunner : public JobRunner {
     // Throws WorkersLost when a watched rank has ended or `terminated` says so;
     // otherwise sleeps up to `pause`.
     void pauseOrGiveUp(std::chrono::microseconds pause) const;
-    void dispatch(Batch& batch) const;
+    void dispatch(Batch& batch);
     // Takes one reply if one has come; false when none had.
-    bool collect(Batch& batch) const;
+    bool collect(Batch& batch);
 
     const MpiSession& session;
     SerialRunner inProcess;

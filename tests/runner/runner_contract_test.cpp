@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -45,6 +46,24 @@ TEST_P(RunnerContract, ResultsComeBackInJobOrder) {
         expected.push_back("result " + std::to_string(i));
     }
     EXPECT_EQ(runner->run(jobs), expected);
+}
+
+// Each job is held at least as long as it sleeps, and the workers together
+// hold jobs for no longer than they were there: what the progress line's
+// share of busy workers is made from.
+TEST_P(RunnerContract, BusySecondsCoverEveryJobAndNoMoreThanTheWorkersHad) {
+    const auto runner = makeRunner(GetParam());
+    EXPECT_EQ(runner->busySeconds(), 0);
+    std::vector<std::string> jobs(6, "sleep:30:done");
+    const auto began = std::chrono::steady_clock::now();
+    runner->run(jobs);
+    const double wall =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    EXPECT_GE(runner->busySeconds(), 6 * 0.030);
+    EXPECT_LE(runner->busySeconds(), runner->workerCount() * wall);
+    const double once = runner->busySeconds();
+    runner->run(jobs);
+    EXPECT_GE(runner->busySeconds(), once + 6 * 0.030);
 }
 
 TEST_P(RunnerContract, EmptyBatchGivesNoResults) {

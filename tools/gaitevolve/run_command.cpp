@@ -162,8 +162,9 @@ void handle(int signal, void (*handler)(int)) {
     sigaction(signal, &action, nullptr);
 }
 
+// `busy`: the share of the generation's wall time its workers held jobs.
 void printGeneration(const GenerationRecord& r, const RunSettings& settings,
-                     double secondsPerGeneration, double secondsLeft) {
+                     double secondsPerGeneration, double busy, double secondsLeft) {
     char validation[64] = "";
     if (settings.validated > 0) {
         std::snprintf(validation, sizeof validation, "  validated %9.3f  champion %9.3f",
@@ -179,9 +180,9 @@ void printGeneration(const GenerationRecord& r, const RunSettings& settings,
     }
     std::printf(
         "gen %5lld  best %9.3f  mean %9.3f  best-ever %9.3f%s  fell/flew/invalid %3d/%d/%d%s%s  "
-        "%6.1f s/gen  left %s\n",
+        "%6.1f s/gen  busy %3.0f%%  left %s\n",
         r.generation, r.best, r.mean, r.bestEver, validation, r.fell + r.skated, r.flew, r.invalid,
-        training, search, secondsPerGeneration, formatDuration(secondsLeft).c_str());
+        training, search, secondsPerGeneration, 100 * busy, formatDuration(secondsLeft).c_str());
     std::fflush(stdout);
 }
 
@@ -316,6 +317,8 @@ int runEvolution(RunDirectory& dir, bool resume, Budget budget, const Scorers& s
         if (budget.minutes && elapsed() >= *budget.minutes * 60) break;
         if (budget.workHours && workSeconds >= *budget.workHours * 3600) break;
         Evolution::Generation generation;
+        const double generationBegan = elapsed();
+        const double busyBefore = runner->busySeconds();
         try {
             generation = evolution.runGeneration(*runner, start.wallSeconds + elapsed());
         } catch (const BatchStopped&) {
@@ -344,6 +347,10 @@ int runEvolution(RunDirectory& dir, bool resume, Budget budget, const Scorers& s
         dir.recordGeneration(generation, checkpoint);
 
         const double perGeneration = elapsed() / done;
+        const double generationWall = elapsed() - generationBegan;
+        const double busy = generationWall > 0 ? (runner->busySeconds() - busyBefore) /
+                                                     (runner->workerCount() * generationWall)
+                                               : 0;
         double left = 0;
         if (budget.generations) left = perGeneration * (*budget.generations - done);
         if (budget.minutes) left = std::max(0.0, *budget.minutes * 60 - elapsed());
@@ -351,7 +358,7 @@ int runEvolution(RunDirectory& dir, bool resume, Budget budget, const Scorers& s
             left = std::max(0.0, elapsed() * (*budget.workHours * 3600 / workSeconds - 1));
         }
         progress.clear();
-        printGeneration(record, dir.settings(), perGeneration, left);
+        printGeneration(record, dir.settings(), perGeneration, busy, left);
         if (!generation.stopped.empty()) printRoundEnd(generation, evolution);
         // Once: later generations count theirs among the invalid.
         if (!engineNoted && generation.engineMessages.gaveUp > 0) {

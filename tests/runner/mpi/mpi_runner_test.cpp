@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <set>
 #include <string>
 #include <vector>
@@ -43,6 +44,18 @@ TEST_F(MpiRunnerTest, ResultsComeBackInJobOrder) {
         expected.push_back("result " + std::to_string(i));
     }
     EXPECT_EQ(runner.run(jobs), expected);
+}
+
+// A rank holds a job from when it is sent until its answer is in, queued
+// jobs included, and no rank longer than the batch took.
+TEST_F(MpiRunnerTest, BusySecondsCoverEveryJobAndNoMoreThanTheRanksHad) {
+    const std::vector<std::string> jobs(6, "sleep:30:done");
+    const auto began = std::chrono::steady_clock::now();
+    runner.run(jobs);
+    const double wall =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    EXPECT_GE(runner.busySeconds(), 6 * 0.030);
+    EXPECT_LE(runner.busySeconds(), runner.workerCount() * wall);
 }
 
 TEST_F(MpiRunnerTest, EmptyBatchesEmptyJobsAndBinaryBytesPassThrough) {
