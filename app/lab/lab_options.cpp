@@ -69,7 +69,9 @@ std::optional<int> parseLabOptions(int argc, const char* const* argv, LabOptions
         "r restarts it, p pauses and resumes, v changes the view, the arrow keys push the\n"
         "figure (+ and - change how hard), q quits. A FILE inside a run directory takes\n"
         "the run's settings from its run.json; options given win over them. Up to four\n"
-        "--watch FILEs play side by side on one start."};
+        "--watch FILEs play side by side on one start.\n"
+        "With --net FILE of a run directory (or with --body): every h stands one more of its\n"
+        "figures in the world it was evolved in, on endless ground, the view following."};
     app.name("gaitlab");
     app.add_option("--watch", options.watch,
                    "Network file to watch in its scored episode; up to 4 side by side")
