@@ -48,7 +48,7 @@ TEST_F(LabRunWorldTest, TheWorldIsTheWalkersAndTheGroundEndless) {
     EXPECT_EQ(world.contact.friction, 1.0);
     EXPECT_TRUE(world.contact.frictionFromLoad);
     EXPECT_FALSE(world.selfContacts);
-    EXPECT_FALSE(world.autoDisable);  // as in every episode
+    EXPECT_FALSE(world.autoDisable);       // as in every episode
     EXPECT_TRUE(scene.objects().empty());  // no slab
     ASSERT_EQ(dSpaceGetNumGeoms(scene.world().getSpace()), 1);
     dGeomID ground = dSpaceGetGeom(scene.world().getSpace(), 0);
