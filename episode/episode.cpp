@@ -8,6 +8,7 @@
 #include <optional>
 #include <utility>
 
+#include "episode/episode_start.h"
 #include "episode/start_hash.h"
 #include "physics/engine_errors.h"
 #include "physics/sim_world.h"
@@ -56,10 +57,6 @@ constexpr double kLifted = 0.15;
 // network's feet creep up to 0.1 units in a second as it settles; a laxer
 // limit let shuffles through (see docs/journal/2026-12-17-skating-limit.md).
 constexpr double kSkateLimitPerSecond = 0.2;
-
-// Where the start's hash puts the torso and how much it shakes the figure.
-constexpr double kSpotRange = 0.5;      // each of x and z within +-this
-constexpr double kVelocityShake = 0.1;  // each velocity component within +-this
 
 constexpr int kStepsPerSecond = 60;
 
@@ -186,15 +183,6 @@ class OutputNoise {
     bool spare = false;
 };
 
-void shake(Humanoid& figure, StartStream& stream) {
-    for (dBodyID body : figure.bodies()) {
-        double v[6];
-        for (double& value : v) value = stream.uniform(-kVelocityShake, kVelocityShake);
-        dBodySetLinearVel(body, v[0], v[1], v[2]);
-        dBodySetAngularVel(body, v[3], v[4], v[5]);
-    }
-}
-
 }  // namespace
 
 std::shared_ptr<const BodyDefinition> episodeBody(const EpisodeSettings& settings) {
@@ -229,20 +217,17 @@ struct Episode::State {
         tiltGravity(world, static_cast<double>(episodeWorld(*body).gravity),
                     perturbation.slopeDegrees);
         dCreatePlane(world.getSpace(), 0, 1, 0, kGroundHeight);  // the space owns it
-        StartStream stream(key);
+        EpisodeStart start(*body, key);
         standing = body->torsoAboveGround();
-        const double x = stream.uniform(-kSpotRange, kSpotRange);
-        const double z = stream.uniform(-kSpotRange, kSpotRange);
-        const Placement placement{{x, kGroundHeight + body->originAboveGround(), z}, {0, 0, 0}};
-        figure =
-            std::make_unique<Humanoid>(world, body, placement, settings.rigid ? nullptr : &network);
+        figure = std::make_unique<Humanoid>(world, body, start.placement(),
+                                            settings.rigid ? nullptr : &network);
         if (settings.rigid) figure->lockJoints();
         scaleMasses(*figure, perturbation.mass);
         mass = totalMass(*figure);
         if (perturbation.outputNoise != 0) {
             figure->setOutputFilter(OutputNoise(key, perturbation.outputNoise));
         }
-        shake(*figure, stream);
+        start.shake(*figure);
         torsoZ[0] = dGeomGetPosition(figure->getTorso().getGeom())[2];
         feet.reserve(body->feet.size());
         for (int foot : body->feet) feet.emplace_back(figure->box(foot), body->skating);

@@ -105,7 +105,7 @@ RecordedEpisode parseRecordedEpisode(const std::string& text) {
     return recorded;
 }
 
-RecordedEpisode recordedEpisodeFor(const std::string& networkPath) {
+std::optional<std::string> runJsonFor(const std::string& networkPath) {
     const std::string parent = networkPath.find('/') == std::string::npos
                                    ? std::string(".")
                                    : networkPath.substr(0, networkPath.rfind('/'));
@@ -114,14 +114,19 @@ RecordedEpisode recordedEpisodeFor(const std::string& networkPath) {
         // A run.json of any kind is the run's, and is refused if it cannot be
         // read; only a missing one means the file lies in no run.
         struct stat status;
-        if (::lstat(path.c_str(), &status) != 0) continue;
-        try {
-            return parseRecordedEpisode(readRunJson(path));
-        } catch (const std::invalid_argument& error) {
-            throw std::invalid_argument(path + ": " + error.what());
-        }
+        if (::lstat(path.c_str(), &status) == 0) return path;
     }
-    return RecordedEpisode{};
+    return std::nullopt;
+}
+
+RecordedEpisode recordedEpisodeFor(const std::string& networkPath) {
+    const std::optional<std::string> path = runJsonFor(networkPath);
+    if (!path) return RecordedEpisode{};
+    try {
+        return parseRecordedEpisode(readRunJson(*path));
+    } catch (const std::invalid_argument& error) {
+        throw std::invalid_argument(*path + ": " + error.what());
+    }
 }
 
 EpisodeSettings EpisodeChoices::over(EpisodeSettings e) const {

@@ -41,6 +41,10 @@ EpisodeSettings readEpisodeFields(const JsonField& settings);
 // with one line.
 RecordedEpisode parseRecordedEpisode(const std::string& runJson);
 
+// The run.json of the run directory a network file lies in (as champion.net
+// or best/gNNNN.net), whatever state it is in; nothing when there is none.
+std::optional<std::string> runJsonFor(const std::string& networkPath);
+
 // The settings a network file was scored with: its run directory's, when the
 // file lies in one (as champion.net or best/gNNNN.net), else the defaults.
 // Throws FileError or std::invalid_argument (naming run.json) for a run.json

@@ -11,4 +11,17 @@ ProgramDefinition labProgramFor(const BodyChoice& body, ControlMode control,
     return program;
 }
 
+LabFigures runFigures(const EpisodeSettings& episode, std::uint64_t runSeed,
+                      std::vector<float> weights) {
+    LabFigures figures;
+    figures.program.body = episodeBody(episode);
+    figures.program.network = episodeNetwork(episode);
+    // The episodes' world, unperturbed, as on the held-out starts.
+    figures.program.world = episodeWorld(*figures.program.body);
+    figures.weights = std::move(weights);
+    figures.world = LabWorld::Run;
+    figures.runSeed = runSeed;
+    return figures;
+}
+
 }  // namespace gaitlab

@@ -26,12 +26,12 @@ std::string misuse(const LabOptions& o) {
             {o.start.has_value(), "--start"},     {e.seed.has_value(), "--seed"},
             {e.seconds.has_value(), "--seconds"}, {e.fitness.has_value(), "--fitness"},
             {!o.trace.empty(), "--trace"},        {!o.record.empty(), "--record"},
-            {o.view.has_value(), "--view"},
         };
         for (const auto& [given, name] : watchOnly) {
             if (given) return std::string(name) + " needs --watch FILE";
         }
         if (o.net.empty()) {
+            if (o.view) return "--view needs --watch FILE or --net FILE";
             for (const auto& [given, name] : {std::pair{e.body.has_value(), "--body"},
                                               std::pair{e.control.has_value(), "--control"},
                                               std::pair{e.sense.has_value(), "--sense"},
@@ -69,7 +69,9 @@ std::optional<int> parseLabOptions(int argc, const char* const* argv, LabOptions
         "r restarts it, p pauses and resumes, v changes the view, the arrow keys push the\n"
         "figure (+ and - change how hard), q quits. A FILE inside a run directory takes\n"
         "the run's settings from its run.json; options given win over them. Up to four\n"
-        "--watch FILEs play side by side on one start."};
+        "--watch FILEs play side by side on one start.\n"
+        "With --net FILE of a run directory (or with --body): every h stands one more of its\n"
+        "figures in the world it was evolved in, on endless ground, the view following."};
     app.name("gaitlab");
     app.add_option("--watch", options.watch,
                    "Network file to watch in its scored episode; up to 4 side by side")
@@ -78,16 +80,18 @@ std::optional<int> parseLabOptions(int argc, const char* const* argv, LabOptions
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     app.add_option("--net", options.net,
                    "With --watch: lab|bench, the network's kind (default lab). Without: a "
-                   "network file; every h drops a figure driven by a copy of it");
+                   "network file; every h drops a figure driven by a copy of it, in the world "
+                   "it was evolved in when FILE lies in a run directory or --body is given");
     EpisodeChoices& episode = options.episode;
     addBodyOption(
         app, episode.body,
         "With --watch: as gaitevolve (default: the run's, else walker). With --net FILE: the "
-        "figure "
-        "dropped, in the lab's world (default lab). A built-in body or a body file");
+        "figure dropped, in the world its body was evolved in (default: the run's, else the "
+        "lab's figure in the lab's world). A built-in body or a body file");
     addChoice(app, "--control", episode.control, kControlNames,
-              "With --watch: as gaitevolve (default: the run's, else as the body's channels say). "
-              "With --net FILE: default torque, as the lab's figures");
+              "With --watch, or --net FILE of a run or a --body: as gaitevolve (default: the "
+              "run's, else as the body's channels say). With --net FILE alone: default torque, "
+              "as the lab's figures");
     app.add_option("--sense", episode.sense,
                    "With --watch or --net FILE: which of the body's sense sets the network "
                    "reads, as gaitevolve (default: the body's own)")
@@ -112,12 +116,15 @@ std::optional<int> parseLabOptions(int argc, const char* const* argv, LabOptions
     app.add_flag("--overwrite", options.overwrite,
                  "With --record: replace an existing video (once the new one is complete)");
     addChoice(app, "--view", options.view, kCameraViewNames,
-              "With --watch: the first camera; v moves on to the next. " +
+              "With --watch: the first camera; v moves on to the next. With --net FILE of a "
+              "run or a --body: the camera that follows the standing figures. " +
                   choiceHelp(kCameraViewNames, CameraView::Side));
     options.shell.programName = "gaitlab";
     addWindowOptions(app, options.shell, options.hud);
     addWorldOptions(app, options.world);
     if (const std::optional<int> exit = parseCommandLine(app, argc, argv, "gaitlab")) return exit;
+    options.stepGiven = app.count("--step") > 0;
+    options.slabGiven = app.count("--slab") > 0;
     const std::string wrong = misuse(options);
     if (!wrong.empty()) {
         std::fprintf(stderr, "gaitlab: %s (see --help)\n", wrong.c_str());

@@ -33,6 +33,10 @@ struct LabOptions {
     ShellOptions shell;  // --draw, --fps
     bool hud = false;    // --hud: the display line and its keys
     WorldOptions world;  // --space, --threads, --step
+    // Whether --step or --slab was given at all: an evolved network's world
+    // has its own step and ground, and refuses them.
+    bool stepGiven = false;
+    bool slabGiven = false;
 };
 
 // Reads the command line. Nothing when the program should go on with

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -36,7 +37,8 @@ class LabScene : public Scene {
     LabScene& operator=(const LabScene&) = delete;
 
     // Adds a humanoid at a random spot with a new random network of its own,
-    // or a copy of the loaded network.
+    // or a copy of the loaded network; in the run's world, standing as an
+    // episode starts it, at the free spot nearest the view's focus.
     Humanoid& spawnHumanoid();
     // Every humanoid's control step, oldest first, then the world step by the
     // clock; with fixed pacing that pair once for every step due. Returns
@@ -46,9 +48,14 @@ class LabScene : public Scene {
     // the notices stream, rather than let the engine end the program.
     bool stepByClock() override;
     void stepFixed(dReal dt) override;
-    // Draws the scene objects, then the humanoids, each in creation order.
+    // Draws the scene objects (in the run's world, its endless ground), then
+    // the humanoids, each in creation order.
     void draw(Renderer& renderer) override;
     KeyResult key(unsigned char key) override;
+    // In the run's world, the middle of the standing figures, followed
+    // smoothly so that one falling does not jerk the view; the lab's own
+    // view stays on the origin.
+    std::optional<std::array<dReal, 3>> cameraFocus() const override;
     // Destroys the scene objects, the humanoids, then the networks, each
     // newest first, then the world, with one line on the notices stream if
     // the engine's solver ever gave up in it.
@@ -65,14 +72,20 @@ class LabScene : public Scene {
     const std::vector<int>& figureNumbers() const { return numbers; }
 
   private:
+    void moveToFreeSpot(Humanoid& figure);
     void controlFigures();
     void removeRunaways();
+    void followStandingFigures();
 
     RandomSource randomSource;
     LabFigures figures;
     std::ostream& notices;
     std::vector<int> numbers;
     int dropped = 0;
+    // In the run's world: where the view looks, and the simulated time it
+    // was last moved at.
+    std::array<dReal, 3> focus{0, 0, 0};
+    double followedAt = 0;
     std::unique_ptr<ClockedWorld> clockedWorld;
     std::vector<std::unique_ptr<SceneObject>> sceneObjects;  // the ground slab
     // A humanoid borrows its network; the networks list owns them, so the two

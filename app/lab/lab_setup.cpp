@@ -1,5 +1,6 @@
 #include "app/lab/lab_setup.h"
 
+#include "cli/command_line.h"
 #include "episode/run_file.h"
 
 namespace gaitlab {
@@ -35,13 +36,47 @@ LabFigures labFiguresFor(const LabOptions& o) {
     LabFigures figures;
     if (o.net.empty()) return figures;
     const EpisodeChoices& e = o.episode;
-    const BodyChoice body = chooseBody(e.body.value_or("lab"));
+    // A run's network, or one for a body named, drives its body in the world
+    // it was scored in: the lab's world breaks an evolved walker in seconds.
+    if (runJsonFor(o.net) || e.body) {
+        if (o.stepGiven)
+            throw UsageError("--step: " + o.net +
+                             " drives its figures in its own "
+                             "world, which steps 1/60 s as its episodes did");
+        if (o.slabGiven)
+            throw UsageError("--slab: " + o.net +
+                             " drives its figures on its own "
+                             "world's endless ground, not the slab");
+        const RecordedEpisode chosen = chosenEpisodeFor(o.net, e);
+        const NetDefinition network = episodeNetwork(chosen.episode);
+        return runFigures(chosen.episode, chosen.seed,
+                          readNetworkWeights(o.net, network.shape, *episodeBody(chosen.episode)));
+    }
+    if (o.view) {
+        throw UsageError("--view: " + o.net +
+                         " drives the lab's own figure, whose view does not "
+                         "follow; give --body, or a network of a run");
+    }
     // The lab's figures have always been driven by torque.
-    figures.program = labProgramFor(body, e.control.value_or(ControlMode::Torque),
+    figures.program = labProgramFor(chooseBody("lab"), e.control.value_or(ControlMode::Torque),
                                     e.sense.value_or(""), e.hidden.value_or(std::vector<int>{}));
     figures.weights =
         readNetworkWeights(o.net, figures.program.network.shape, *figures.program.body);
     return figures;
+}
+
+ClockSettings labClockFor(const LabOptions& o, const LabFigures& figures) {
+    ClockSettings clock = withClockOptions(kLabClock, o.world);
+    // The step the episodes took, that the networks were evolved at.
+    if (figures.world == LabWorld::Run) clock.pacing = StepPacing::Fixed;
+    return clock;
+}
+
+ShellOptions labShellFor(const LabOptions& o, const LabFigures& figures) {
+    ShellOptions shell = o.shell;
+    // Walkers are seen best from the side, as the watch window shows them.
+    if (figures.world == LabWorld::Run) shell.camera = o.view.value_or(CameraView::Side);
+    return shell;
 }
 
 }  // namespace gaitlab

@@ -15,8 +15,20 @@ namespace gaitlab {
 // NetworkFileError for a network file of the wrong shape.
 WatchSettings watchSettingsFor(const LabOptions& options);
 
-// What h drops: the lab's figures as ever, or, with --net FILE, the chosen
-// figure driven by copies of the file's network. Fails as watchSettingsFor.
+// What h drops: the lab's figures as ever, or, with --net FILE, figures
+// driven by copies of the file's network. A FILE in a run directory, or with
+// --body, drives that body (the run's settings, options given winning over
+// them, as watchSettingsFor settles them) in the world it was evolved in;
+// without either, the lab's figure in the lab's world, as ever. Fails as
+// watchSettingsFor, and with UsageError for --step or --slab in an evolved
+// body's world and --view in the lab's.
 LabFigures labFiguresFor(const LabOptions& options);
+
+// The lab's clock for `figures`: --step's, or in an evolved body's world
+// always the episodes' fixed steps.
+ClockSettings labClockFor(const LabOptions& options, const LabFigures& figures);
+// The window's options for `figures`: in an evolved body's world the first
+// camera is --view's, else the side view.
+ShellOptions labShellFor(const LabOptions& options, const LabFigures& figures);
 
 }  // namespace gaitlab

@@ -1,5 +1,6 @@
-// gaitlab: humanoids with random networks in a shared world, or, with
-// --watch, one evolved network's scored episode.
+// gaitlab: humanoids with random networks in a shared world, or driven by
+// an evolved network in the world it was evolved in, or, with --watch, one
+// evolved network's scored episode.
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -53,17 +54,19 @@ int main(int argc, char** argv) {
     try {
         if (!options.watch.empty()) watch(options, argv);
         LabFigures figures = labFiguresFor(options);
+        const ClockSettings clock = labClockFor(options, figures);
+        const WorldSettings world = withWorldOptions(figures.program.world, options.world);
+        const ShellOptions shell = labShellFor(options, figures);
         // The clock comes first: its timer announces itself before the world
         // or any window exists.
-        auto lab = std::make_unique<LabScene>(StepClock(withClockOptions(kLabClock, options.world)),
-                                              withWorldOptions(labProgram().world, options.world),
-                                              std::move(figures), options.world.slab);
+        auto lab = std::make_unique<LabScene>(StepClock(clock), world, std::move(figures),
+                                              options.world.slab);
         // Fixed steps run on a thread of their own while the window draws.
-        std::unique_ptr<Scene> scene = windowScene(
-            std::move(lab), options.world.pacing == StepPacing::Fixed, options.hud, std::cout);
+        std::unique_ptr<Scene> scene =
+            windowScene(std::move(lab), clock.pacing == StepPacing::Fixed, options.hud, std::cout);
         // Our options are not GLUT's: the window sees only the program's name.
         int glutArgc = 1;
-        runGlutShell(glutArgc, argv, labProgram().view, std::move(scene), options.shell);
+        runGlutShell(glutArgc, argv, labProgram().view, std::move(scene), shell);
     } catch (...) {
         return failureStatus(kFailures);
     }

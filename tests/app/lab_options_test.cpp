@@ -17,6 +17,7 @@
 #include "app/lab/lab_scene.h"
 #include "app/lab/lab_setup.h"
 #include "brain/network_file.h"
+#include "cli/command_line.h"
 #include "evolve/run_directory.h"
 #include "humanoid/body_library.h"
 #include "io/file_error.h"
@@ -316,6 +317,107 @@ TEST_F(LabSetupTest, ABadBodyOrANetworkForAnotherBodyIsOneLine) {
         dropping.episode.body = dir + "/" + body;
         EXPECT_THROW(labFiguresFor(dropping), std::invalid_argument);
     }
+}
+
+TEST_F(LabSetupTest, ARunsNetworkDrivesTheRunsBodyInTheRunsWorld) {
+    RunSettings run;  // the walker, as gaitevolve runs it by default
+    run.seed = 42;
+    RunDirectory::create(dir + "/walk", run);
+    for (const char* file : {"walk/champion.net", "walk/best/g0003.net"}) {
+        SCOPED_TRACE(file);
+        LabOptions o;
+        o.net = walkerNet(file);
+        const LabFigures figures = labFiguresFor(o);
+        EXPECT_EQ(figures.world, LabWorld::Run);
+        EXPECT_EQ(figures.runSeed, 42u);
+        EXPECT_EQ(figures.program.body->name, "walker");
+        EXPECT_EQ(figures.program.body->channels[0].control, ControlMode::Target);
+        EXPECT_EQ(figures.weights, std::vector<float>(135, 0.1f));
+        // bodies/walker.json's world, not the lab's.
+        EXPECT_FLOAT_EQ(figures.program.world.erp, 0.5f);
+        EXPECT_EQ(figures.program.world.iterations, 10);
+        EXPECT_EQ(figures.program.world.contact.friction, 1.0);
+        EXPECT_EQ(labClockFor(o, figures).pacing, StepPacing::Fixed);
+        EXPECT_EQ(labShellFor(o, figures).camera, CameraView::Side);
+        o.view = CameraView::Behind;
+        EXPECT_EQ(labShellFor(o, figures).camera, CameraView::Behind);
+    }
+}
+
+TEST_F(LabSetupTest, ABodyGivenBringsItsWorldAndOnlyTheLabsFigureAloneStaysInTheLabs) {
+    LabOptions o;
+    o.net = labNet("a.net");
+    const LabFigures lab = labFiguresFor(o);
+    EXPECT_EQ(lab.world, LabWorld::Lab);
+    EXPECT_EQ(lab.program.world.erp, labProgram().world.erp);
+    EXPECT_EQ(labClockFor(o, lab).pacing, StepPacing::Measured);
+    EXPECT_EQ(labShellFor(o, lab).camera, CameraView::Free);
+    o.episode.body = "sound";
+    const LabFigures sound = labFiguresFor(o);
+    EXPECT_EQ(sound.world, LabWorld::Run);
+    EXPECT_EQ(sound.program.body->name, "sound");
+    EXPECT_EQ(sound.program.body->channels[0].control, ControlMode::Target);  // its own
+    EXPECT_EQ(sound.runSeed, 1u);  // gaitevolve's default seed
+    EXPECT_FLOAT_EQ(sound.program.world.erp, 0.5f);
+    o.episode.body = "lab";  // named, it is an evolved lab figure in its episodes' world
+    EXPECT_EQ(labFiguresFor(o).world, LabWorld::Run);
+    EXPECT_FALSE(labFiguresFor(o).program.world.autoDisable);
+}
+
+TEST_F(LabSetupTest, WhatAWorldHasNoUseForIsRefusedNamingTheFile) {
+    RunDirectory::create(dir + "/walk", RunSettings{});
+    const std::string walker = walkerNet("walk/champion.net");
+    const std::string lab = labNet("a.net");
+    const struct {
+        const char* why;
+        std::string net;
+        bool step, slab;
+        std::optional<CameraView> view;
+    } cases[] = {
+        {"an episode's world steps 1/60 s", walker, true, false, {}},
+        {"and stands on its own ground", walker, false, true, {}},
+        {"the lab's own view follows nothing", lab, false, false, CameraView::Side},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        LabOptions o;
+        o.net = c.net;
+        o.stepGiven = c.step;
+        o.slabGiven = c.slab;
+        o.view = c.view;
+        try {
+            labFiguresFor(o);
+            ADD_FAILURE() << "accepted";
+        } catch (const UsageError& error) {
+            EXPECT_NE(std::string(error.what()).find(c.net), std::string::npos) << error.what();
+        }
+    }
+    // The lab's figure still takes them.
+    LabOptions o;
+    o.net = lab;
+    o.stepGiven = o.slabGiven = true;
+    EXPECT_EQ(labFiguresFor(o).world, LabWorld::Lab);
+}
+
+TEST_F(LabSetupTest, ADamagedRunOrANetworkForAnotherBodyIsRefusedBeforeAnythingIsBuilt) {
+    std::filesystem::create_directory(dir + "/broken");
+    std::ofstream(dir + "/broken/run.json") << "{\"settings\": {}}";
+    LabOptions o;
+    o.net = walkerNet("broken/champion.net");
+    try {
+        labFiguresFor(o);
+        ADD_FAILURE() << "a damaged run.json was read";
+    } catch (const std::invalid_argument& error) {
+        EXPECT_EQ(std::string(error.what()).rfind(dir + "/broken/run.json: ", 0), 0u)
+            << error.what();
+    }
+    RunDirectory::create(dir + "/walk", RunSettings{});
+    o.net = labNet("walk/champion.net");  // the lab's figure's, in a walker's run
+    EXPECT_THROW(labFiguresFor(o), std::invalid_argument);
+    o = LabOptions{};
+    o.net = labNet("b.net");
+    o.episode.body = dir + "/missing.json";
+    EXPECT_THROW(labFiguresFor(o), FileError);
 }
 
 TEST(LabFigures, LabAndTorqueAreTheLabsOwnFigure) {
