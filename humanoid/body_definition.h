@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "humanoid/command.h"
 #include "names/name_table.h"
 #include "physics/world_settings.h"
 #include "scene/renderer.h"
@@ -137,6 +138,7 @@ enum class SenseKind {
     StanceOffset,          // the lower foot's sole centre from the centre of mass, along z and x,
                            // over `scale`
     Bias,                  // always 1: the network's neurons have no bias of their own
+    Command,               // the command the figure walks under, as `reads` says (command.h)
 };
 
 inline constexpr auto kSenseKindNames =
@@ -150,7 +152,8 @@ inline constexpr auto kSenseKindNames =
                                   {SenseKind::SoleHeightDifference, "soleHeightDifference"},
                                   {SenseKind::FootContact, "footContact"},
                                   {SenseKind::StanceOffset, "stanceOffset"},
-                                  {SenseKind::Bias, "bias"}});
+                                  {SenseKind::Bias, "bias"},
+                                  {SenseKind::Command, "command"}});
 
 struct SenseDefinition {
     SenseKind kind = SenseKind::Clock;
@@ -160,6 +163,7 @@ struct SenseDefinition {
     int axis = 0;
     double scale = 1;
     int steps = 0;
+    CommandReading reads = CommandReading::SpeedAndTurn;  // a command sense's
 };
 
 // How many values a sense of this kind gives.
@@ -255,6 +259,9 @@ struct BodyDefinition {
     std::uint64_t hash = 0;
 
     int inputCount() const;
+    // Whether a sense reads the command the figure walks under: such a body
+    // walks only in episodes that give it commands.
+    bool sensesCommands() const;
     int outputCount() const { return static_cast<int>(channels.size()); }
     int segmentIndex(const std::string& segmentName) const;  // -1 when there is none
     // Over the ground, when the figure stands as built: its frame's origin

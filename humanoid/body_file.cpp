@@ -615,6 +615,11 @@ class Reader {
                 case SenseKind::Bias:
                     s.only({"kind"});
                     break;
+                case SenseKind::Command:
+                    s.only({"kind", "reads", "scale"});
+                    sense.reads = s.at("reads").choice(kCommandReadingNames);
+                    sense.scale = scaleOf(s.at("scale"));
+                    break;
                 case SenseKind::StanceOffset:
                     s.only({"kind", "scale"});
                     sense.scale = scaleOf(s.at("scale"));

@@ -194,10 +194,11 @@ struct JobLayout {
           net(sense + 8 + s.sense.size()),
           hidden(net + 4),
           fitness(hidden + 8 + 4 * s.hidden.size()),
-          seconds(fitness + 4 + 8),
+          seconds(fitness + 4 + 8 + 8),  // past the travel weight and the fall price
           rigid(seconds + 8),
           slope(rigid + 1 + 8 + 32 * s.perturbation.pushes.size()),
-          start(slope + 32 + 16),
+          // then the command ranges' six numbers and the schedule's count
+          start(slope + 32 + 48 + 8 + 16),
           weightCount(start + 8) {}
     std::size_t control, sense, net, hidden, fitness, seconds, rigid, slope, start, weightCount;
 };
@@ -286,7 +287,7 @@ TEST(EpisodeJob, DamagedJobIsRefused) {
          "controlled: 2 is neither 0 nor 1"},
         {"control 2", choice(at.control, 2), "control: 2 is not one"},
         {"net 2", choice(at.net, 2), "net: 2 is not one"},
-        {"fitness 3", choice(at.fitness, 3), "fitness: 3 is not one"},
+        {"fitness 4", choice(at.fitness, 4), "fitness: 4 is not one"},
         {"a hidden layer of 0", choice(at.hidden + 8, 0), "hidden: a layer of an implausible size"},
         {"a hidden layer too large", choice(at.hidden + 8, 5000),
          "hidden: a layer of an implausible size"},

@@ -89,7 +89,7 @@ const struct {
     {"pushes past counting", {{"trainPush", 2}, {"trainPushes", 1073741824}},
      "evolution.trainPushes: 1073741824 is more than --train-pushes takes (100)"},
     {"an unknown fitness", {{"fitness", "dance"}},
-     "evolution.fitness: unknown 'dance' (one of walk, stand, progress)"},
+     "evolution.fitness: unknown 'dance' (one of walk, stand, progress, track)"},
     {"a fitness of no name", {{"fitness", ""}}, "evolution.fitness: must not be empty"},
     {"starts of half a start", {{"starts", 2.5}}, "evolution.starts: expected a whole number"},
     // A misspelt field is not silently left out, nor a command line's word.
