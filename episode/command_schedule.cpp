@@ -8,6 +8,7 @@
 
 #include "episode/start_hash.h"
 #include "io/checksum.h"
+#include "io/regular_file.h"
 
 namespace gaitlab {
 
@@ -93,6 +94,15 @@ CommandSchedule readCommandLines(const std::string& text) {
                                     "N (T s): speed S, turn R')");
     }
     return schedule;
+}
+
+CommandSchedule readCommandsFile(const std::string& path) {
+    const std::string text = readRegularFile(path, kMostCommandsFileBytes);
+    try {
+        return readCommandLines(text);
+    } catch (const std::invalid_argument& error) {
+        throw std::invalid_argument(path + ": " + error.what());
+    }
 }
 
 }  // namespace gaitlab

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -56,5 +57,10 @@ std::string commandLine(const CommandChange& change);
 // the line for one that is damaged, out of the bounds above, or out of step
 // order, and for a text with none or whose first is not at step 0.
 CommandSchedule readCommandLines(const std::string& text);
+// The same of a file, read as every input is (a regular file, without
+// blocking, at most kMostCommandsFileBytes: a trace of an hour's episode
+// fits). Throws FileError, or std::invalid_argument naming the file and line.
+inline constexpr std::size_t kMostCommandsFileBytes = std::size_t{1} << 30;
+CommandSchedule readCommandsFile(const std::string& path);
 
 }  // namespace gaitlab

@@ -388,6 +388,10 @@ void Episode::step(EpisodeObserver* observer) {
             asked.speed = schedule[nextChange].speed;
             asked.turnRate = schedule[nextChange].turnRate;
             tracking.settleUntil = steps + kSettleSteps;
+            // The errors are the last command's: how a figure follows the
+            // command it was switched to, not the one before.
+            tracking.speedSquares = tracking.headingSquares = 0;
+            tracking.counted = 0;
         }
         figure.setCommand(asked);
     }

@@ -118,9 +118,9 @@ struct EpisodeResult {
     // the step the first one came in ends the episode, invalid.
     long long engineMessages = 0;
     std::string firstEngineMessage = {};
-    // Under commands, over the steps upright from a second after each
-    // change: root mean squares of the horizontal speed's error and of the
-    // heading's off the one asked for (radians); and over every step
+    // Under commands, over the steps upright from a second after the last
+    // command took hold: root mean squares of the horizontal speed's error
+    // and of the heading's off the one asked for (radians); and over every step
     // upright, the path the centre of mass travelled and the angle the
     // torso turned through (+ left), whose ratio is the turning radius.
     double speedError = 0;

@@ -194,6 +194,17 @@ inline constexpr auto kSkatingNames = nameTable<SkatingMeasure>(
     "skating",
     {{SkatingMeasure::SoleCentre, "soleCentre"}, {SkatingMeasure::FlatSole, "flatSole"}});
 
+// Which way a body's senses take forward and left.
+enum class SenseFrame {
+    // the ground's +z tipped level, and +x: a figure that walks one way
+    Level,
+    // the same turned to where the torso faces: a figure that turns as it
+    // walks, whose lean and speed mean the same whichever way it faces
+    Heading,
+};
+inline constexpr auto kSenseFrameNames = nameTable<SenseFrame>(
+    "senseFrame", {{SenseFrame::Level, "level"}, {SenseFrame::Heading, "heading"}});
+
 // A body whose two sides mirror each other across its x = 0 plane, driven by
 // one network for both: for `steps` control steps the network drives the
 // body as it is, then for as many it reads and drives the body's mirror
@@ -236,6 +247,7 @@ struct BodyDefinition {
     int torso = 0;
     std::vector<int> feet;
     SkatingMeasure skating = SkatingMeasure::SoleCentre;
+    SenseFrame senseFrame = SenseFrame::Level;
     BodyLimits limits;
     std::optional<MirrorDefinition> mirror;
     // How the evolution tool evolves this body when its command line does

@@ -40,7 +40,13 @@ double levelHeading(const LevelFrame& frame, dGeomID segment) {
 double headingOff(double radians) { return std::remainder(radians, 2 * M_PI); }
 
 void FigureSenses::readInto(float* values, long clock) const {
-    const LevelFrame frame(dBodyGetWorld(parts.bodies.front()));
+    LevelFrame frame(dBodyGetWorld(parts.bodies.front()));
+    // Where the torso faces, in the level frame, for the bodies that ask.
+    double facing = 0;
+    if (body.senseFrame == SenseFrame::Heading || body.sensesCommands()) {
+        facing = levelHeading(frame, parts.segments[body.torso]->getGeom());
+    }
+    if (body.senseFrame == SenseFrame::Heading) frame.turn(facing);
     for (const SenseDefinition& sense : body.senses) {
         double v[2] = {0, 0};
         switch (sense.kind) {
@@ -129,8 +135,7 @@ void FigureSenses::readInto(float* values, long clock) const {
                     v[0] = command.speed / sense.scale;
                     v[1] = command.turnRate;
                 } else {
-                    v[0] = headingOff(command.heading - levelHeading(
-                                                            frame, parts.segments[body.torso]->getGeom()));
+                    v[0] = headingOff(command.heading - facing);
                     v[1] = command.speed / sense.scale;
                 }
                 break;

@@ -98,6 +98,14 @@ TEST(TrackFitness, TheErrorsAreMeasuredFromASecondAfterTheCommand) {
     EXPECT_LT(turn.path, 0.05);
 }
 
+// Switched half way, the errors are those of the command switched to.
+TEST(TrackFitness, TheErrorsAreTheLastCommandsAlone) {
+    EpisodeSettings settings = stillBlock(3, 0, 4);
+    settings.schedule.push_back({.step = 120, .speed = 1, .turnRate = 0});
+    const EpisodeResult r = stood(settings);
+    EXPECT_NEAR(r.speedError, 1, 0.001);
+}
+
 TEST(TrackFitness, AnEpisodeDrawsItsCommandsFromItsStartAndAKeyOverridesThem) {
     EpisodeSettings settings = stillBlock(0, 0, 20);
     settings.schedule.clear();

@@ -51,6 +51,8 @@ TEST(BodyFile, TheBuiltInBodiesRead) {
         // Four of the walker's legs under a level torso: four foot contacts
         // and eight hip angles in, five outputs a leg.
         {"hound", 14, 13, 23, 20},
+        // The walker's, and the heading it is asked for and the speed.
+        {"walker-steer", 10, 9, 19, 10},
     };
     std::vector<std::string> named;
     for (const auto& b : bodies) {

@@ -8,6 +8,8 @@
 
 #include <cmath>
 #include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
 #include <vector>
 
 #include "humanoid/body_file.h"
@@ -90,8 +92,8 @@ enum Input {
 // no world step ever runs, so only the test moves anything.
 class LegSenses : public testing::WorldFixture {
   protected:
-    LegSenses()
-        : body(parseBody(kLeg, "leg.json")),
+    explicit LegSenses(const std::string& text = kLeg)
+        : body(parseBody(text, "leg.json")),
           parts(buildFigure(sim, body, Placement{{0.5, 0.7, -1}, {0, 0, 0}}, this)),
           senses(body, parts, command) {}
 
@@ -226,6 +228,43 @@ TEST_F(LegSenses, TheCommandInItsOwnFrame) {
         EXPECT_NEAR(v[CommandTurn], -0.6, 1e-6);
         EXPECT_NEAR(v[CommandHeadingOff], c.off, 1e-5) << c.torsoTurn << " " << c.heading;
         EXPECT_NEAR(v[CommandHeadingSpeed], 3.0 / 4, 1e-6);
+    }
+}
+
+// The leg reading its senses in the frame its torso faces.
+class TurningLegSenses : public LegSenses {
+  protected:
+    TurningLegSenses() : LegSenses(inHeadingFrame()) {}
+    static std::string inHeadingFrame() {
+        nlohmann::json leg = nlohmann::json::parse(kLeg);
+        leg["senseFrame"] = "heading";
+        return leg.dump();
+    }
+};
+
+// Turned to face +x (its left as built) and moving that way, the figure
+// senses its speed forward and its lean as its own, whichever way it faces;
+// the heading off the one asked for is the same as in the level frame.
+TEST_F(TurningLegSenses, ForwardAndLeftAreWhereTheTorsoFaces) {
+    for (const double facing : {0.0, M_PI / 2, -2.0}) {
+        SCOPED_TRACE(facing);
+        // Turned about up, then leaning forward by 0.3 about its own left.
+        dMatrix3 turn, lean, both;
+        dRFromAxisAndAngle(turn, 0, 1, 0, facing);
+        dRFromAxisAndAngle(lean, 1, 0, 0, 0.3);
+        dMultiply0(both, turn, lean, 3, 3, 3);
+        dBodySetRotation(bodyOf(0), both);
+        // The leg moving 3 along the torso's forward and 1 to its left.
+        const double forward[3] = {std::sin(facing), 0, std::cos(facing)};
+        const double left[3] = {std::cos(facing), 0, -std::sin(facing)};
+        dBodySetLinearVel(bodyOf(1), 3 * forward[0] + left[0], 0, 3 * forward[2] + left[2]);
+        command = Command{.speed = 1, .turnRate = 0, .heading = facing + 0.25};
+        const std::vector<float> v = read();
+        EXPECT_NEAR(v[TiltForward], std::sin(0.3), 1e-6);
+        EXPECT_NEAR(v[TiltSideways], 0.0, 1e-6);
+        EXPECT_NEAR(v[LegForward], 3.0, 1e-6);
+        EXPECT_NEAR(v[LegSideways], 1.0, 1e-6);
+        EXPECT_NEAR(v[CommandHeadingOff], 0.25, 1e-6);
     }
 }
 
