@@ -305,6 +305,12 @@ Episode::Episode(const EpisodeSettings& settings, const std::vector<float>& weig
       schedule(!settings.schedule.empty() ? settings.schedule
                                           : drawCommands(settings.commands, key, settings.seconds)) {
     state = std::make_unique<State>(settings, weights, key, fullSteps);
+    // What the figure is first asked shows before its first step.
+    if (!schedule.empty()) {
+        asked.speed = schedule.front().speed;
+        asked.turnRate = schedule.front().turnRate;
+        state->figure->setCommand(asked);
+    }
 }
 
 void Episode::command(double speed, double turnRate) {
@@ -312,6 +318,10 @@ void Episode::command(double speed, double turnRate) {
     // What the schedule said from now on is the scored episode's, not this one's.
     schedule.erase(schedule.begin() + static_cast<long>(nextChange), schedule.end());
     schedule.push_back(CommandChange{.step = steps, .speed = speed, .turnRate = turnRate});
+    // Shown at once, even paused; the next step takes it as the change it is.
+    asked.speed = speed;
+    asked.turnRate = turnRate;
+    state->figure->setCommand(asked);
 }
 
 double Episode::speedNow() const { return tracking.speed; }

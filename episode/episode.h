@@ -196,7 +196,8 @@ class Episode {
     // episode goes on, marked as perturbed.
     void push(double sideways, double forward);
     // From this step on, the command given, whatever the schedule said
-    // after now: a command by hand, as a key gives it.
+    // after now: a command by hand, as a key gives it. The figure is asked
+    // it at once.
     void command(double speed, double turnRate);
     // The schedule played so far and on, by hand or not.
     const CommandSchedule& commands() const { return schedule; }

@@ -123,9 +123,12 @@ TEST(TrackFitness, AnEpisodeDrawsItsCommandsFromItsStartAndAKeyOverridesThem) {
     EXPECT_EQ(episode.figure().command().turnRate, drawn[0].turnRate);
     // Asked by hand at step 1, the figure walks the new command from step 1
     // on, and nothing the draw said after it.
-    episode.command(1.5, -0.25);
-    EXPECT_EQ(episode.commands(), (CommandSchedule{drawn[0], {.step = 1, .speed = 1.5, .turnRate = -0.25}}));
     const double heading = episode.figure().command().heading;
+    episode.command(1.5, -0.25);
+    EXPECT_EQ(episode.commands(),
+              (CommandSchedule{drawn[0], {.step = 1, .speed = 1.5, .turnRate = -0.25}}));
+    // Asked at once, for a window to show while paused.
+    EXPECT_EQ(episode.figure().command().speed, 1.5);
     episode.step();
     EXPECT_EQ(episode.figure().command().speed, 1.5);
     EXPECT_EQ(episode.figure().command().turnRate, -0.25);
