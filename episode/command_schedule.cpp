@@ -69,8 +69,8 @@ CommandSchedule readCommandLines(const std::string& text) {
         int step = -1, used = 0;
         double seconds = 0, speed = 0, turn = 0;
         const std::string rest = line.substr(std::char_traits<char>::length(kCommandPrefix));
-        if (std::sscanf(rest.c_str(), "%d (%lf s): speed %lf, turn %lf%n", &step, &seconds,
-                        &speed, &turn, &used) != 4 ||
+        if (std::sscanf(rest.c_str(), "%d (%lf s): speed %lf, turn %lf%n", &step, &seconds, &speed,
+                        &turn, &used) != 4 ||
             used != static_cast<int>(rest.size())) {
             fail("expected '" + std::string(kCommandPrefix) + "N (T s): speed S, turn R'");
         }

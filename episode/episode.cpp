@@ -230,8 +230,9 @@ void checkCommands(const EpisodeSettings& settings) {
                                     "(--command-speed, or the recipe's command block)");
     }
     if (settings.fitness == FitnessKind::Track && !settings.commanded()) {
-        throw std::invalid_argument(name + "the track fitness needs commands to follow "
-                                           "(--command-speed, or the recipe's command block)");
+        throw std::invalid_argument(name +
+                                    "the track fitness needs commands to follow "
+                                    "(--command-speed, or the recipe's command block)");
     }
 }
 
@@ -302,8 +303,9 @@ Episode::Episode(const EpisodeSettings& settings, const std::vector<float>& weig
     : settings(settings),
       fullSteps(static_cast<int>(std::lround(settings.seconds * kStepsPerSecond))),
       pushes(settings.perturbation.pushes),
-      schedule(!settings.schedule.empty() ? settings.schedule
-                                          : drawCommands(settings.commands, key, settings.seconds)) {
+      schedule(!settings.schedule.empty()
+                   ? settings.schedule
+                   : drawCommands(settings.commands, key, settings.seconds)) {
     state = std::make_unique<State>(settings, weights, key, fullSteps);
     // What the figure is first asked shows before its first step.
     if (!schedule.empty()) {

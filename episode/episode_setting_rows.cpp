@@ -19,8 +19,8 @@ std::string orderProblem(double least, double most, bool ofLeast, const char* wh
     if (least <= most) return "";
     char text[160];
     std::snprintf(text, sizeof text, "%g is %s than %s (%g): the %s would have no range",
-                  ofLeast ? least : most, ofLeast ? "more" : "less", other,
-                  ofLeast ? most : least, what);
+                  ofLeast ? least : most, ofLeast ? "more" : "less", other, ofLeast ? most : least,
+                  what);
     return text;
 }
 

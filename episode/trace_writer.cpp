@@ -18,12 +18,11 @@ void TraceWriter::writeHeader(std::FILE* out, const BodyDefinition& body) {
 void TraceWriter::afterStep(double time, const Humanoid& figure) {
     if (figure.definition().sensesCommands()) {
         const Command& c = figure.command();
-        if (!commandWritten || c.speed != lastCommand.speed ||
-            c.turnRate != lastCommand.turnRate) {
+        if (!commandWritten || c.speed != lastCommand.speed || c.turnRate != lastCommand.turnRate) {
             // The row of step k is written at time (k + 1) steps.
             const int step = static_cast<int>(std::lround(time / kStepSeconds)) - 1;
-            std::fputs(commandLine({.step = step, .speed = c.speed, .turnRate = c.turnRate}).c_str(),
-                       out);
+            std::fputs(
+                commandLine({.step = step, .speed = c.speed, .turnRate = c.turnRate}).c_str(), out);
             commandWritten = true;
             lastCommand = c;
         }

@@ -74,8 +74,7 @@ std::vector<SuiteTest> suiteTests(SuitePart part) {
 
 std::vector<SuiteTest> trackingTests(double seconds) {
     const int half = static_cast<int>(std::lround(seconds * 30));
-    const auto test = [](const char* name, double value, CommandSchedule commands,
-                         double radius) {
+    const auto test = [](const char* name, double value, CommandSchedule commands, double radius) {
         char variant[16];
         std::snprintf(variant, sizeof variant, radius > 0 ? "%+g" : "%g", value);
         return SuiteTest{.name = name,
@@ -104,8 +103,8 @@ std::vector<SuiteTest> trackingTests(double seconds) {
                     commands.insert(commands.begin(),
                                     CommandChange{.step = 0, .speed = kTrackingTurnSpeed});
                 }
-                tests.push_back(test(switched ? "to-turn" : "turn", way * rate,
-                                     std::move(commands), kTrackingTurnSpeed / rate));
+                tests.push_back(test(switched ? "to-turn" : "turn", way * rate, std::move(commands),
+                                     kTrackingTurnSpeed / rate));
             }
         }
     }
@@ -218,19 +217,19 @@ SuiteSummary summarise(const std::vector<SuiteRow>& rows, const SuiteTest& test)
 }
 
 std::string suiteCsvHeader(bool tracking) {
-    return std::string("test,variant,size,start,outcome,fall,seconds,displacement,foot_lifts,"
-                       "fitness") +
+    return std::string(
+               "test,variant,size,start,outcome,fall,seconds,displacement,foot_lifts,"
+               "fitness") +
            (tracking ? ",speed_error,heading_error,path,turned\n" : "\n");
 }
 
 std::string suiteCsvLine(const SuiteRow& row, bool tracking) {
     const EpisodeResult& r = row.result;
     char line[384];
-    const int length =
-        std::snprintf(line, sizeof line, "%s,%s,%g,%lld,%s,%s,%.4f,%.6f,%d,%.6f",
-                      row.test->name.c_str(), row.test->variant.c_str(), row.test->size, row.start,
-                      kOutcomeNames.name(r.outcome), kFallDirectionNames.name(r.fall), r.seconds,
-                      r.displacement, r.footLifts, r.fitness);
+    const int length = std::snprintf(
+        line, sizeof line, "%s,%s,%g,%lld,%s,%s,%.4f,%.6f,%d,%.6f", row.test->name.c_str(),
+        row.test->variant.c_str(), row.test->size, row.start, kOutcomeNames.name(r.outcome),
+        kFallDirectionNames.name(r.fall), r.seconds, r.displacement, r.footLifts, r.fitness);
     if (tracking && length > 0 && length < static_cast<int>(sizeof line)) {
         std::snprintf(line + length, sizeof line - length, ",%.6f,%.6f,%.6f,%.6f", r.speedError,
                       r.headingError, r.path, r.turned);

@@ -69,7 +69,7 @@ GivenSettings readRecipe(const BodyChoice& body) {
                              [&](const char* option) { return gives(settingRow(rows, option)); })) {
                 fieldOf(r.recipeKey)
                     ->fail(std::string(need.recipeVerb) + " nothing without " +
-                          nameIn(settingRow(rows, need.settings.front()), SettingPlace::Recipe));
+                           nameIn(settingRow(rows, need.settings.front()), SettingPlace::Recipe));
             }
         }
     }

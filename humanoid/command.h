@@ -24,8 +24,8 @@ enum class CommandReading {
     // steer back onto a course it drifted off
     HeadingAndSpeed,
 };
-inline constexpr auto kCommandReadingNames = nameTable<CommandReading>(
-    "reads", {{CommandReading::SpeedAndTurn, "speedAndTurn"},
-              {CommandReading::HeadingAndSpeed, "headingAndSpeed"}});
+inline constexpr auto kCommandReadingNames =
+    nameTable<CommandReading>("reads", {{CommandReading::SpeedAndTurn, "speedAndTurn"},
+                                        {CommandReading::HeadingAndSpeed, "headingAndSpeed"}});
 
 }  // namespace gaitlab

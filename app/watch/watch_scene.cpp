@@ -185,9 +185,8 @@ bool WatchScene::commanded() const {
 bool WatchScene::commandAll(WatchCommand change) {
     if (!commanded()) return false;
     // Every lane is asked the same, from the first commanded lane's command.
-    const Lane& first = *std::find_if(lanesPlayed.begin(), lanesPlayed.end(), [](const Lane& l) {
-        return l.network.episode.commanded();
-    });
+    const Lane& first = *std::find_if(lanesPlayed.begin(), lanesPlayed.end(),
+                                      [](const Lane& l) { return l.network.episode.commanded(); });
     const Command& now = first.episode->figure().command();
     double speed = now.speed, turn = now.turnRate;
     switch (change) {
@@ -210,7 +209,8 @@ bool WatchScene::commandAll(WatchCommand change) {
     // Whole steps, so that a command by keys reads as what was pressed.
     speed = std::clamp(std::round(speed / kSpeedStep) * kSpeedStep, -kMostCommandSpeed,
                        kMostCommandSpeed);
-    turn = std::clamp(std::round(turn / kTurnStep) * kTurnStep, -kMostCommandTurn, kMostCommandTurn);
+    turn =
+        std::clamp(std::round(turn / kTurnStep) * kTurnStep, -kMostCommandTurn, kMostCommandTurn);
     for (std::size_t i = 0; i < lanesPlayed.size(); ++i) {
         Lane& lane = lanesPlayed[i];
         if (!lane.network.episode.commanded() || lane.episode->done()) continue;

@@ -712,7 +712,7 @@ TEST(WatchSteer, KeysAskForWholeStepsOfSpeedAndTurnFromWhatWasAsked) {
         unsigned char key;
         double speed, turn;
     } presses[] = {
-        {' ', 0, 0}, {'i', 0.5, 0}, {'i', 1, 0}, {'k', 0.5, 0}, {'j', 0.5, 0.1},
+        {' ', 0, 0},     {'i', 0.5, 0},   {'i', 1, 0},   {'k', 0.5, 0},    {'j', 0.5, 0.1},
         {'j', 0.5, 0.2}, {'l', 0.5, 0.1}, {'k', 0, 0.1}, {'k', -0.5, 0.1}, {' ', 0, 0},
     };
     int step = 10;
@@ -740,7 +740,8 @@ TEST(WatchSteer, KeysAskForWholeStepsOfSpeedAndTurnFromWhatWasAsked) {
     EXPECT_NEAR(tenths, std::round(tenths), 1e-9);
     // A figure that senses no commands is asked nothing.
     WatchScene plain(someEpisode(2), std::nullopt);
-    for (unsigned char key : {'i', 'k', 'j', 'l', ' '}) EXPECT_EQ(plain.key(key), KeyResult::Ignored);
+    for (unsigned char key : {'i', 'k', 'j', 'l', ' '})
+        EXPECT_EQ(plain.key(key), KeyResult::Ignored);
 }
 
 TEST(WatchSteer, TheLineSaysWhatIsAskedBesideWhatTheFigureDoes) {

@@ -2,13 +2,13 @@
 // their ranges, and written and read back as trace lines bit for bit.
 #include "episode/command_schedule.h"
 
-#include "episode/episode.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <stdexcept>
 #include <string>
+
+#include "episode/episode.h"
 
 namespace gaitlab {
 namespace {

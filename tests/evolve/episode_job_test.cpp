@@ -75,9 +75,8 @@ TEST(EpisodeJob, EveryJobReadsBackExactly) {
              {std::optional<ControlMode>(), std::optional(ControlMode::Torque),
               std::optional(ControlMode::Target)}) {
             for (NetKind net : {NetKind::Lab, NetKind::Bench}) {
-                for (FitnessKind fitness :
-                     {FitnessKind::Walk, FitnessKind::Stand, FitnessKind::Progress,
-                      FitnessKind::Track}) {
+                for (FitnessKind fitness : {FitnessKind::Walk, FitnessKind::Stand,
+                                            FitnessKind::Progress, FitnessKind::Track}) {
                     for (bool rigid : {false, true}) {
                         ++variant;
                         EpisodeJob job;
@@ -110,9 +109,10 @@ TEST(EpisodeJob, EveryJobReadsBackExactly) {
                                                      .holdMost = 3600};
                         }
                         if (variant % 4 == 1) {
-                            job.settings.schedule = {{.step = 0, .speed = -1e-300},
-                                                     {.step = 7, .speed = 2.0 / 3.0, .turnRate = -0.1},
-                                                     {.step = INT_MAX, .turnRate = 3}};
+                            job.settings.schedule = {
+                                {.step = 0, .speed = -1e-300},
+                                {.step = 7, .speed = 2.0 / 3.0, .turnRate = -0.1},
+                                {.step = INT_MAX, .turnRate = 3}};
                         }
                         SCOPED_TRACE("variant " + std::to_string(variant));
 
@@ -143,10 +143,12 @@ TEST(EpisodeJob, EveryJobReadsBackExactly) {
                         EXPECT_EQ(bitsOf(back.settings.seconds), bitsOf(job.settings.seconds));
                         const CommandRanges& c = back.settings.commands;
                         const CommandRanges& d = job.settings.commands;
-                        for (const auto& [a, b] :
-                             {std::pair(c.speedMost, d.speedMost), {c.speedLeast, d.speedLeast},
-                              {c.turnMost, d.turnMost}, {c.standShare, d.standShare},
-                              {c.holdLeast, d.holdLeast}, {c.holdMost, d.holdMost}}) {
+                        for (const auto& [a, b] : {std::pair(c.speedMost, d.speedMost),
+                                                   {c.speedLeast, d.speedLeast},
+                                                   {c.turnMost, d.turnMost},
+                                                   {c.standShare, d.standShare},
+                                                   {c.holdLeast, d.holdLeast},
+                                                   {c.holdMost, d.holdMost}}) {
                             EXPECT_EQ(bitsOf(a), bitsOf(b));
                         }
                         ASSERT_EQ(back.settings.schedule.size(), job.settings.schedule.size());
@@ -183,8 +185,8 @@ TEST(EpisodeJob, EveryResultReadsBackExactly) {
         {kInvalidFitness, Outcome::Invalid, 2.0 / 60.0, 0.0, 0.0, 0, FallDirection::None, 3,
          "ODE message 3: LCP internal error, s <= 0 (s=-8.2000e+01)"},
         // How one under commands followed them.
-        {12.5, Outcome::Upright, 20.0, 3.0, 1.0, 30, FallDirection::None, 0, "", 1.0 / 3.0,
-         5e-324, 1e300, -2.0 / 7.0},
+        {12.5, Outcome::Upright, 20.0, 3.0, 1.0, 30, FallDirection::None, 0, "", 1.0 / 3.0, 5e-324,
+         1e300, -2.0 / 7.0},
     };
     for (const EpisodeResult& r : results) {
         SCOPED_TRACE(kOutcomeNames.name(r.outcome));

@@ -923,9 +923,10 @@ TEST_F(Gaitevolve, ARunTakesTheBodysRecipeForWhatItsCommandLineLeavesUnsaid) {
         const char* says;
     };
     for (const Refused& row :
-         {Refused{"odd",
-                  {{"fitness", "dance"}},
-                  "odd.json: evolution.fitness: unknown 'dance' (one of walk, stand, progress, track)"},
+         {Refused{
+              "odd",
+              {{"fitness", "dance"}},
+              "odd.json: evolution.fitness: unknown 'dance' (one of walk, stand, progress, track)"},
           Refused{"steep",
                   {{"trainSlope", 45}},
                   "steep.json: evolution.trainSlope: 45 is more than --train-slope takes (30)"},
@@ -1004,13 +1005,33 @@ TEST_F(Gaitevolve, RunHelpShowsWhatAUserSetsAndHelpAllShowsEveryOption) {
                                               "--train-ramp"};
     EXPECT_EQ(optionsListed(help.out), upFront) << help.out;
     std::vector<std::string> every = upFront;
-    for (const char* more :
-         {"--control", "--net", "--hidden", "--sense", "--starts", "--popsize", "--sigma",
-          "--validate", "--validation-starts", "--confirm", "--validation", "--train-push-least",
-          "--train-slope-least", "--travel-weight", "--train-pushes", "--train-push-ways",
-          "--restarts", "--searches", "--search-round", "--fall-price", "--train-lengthen-upright",
-          "--command-speed", "--command-speed-least", "--command-turn", "--command-stand",
-          "--command-hold-least", "--command-hold-most"}) {
+    for (const char* more : {"--control",
+                             "--net",
+                             "--hidden",
+                             "--sense",
+                             "--starts",
+                             "--popsize",
+                             "--sigma",
+                             "--validate",
+                             "--validation-starts",
+                             "--confirm",
+                             "--validation",
+                             "--train-push-least",
+                             "--train-slope-least",
+                             "--travel-weight",
+                             "--train-pushes",
+                             "--train-push-ways",
+                             "--restarts",
+                             "--searches",
+                             "--search-round",
+                             "--fall-price",
+                             "--train-lengthen-upright",
+                             "--command-speed",
+                             "--command-speed-least",
+                             "--command-turn",
+                             "--command-stand",
+                             "--command-hold-least",
+                             "--command-hold-most"}) {
         every.push_back(more);
     }
     std::vector<std::string> listed = optionsListed(all.out);

@@ -133,8 +133,11 @@ TEST(TrackingSuite, ASteeringNetworkIsAskedEachSpeedAndTurnHeldAndSwitched) {
         {7, "to-speed", "2", {{.step = 0, .speed = 0}, {.step = 600, .speed = 2}}, 0},
         {10, "turn", "+0.3", {{.step = 0, .speed = 2, .turnRate = 0.3}}, 2 / 0.3},
         {13, "turn", "-0.6", {{.step = 0, .speed = 2, .turnRate = -0.6}}, 2 / 0.6},
-        {14, "to-turn", "+0.3",
-         {{.step = 0, .speed = 2}, {.step = 600, .speed = 2, .turnRate = 0.3}}, 2 / 0.3},
+        {14,
+         "to-turn",
+         "+0.3",
+         {{.step = 0, .speed = 2}, {.step = 600, .speed = 2, .turnRate = 0.3}},
+         2 / 0.3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.test);
@@ -152,7 +155,8 @@ TEST(TrackingSuite, ASteeringNetworkIsAskedEachSpeedAndTurnHeldAndSwitched) {
     EXPECT_EQ(suiteTestsFor(SuitePart::All, false, 20).size(), all);
     EXPECT_EQ(suiteTestsFor(SuitePart::All, true, 20).size(), all + 18);
     EXPECT_EQ(suiteTestsFor(SuitePart::Tracking, true, 20).size(), 18u);
-    EXPECT_EQ(suiteTestsFor(SuitePart::Pushes, true, 20).size(), suiteTests(SuitePart::Pushes).size());
+    EXPECT_EQ(suiteTestsFor(SuitePart::Pushes, true, 20).size(),
+              suiteTests(SuitePart::Pushes).size());
 }
 
 // A steering network's csv says how each episode followed its commands; any

@@ -157,9 +157,8 @@ TEST(RunRecipe, TheWalkersRecipeGivesWhatItsFileSays) {
 TEST(RunRecipe, TheSteeringWalkersCommandsAreItsRecipesBlock) {
     const GivenSettings recipe = readRecipe(chooseBody("walker-steer"));
     const std::map<std::string, json> expected = {
-        {"--fitness", "track"},         {"--command-speed", 4.0},
-        {"--command-turn", 0.6},        {"--command-stand", 0.1},
-        {"--command-hold-least", 3.0},  {"--command-hold-most", 8.0}};
+        {"--fitness", "track"},   {"--command-speed", 4.0},      {"--command-turn", 0.6},
+        {"--command-stand", 0.1}, {"--command-hold-least", 3.0}, {"--command-hold-most", 8.0}};
     for (const auto& [option, value] : expected) {
         SCOPED_TRACE(option);
         ASSERT_TRUE(recipe[rowOf(option.c_str())].has_value());

@@ -462,12 +462,9 @@ TEST(BodyFile, TheBuiltInBodiesKeepTheHashesTheirRunsRecorded) {
     const struct {
         const char* name;
         std::uint64_t hash;
-    } bodies[] = {{"lab", 0x6b8699f8504f6153},
-                  {"bench", 0x696558d93eafce7a},
-                  {"sound", 0xee1f3458e976be10},
-                  {"walker", 0x1678d9c23ddbdce5},
-                  {"stocky", 0x32c5f4ecc25e2639},
-                  {"hound", 0x7d9b63c3e1d5a295}};
+    } bodies[] = {{"lab", 0x6b8699f8504f6153},    {"bench", 0x696558d93eafce7a},
+                  {"sound", 0xee1f3458e976be10},  {"walker", 0x1678d9c23ddbdce5},
+                  {"stocky", 0x32c5f4ecc25e2639}, {"hound", 0x7d9b63c3e1d5a295}};
     for (const auto& b : bodies) EXPECT_EQ(builtInBody(b.name)->hash, b.hash) << b.name;
 }
 

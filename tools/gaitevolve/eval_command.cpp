@@ -163,8 +163,8 @@ int EvalCommand::executeSuite(const RecordedEpisode& chosen,
                 }
                 std::snprintf(radius, sizeof radius, "%s (%.1f)", reached, test.radius);
             }
-            std::printf("  %11.2f  %13.1f  %s", s.meanSpeedError,
-                        s.meanHeadingError * 180 / M_PI, radius);
+            std::printf("  %11.2f  %13.1f  %s", s.meanSpeedError, s.meanHeadingError * 180 / M_PI,
+                        radius);
         }
         std::printf("\n");
         if (test.size > 0) {

@@ -5,9 +5,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cmath>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -164,7 +164,8 @@ void plotSuite(const std::string& csv, const std::string& png) {
     if (header.rfind("test,variant,size,start,outcome", 0) != 0) {
         throw std::invalid_argument(csv + " is not a robustness suite's csv");
     }
-    const bool tracking = header.find(",speed_error,heading_error,path,turned") != std::string::npos;
+    const bool tracking =
+        header.find(",speed_error,heading_error,path,turned") != std::string::npos;
     // direction -> size -> (upright, starts), in the order the csv lists them.
     std::vector<std::string> directions;
     std::map<std::string, std::map<double, std::pair<int, int>>> counts;
@@ -179,11 +180,12 @@ void plotSuite(const std::string& csv, const std::string& png) {
         std::getline(fields, size, ',');
         std::getline(fields, start, ',');
         std::getline(fields, outcome, ',');
-        if (tracking && (test == "speed" || test == "to-speed" || test == "turn" ||
-                         test == "to-turn")) {
+        if (tracking &&
+            (test == "speed" || test == "to-speed" || test == "turn" || test == "to-turn")) {
             std::string field;
             std::vector<double> values;
-            while (std::getline(fields, field, ',')) values.push_back(std::strtod(field.c_str(), nullptr));
+            while (std::getline(fields, field, ','))
+                values.push_back(std::strtod(field.c_str(), nullptr));
             // fall, seconds, displacement, foot lifts, fitness, then the four.
             if (values.size() != 9) throw std::invalid_argument(csv + ": a row cut short: " + line);
             auto& cell = sums[test][std::strtod(variant.c_str(), nullptr)];
