@@ -215,7 +215,8 @@ void shake(Humanoid& figure, StartStream& stream) {
 }  // namespace
 
 void checkCommands(const EpisodeSettings& settings) {
-    const BodyDefinition& body = *episodeBody(settings);
+    const std::shared_ptr<const BodyDefinition> driven = episodeBody(settings);
+    const BodyDefinition& body = *driven;
     const std::string name = settings.body.name + ": ";
     if (body.sensesCommands() && !settings.commanded()) {
         std::size_t i = 0;
