@@ -215,6 +215,7 @@ bool WatchScene::commandAll(WatchCommand change) {
         Lane& lane = lanesPlayed[i];
         if (!lane.network.episode.commanded() || lane.episode->done()) continue;
         lane.episode->command(speed, turn);
+        lane.steered = true;
     }
     return true;
 }
@@ -275,6 +276,8 @@ KeyResult WatchScene::arrow(ArrowKey key) {
     return KeyResult::Handled;
 }
 
+bool WatchScene::marked(const Lane& lane) { return lane.episode->perturbed() || lane.steered; }
+
 std::string WatchScene::stateOf(const Lane& lane) const {
     const Episode& episode = *lane.episode;
     if (!episode.done()) return "upright";
@@ -295,7 +298,7 @@ std::string WatchScene::recoveryOf(const Lane& lane) const {
 
 std::string WatchScene::overlay() const {
     char line[200];
-    // A pushed episode's fitness is not the one scored: marked with *.
+    // A pushed or steered episode's fitness is not the one scored: marked with *.
     if (lanes() == 1) {
         const Lane& lane = lanesPlayed[0];
         const Episode& episode = *lane.episode;
@@ -303,7 +306,7 @@ std::string WatchScene::overlay() const {
         if (isPaused && !episode.done()) state += ", paused";
         std::snprintf(line, sizeof line, "start %lld  t %.2f s  fitness %.3f%s  %s  push %.1f",
                       static_cast<long long>(settings.key.start), episode.time(),
-                      episode.fitnessSoFar(), episode.perturbed() ? "*" : "", state.c_str(), push);
+                      episode.fitnessSoFar(), marked(lane) ? "*" : "", state.c_str(), push);
         std::string text = line;
         if (lane.network.episode.commanded()) text += "\n" + commandOf(episode);
         if (lane.pushes > 0) {
@@ -328,7 +331,7 @@ std::string WatchScene::overlay() const {
         if (!recovery.empty()) state += ", " + recovery;
         std::snprintf(line, sizeof line, "\n%-6s %s  fitness %.3f%s  %s", kLaneColourNames[i],
                       shortName(lane.network.name).c_str(), episode.fitnessSoFar(),
-                      episode.perturbed() ? "*" : "", state.c_str());
+                      marked(lane) ? "*" : "", state.c_str());
         text += line;
         if (lane.network.episode.commanded()) text += "\n       " + commandOf(episode);
     }
@@ -338,7 +341,8 @@ std::string WatchScene::overlay() const {
 std::optional<std::array<dReal, 3>> WatchScene::cameraFocus() const {
     std::array<dReal, 3> focus{0, 0, 0};
     for (int i = 0; i < lanes(); ++i) {
-        const dReal* torso = dGeomGetPosition(lanesPlayed[i].episode->figure().getTorso().getGeom());
+        const dReal* torso =
+            dGeomGetPosition(lanesPlayed[i].episode->figure().getTorso().getGeom());
         const dReal offset = lanes() == 1 ? 0 : laneOffset(i);
         for (int axis = 0; axis < 3; ++axis) focus[axis] += torso[axis] + (axis == 0 ? offset : 0);
     }

@@ -136,6 +136,9 @@ class WatchScene : public Scene {
         std::unique_ptr<Episode> episode;
         Footprints footprints;
         Trail trail;  // for a figure under commands
+        // Asked by a key since the window opened: its fitness is not the
+        // one scored, nor after r, which walks the keys' commands again.
+        bool steered = false;
         int pushes = 0;
         double lastPush = 0;  // seconds into the episode
         bool endReported = false;
@@ -149,6 +152,8 @@ class WatchScene : public Scene {
     bool commandAll(WatchCommand change);
     bool commanded() const;
     std::string stateOf(const Lane& lane) const;
+    // Whether a lane's fitness is not the one scored.
+    static bool marked(const Lane& lane);
     std::string recoveryOf(const Lane& lane) const;
 
     WatchSettings settings;

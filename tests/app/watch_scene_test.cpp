@@ -747,11 +747,16 @@ TEST(WatchSteer, KeysAskForWholeStepsOfSpeedAndTurnFromWhatWasAsked) {
 TEST(WatchSteer, TheLineSaysWhatIsAskedBesideWhatTheFigureDoes) {
     WatchScene scene(steeredEpisode(3), std::nullopt);
     scene.stepFixed(kStepSeconds);
+    EXPECT_EQ(scene.overlay().find('*'), std::string::npos) << scene.overlay();
     scene.key(' ');
     scene.key('i');
     scene.key('j');
     const std::string line = scene.overlay();
     EXPECT_NE(line.find("\nasked speed 0.5 turn +0.1  doing speed "), std::string::npos) << line;
+    // Steered, its fitness is not the one scored, nor once r replays the keys.
+    EXPECT_NE(line.find("*  upright"), std::string::npos) << line;
+    scene.key('r');
+    EXPECT_NE(scene.overlay().find("*  upright"), std::string::npos) << scene.overlay();
     EXPECT_EQ(WatchScene(someEpisode(2), std::nullopt).overlay().find("asked"), std::string::npos);
 }
 
