@@ -6,10 +6,14 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <stdexcept>
+#include <string>
 #include <utility>
 
 #include "episode/episode_start.h"
 #include "episode/start_hash.h"
+#include "humanoid/level_frame.h"
+#include "humanoid/senses.h"
 #include "physics/engine_errors.h"
 #include "physics/sim_world.h"
 
@@ -59,6 +63,19 @@ constexpr double kLifted = 0.15;
 constexpr double kSkateLimitPerSecond = 0.2;
 
 constexpr int kStepsPerSecond = 60;
+
+// The track fitness, after MuJoCo Playground's joystick tasks: per second
+// upright, exp(-error^2 / width) for the horizontal velocity against the one
+// asked for (speed along the heading asked for) and half as much for the
+// turn rate. Playground's width for speed is 0.25 (m/s)^2; a unit is a
+// quarter metre, so here it is 4 (units/s)^2.
+constexpr double kTrackSpeedWidth = 4;
+constexpr double kTrackTurnWidth = 0.25;
+constexpr double kTrackTurnShare = 0.5;
+constexpr double kTrackPerEffort = 0.005;
+// A command's first second counts no tracking error: no figure changes its
+// gait in a step.
+constexpr int kSettleSteps = kStepsPerSecond;
 
 // The lowest corner and the centre of the sole of a box segment.
 struct Sole {
@@ -185,6 +202,29 @@ class OutputNoise {
 
 }  // namespace
 
+void checkCommands(const EpisodeSettings& settings) {
+    const std::shared_ptr<const BodyDefinition> driven = episodeBody(settings);
+    const BodyDefinition& body = *driven;
+    const std::string name = settings.body.name + ": ";
+    if (body.sensesCommands() && !settings.commanded()) {
+        std::size_t i = 0;
+        while (body.senses[i].kind != SenseKind::Command) ++i;
+        throw std::invalid_argument(name + "senses[" + std::to_string(i) +
+                                    "]: reads commands, but the episodes give none "
+                                    "(--command-speed, or the recipe's command block)");
+    }
+    if (!body.sensesCommands() && settings.commanded()) {
+        throw std::invalid_argument(name +
+                                    "senses: none reads commands, but the episodes give them "
+                                    "(--command-speed, or the recipe's command block)");
+    }
+    if (settings.fitness == FitnessKind::Track && !settings.commanded()) {
+        throw std::invalid_argument(name +
+                                    "the track fitness needs commands to follow "
+                                    "(--command-speed, or the recipe's command block)");
+    }
+}
+
 std::shared_ptr<const BodyDefinition> episodeBody(const EpisodeSettings& settings) {
     return drivenBody(settings.body, settings.control, settings.sense);
 }
@@ -248,8 +288,71 @@ Episode::Episode(const EpisodeSettings& settings, const std::vector<float>& weig
                  const StartKey& key)
     : settings(settings),
       fullSteps(static_cast<int>(std::lround(settings.seconds * kStepsPerSecond))),
-      pushes(settings.perturbation.pushes) {
+      pushes(settings.perturbation.pushes),
+      schedule(!settings.schedule.empty()
+                   ? settings.schedule
+                   : drawCommands(settings.commands, key, settings.seconds)) {
     state = std::make_unique<State>(settings, weights, key, fullSteps);
+    // What the figure is first asked shows before its first step.
+    if (!schedule.empty()) {
+        asked.speed = schedule.front().speed;
+        asked.turnRate = schedule.front().turnRate;
+        state->figure->setCommand(asked);
+    }
+}
+
+void Episode::command(double speed, double turnRate) {
+    if (done()) return;
+    // What the schedule said from now on is the scored episode's, not this one's.
+    schedule.erase(schedule.begin() + static_cast<long>(nextChange), schedule.end());
+    schedule.push_back(CommandChange{.step = steps, .speed = speed, .turnRate = turnRate});
+    // Shown at once, even paused; the next step takes it as the change it is.
+    asked.speed = speed;
+    asked.turnRate = turnRate;
+    state->figure->setCommand(asked);
+}
+
+double Episode::speedNow() const { return tracking.speed; }
+double Episode::turnRateNow() const { return tracking.turnRate; }
+
+void Episode::track() {
+    const Humanoid& figure = *state->figure;
+    const LevelFrame frame(state->world.getWorld());
+    double momentum[3] = {0, 0, 0}, mass = 0;
+    for (dBodyID body : figure.bodies()) {
+        dMass m;
+        dBodyGetMass(body, &m);
+        const dReal* v = dBodyGetLinearVel(body);
+        for (int k = 0; k < 3; ++k) momentum[k] += m.mass * v[k];
+        mass += m.mass;
+    }
+    const dReal velocity[3] = {static_cast<dReal>(momentum[0] / mass),
+                               static_cast<dReal>(momentum[1] / mass),
+                               static_cast<dReal>(momentum[2] / mass)};
+    const double left = frame.left(velocity), forward = frame.forward(velocity);
+    const double turnRate = frame.up(dBodyGetAngularVel(figure.getTorso().getBody()));
+    const double heading = levelHeading(frame, figure.getTorso().getGeom());
+    Tracking& t = tracking;
+    t.speed = std::hypot(left, forward);
+    t.turnRate = turnRate;
+    const double turnedNow = headingOff(heading - t.lastHeading);
+    t.lastHeading = heading;
+    if (outcome != Outcome::Upright) return;
+    const double wantLeft = asked.speed * std::sin(asked.heading);
+    const double wantForward = asked.speed * std::cos(asked.heading);
+    const double velocityError =
+        (left - wantLeft) * (left - wantLeft) + (forward - wantForward) * (forward - wantForward);
+    const double turnError = (turnRate - asked.turnRate) * (turnRate - asked.turnRate);
+    t.pay += (std::exp(-velocityError / kTrackSpeedWidth) +
+              kTrackTurnShare * std::exp(-turnError / kTrackTurnWidth)) *
+             kStepSeconds;
+    t.path += t.speed * kStepSeconds;
+    t.turned += turnedNow;
+    if (steps <= t.settleUntil) return;
+    const double off = headingOff(asked.heading - heading);
+    t.speedSquares += (t.speed - asked.speed) * (t.speed - asked.speed);
+    t.headingSquares += off * off;
+    ++t.counted;
 }
 
 void Episode::push(double sideways, double forward) {
@@ -277,6 +380,19 @@ void Episode::step(EpisodeObserver* observer) {
     // What the engine cannot step makes the episode invalid before the step,
     // or, should the engine give up anywhere in it, there; either way the
     // process goes on to its next episode.
+    const bool commanded = !schedule.empty();
+    if (commanded) {
+        for (; nextChange < schedule.size() && schedule[nextChange].step <= steps; ++nextChange) {
+            asked.speed = schedule[nextChange].speed;
+            asked.turnRate = schedule[nextChange].turnRate;
+            tracking.settleUntil = steps + kSettleSteps;
+            // The errors are the last command's: how a figure follows the
+            // command it was switched to, not the one before.
+            tracking.speedSquares = tracking.headingSquares = 0;
+            tracking.counted = 0;
+        }
+        figure.setCommand(asked);
+    }
     try {
         figure.controlStep();
         if (!figure.outputsFinite()) {
@@ -335,6 +451,10 @@ void Episode::step(EpisodeObserver* observer) {
             outcome = Outcome::Skated;
         }
     }
+    if (commanded) {
+        track();
+        asked.heading += asked.turnRate * kStepSeconds;
+    }
 }
 
 EpisodeResult Episode::result() const {
@@ -354,6 +474,15 @@ EpisodeResult Episode::result() const {
     const bool endedEarly = outcome != Outcome::Upright;
     // Upright time counts up to the last step that was still upright.
     const double upright = endedEarly ? result.seconds - kStepSeconds : result.seconds;
+    if (!schedule.empty()) {
+        const Tracking& t = tracking;
+        if (t.counted > 0) {
+            result.speedError = std::sqrt(t.speedSquares / t.counted);
+            result.headingError = std::sqrt(t.headingSquares / t.counted);
+        }
+        result.path = t.path;
+        result.turned = t.turned;
+    }
     if (settings.fitness == FitnessKind::Stand) {
         result.fitness = upright;
         return result;
@@ -362,6 +491,10 @@ EpisodeResult Episode::result() const {
     const int toStep =
         endedEarly ? steps - static_cast<int>(kNoCreditBeforeEnd * kStepsPerSecond) : steps;
     result.displacement = toStep > fromStep ? state->torsoZ[toStep] - state->torsoZ[fromStep] : 0.0;
+    if (settings.fitness == FitnessKind::Track) {
+        result.fitness = tracking.pay - kTrackPerEffort * result.torqueCost;
+        return result;
+    }
     TravelScore score = kWalkScore;
     if (settings.fitness == FitnessKind::Progress) {
         score = kProgressScore;

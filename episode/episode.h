@@ -7,19 +7,24 @@
 #include <vector>
 
 #include "episode/bodies.h"
+#include "episode/command_schedule.h"
 #include "episode/perturbation.h"
+#include "episode/start_key.h"
 #include "humanoid/humanoid.h"
 #include "physics/sim_world.h"
 
 namespace gaitlab {
 
-enum class FitnessKind { Walk, Stand, Progress };
+enum class FitnessKind { Walk, Stand, Progress, Track };
 inline constexpr auto kFitnessNames = nameTable<FitnessKind>(
     "fitness", {{FitnessKind::Walk, "walk", "distance along +z while upright"},
                 {FitnessKind::Stand, "stand", "seconds upright"},
                 {FitnessKind::Progress, "progress",
                  "three times the distance along +z and one per second upright; a fall costs "
-                 "only the seconds it loses, so a first step that falls still pays"}});
+                 "only the seconds it loses, so a first step that falls still pays"},
+                {FitnessKind::Track, "track",
+                 "each second upright, up to 1 for moving as the command asks and 0.5 for "
+                 "turning at its rate; needs commands"}});
 
 // What the progress fitness pays for each unit travelled along +z (a second
 // upright earns one), and the most a run may set it to.
@@ -52,16 +57,21 @@ struct EpisodeSettings {
     // can stand at all.
     bool rigid = false;
     Perturbation perturbation;
+    // How each start draws its commands; none, no commands.
+    CommandRanges commands = {};
+    // The commands of every start instead of drawing them: a test's, a
+    // file's or the keys'.
+    CommandSchedule schedule = {};
+
+    // Whether the figure walks under commands.
+    bool commanded() const { return !schedule.empty() || commands.any(); }
 };
 
-// Which start of which generation of which run: the figure's spot and its
-// initial velocities are a hash of these three, so any process builds the
-// same start.
-struct StartKey {
-    std::uint64_t runSeed;
-    std::int64_t generation;
-    std::int64_t start;
-};
+// A body that reads commands walks only where it is given some, and
+// commands mean nothing to one that reads none. Throws
+// std::invalid_argument, one line naming the body and the sense or what
+// gives the commands.
+void checkCommands(const EpisodeSettings& settings);
 
 // Held-out starts: generation -1, which no run scores on.
 inline constexpr std::int64_t kHeldOutGeneration = -1;
@@ -108,6 +118,15 @@ struct EpisodeResult {
     // the step the first one came in ends the episode, invalid.
     long long engineMessages = 0;
     std::string firstEngineMessage = {};
+    // Under commands, over the steps upright from a second after the last
+    // command took hold: root mean squares of the horizontal speed's error
+    // and of the heading's off the one asked for (radians); and over every step
+    // upright, the path the centre of mass travelled and the angle the
+    // torso turned through (+ left), whose ratio is the turning radius.
+    double speedError = 0;
+    double headingError = 0;
+    double path = 0;
+    double turned = 0;
 };
 
 // How many of a set of episodes the engine's messages made invalid, and the
@@ -176,6 +195,17 @@ class Episode {
     // Pushes the torso from this step on as a Push of this size would; the
     // episode goes on, marked as perturbed.
     void push(double sideways, double forward);
+    // From this step on, the command given, whatever the schedule said
+    // after now: a command by hand, as a key gives it. The figure is asked
+    // it at once.
+    void command(double speed, double turnRate);
+    // The schedule played so far and on, by hand or not.
+    const CommandSchedule& commands() const { return schedule; }
+    // The centre of mass's horizontal speed and the torso's turn rate after
+    // the last step: what the figure does beside what it is asked.
+    double speedNow() const;
+    double turnRateNow() const;
+
     // Pushed by hand, or run under a perturbation.
     bool perturbed() const { return pushedByHand || settings.perturbation.any(); }
 
@@ -197,6 +227,22 @@ class Episode {
     FallDirection fall = FallDirection::None;
     std::vector<Push> pushes;
     bool pushedByHand = false;
+    CommandSchedule schedule;
+    std::size_t nextChange = 0;
+    Command asked;
+    // Accumulated under commands (EpisodeResult): the track fitness's pay,
+    // the tracking errors' squares over the steps they count, the path and
+    // the turn.
+    struct Tracking {
+        double pay = 0;
+        double speedSquares = 0, headingSquares = 0;
+        int counted = 0;
+        int settleUntil = 0;  // steps before this count no error
+        double path = 0, turned = 0;
+        double lastHeading = 0;
+        double speed = 0, turnRate = 0;
+    } tracking;
+    void track();
 };
 
 // Runs an episode to its end; one whose figure the engine refuses to build

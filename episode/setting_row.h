@@ -45,6 +45,7 @@ enum class SettingGroup {
     Search,
     Validation,
     Shaping,
+    Commands,
     Trial
 };
 struct SettingGroupRow {
@@ -61,6 +62,7 @@ inline constexpr SettingGroupRow kSettingGroups[] = {
     {SettingGroup::Search, "The search", false},
     {SettingGroup::Validation, "Choosing the champion", false},
     {SettingGroup::Shaping, "Shaping the pushes and slopes", false},
+    {SettingGroup::Commands, "Commands to follow (for a body that senses them)", false},
     {SettingGroup::Trial, "Tentative: trials still being measured, subject to change", false},
 };
 

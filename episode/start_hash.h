@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "episode/episode.h"
+#include "episode/start_key.h"
 
 namespace gaitlab {
 

@@ -1,5 +1,7 @@
 #include "episode/trace_writer.h"
 
+#include <cmath>
+
 namespace gaitlab {
 
 void TraceWriter::writeHeader(std::FILE* out, const BodyDefinition& body) {
@@ -14,6 +16,17 @@ void TraceWriter::writeHeader(std::FILE* out, const BodyDefinition& body) {
 }
 
 void TraceWriter::afterStep(double time, const Humanoid& figure) {
+    if (figure.definition().sensesCommands()) {
+        const Command& c = figure.command();
+        if (!commandWritten || c.speed != lastCommand.speed || c.turnRate != lastCommand.turnRate) {
+            // The row of step k is written at time (k + 1) steps.
+            const int step = static_cast<int>(std::lround(time / kStepSeconds)) - 1;
+            std::fputs(
+                commandLine({.step = step, .speed = c.speed, .turnRate = c.turnRate}).c_str(), out);
+            commandWritten = true;
+            lastCommand = c;
+        }
+    }
     std::fprintf(out, "%lld,%.17g", currentStart, time);
     for (const SceneObject* segment : figure.segments()) {
         const dReal* p = dGeomGetPosition(segment->getGeom());

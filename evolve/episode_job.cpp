@@ -12,9 +12,10 @@ namespace {
 
 // Formats before these were texts of hexadecimal floats ("episode-job-2");
 // job 9 and result 5 dropped the training hold's fields, result 6 added the
-// engine's messages, job 10 the fall price.
+// engine's messages, job 10 the fall price and the commands, result 7 how
+// the commands were followed.
 constexpr RecordKind kJobRecord{"episode-job", 10};
-constexpr RecordKind kResultRecord{"episode-result", 6};
+constexpr RecordKind kResultRecord{"episode-result", 7};
 
 // Far beyond any body file or sense set's name; longer is damage.
 constexpr std::uint64_t kMaxBodyText = std::uint64_t{1} << 24;
@@ -56,6 +57,26 @@ void fields(Archive& a, Perturbation& p) {
 }
 
 template <class Archive>
+void fields(Archive& a, CommandRanges& r) {
+    a.field("speed-most", r.speedMost, Finite{});
+    a.field("speed-least", r.speedLeast, Finite{});
+    a.field("turn-most", r.turnMost, Finite{});
+    a.field("stand-share", r.standShare, Finite{});
+    a.field("hold-least", r.holdLeast, Finite{});
+    a.field("hold-most", r.holdMost, Finite{});
+}
+
+template <class Archive>
+void fields(Archive& a, CommandChange& c) {
+    a.field("step", c.step, atLeast(0));
+    a.field("speed", c.speed, Finite{});
+    a.field("turn-rate", c.turnRate, Finite{});
+}
+
+// More command changes than an hour of steps is damage.
+constexpr std::uint64_t kMaxCommandChanges = 3600 * 60;
+
+template <class Archive>
 void fields(Archive& a, EpisodeSettings& s) {
     // The body travels whole, as run.json records it: a worker reads no file.
     std::string body = Archive::kReading ? std::string() : s.body.definition->canonical;
@@ -68,12 +89,15 @@ void fields(Archive& a, EpisodeSettings& s) {
     a.sequence("sense", s.sense, atMost(kMaxSenseName));
     a.choice("net", s.net, NetKind::Bench);
     a.sequence("hidden", s.hidden, atMost(kMaxHiddenLayers));
-    a.choice("fitness", s.fitness, FitnessKind::Progress);
+    a.choice("fitness", s.fitness, FitnessKind::Track);
     a.field("travel-weight", s.travelWeight, Finite{});
     a.field("fall-price", s.fallPrice, Finite{});
     a.field("seconds", s.seconds, Finite{});
     a.field("rigid", s.rigid);
     a.field("perturbation", s.perturbation);
+    a.field("commands", s.commands);
+    a.sequence("schedule", s.schedule, atMost(kMaxCommandChanges),
+               [&](auto& change) { a.field("change", change); });
     if constexpr (Archive::kReading) {
         for (const int size : s.hidden) {
             if (size < 1 || size > kMaxLayerSize)
@@ -116,6 +140,10 @@ void fields(Archive& a, EpisodeResult& r) {
     a.choice("fall", r.fall, FallDirection::Right);
     a.field("engine-messages", r.engineMessages, atLeast(0));
     a.sequence("first-engine-message", r.firstEngineMessage, atMost(kMaxEngineMessage));
+    a.field("speed-error", r.speedError, Finite{});
+    a.field("heading-error", r.headingError, Finite{});
+    a.field("path", r.path, Finite{});
+    a.field("turned", r.turned, Finite{});
 }
 
 std::string encodeJob(const EpisodeJob& job) { return framedRecord(kJobRecord, job); }

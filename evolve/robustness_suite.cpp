@@ -1,6 +1,8 @@
 #include "evolve/robustness_suite.h"
 
+#include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "episode/start_hash.h"
 #include "evolve/episode_job.h"
@@ -70,6 +72,59 @@ std::vector<SuiteTest> suiteTests(SuitePart part) {
     return tests;
 }
 
+std::vector<SuiteTest> trackingTests(double seconds) {
+    const int half = static_cast<int>(std::lround(seconds * 30));
+    const auto test = [](const char* name, double value, CommandSchedule commands, double radius) {
+        char variant[16];
+        std::snprintf(variant, sizeof variant, radius > 0 ? "%+g" : "%g", value);
+        return SuiteTest{.name = name,
+                         .variant = variant,
+                         .perturbation = {},
+                         .commands = std::move(commands),
+                         .radius = radius};
+    };
+    std::vector<SuiteTest> tests;
+    for (double speed : kTrackingSpeeds) {
+        tests.push_back(test("speed", speed, {{.step = 0, .speed = speed}}, 0));
+    }
+    for (double speed : kTrackingSpeeds) {
+        const double before = speed == 0 ? kTrackingTurnSpeed : 0;
+        tests.push_back(test("to-speed", speed,
+                             {{.step = 0, .speed = before}, {.step = half, .speed = speed}}, 0));
+    }
+    for (const bool switched : {false, true}) {
+        for (double rate : kTrackingTurns) {
+            for (double way : {1.0, -1.0}) {
+                const CommandChange turn{.step = switched ? half : 0,
+                                         .speed = kTrackingTurnSpeed,
+                                         .turnRate = way * rate};
+                CommandSchedule commands{turn};
+                if (switched) {
+                    commands.insert(commands.begin(),
+                                    CommandChange{.step = 0, .speed = kTrackingTurnSpeed});
+                }
+                tests.push_back(test(switched ? "to-turn" : "turn", way * rate, std::move(commands),
+                                     kTrackingTurnSpeed / rate));
+            }
+        }
+    }
+    return tests;
+}
+
+std::vector<SuiteTest> suiteTestsFor(SuitePart part, bool sensesCommands, double seconds) {
+    std::vector<SuiteTest> tests = suiteTests(part);
+    if (sensesCommands && (part == SuitePart::All || part == SuitePart::Tracking)) {
+        const std::vector<SuiteTest> tracking = trackingTests(seconds);
+        tests.insert(tests.end(), tracking.begin(), tracking.end());
+    }
+    return tests;
+}
+
+double turningRadius(const EpisodeResult& result) {
+    if (std::fabs(result.turned) < 0.1) return std::nan("");
+    return result.path / std::fabs(result.turned);
+}
+
 Perturbation suitePerturbation(const SuiteTest& test, const StartKey& key, double seconds) {
     Perturbation p = test.perturbation;
     if (test.size > 0) {
@@ -105,6 +160,7 @@ std::vector<SuiteRow> runSuite(const std::vector<SuiteTest>& tests, const Episod
         for (long long k = 0; k < starts; ++k) {
             EpisodeJob job{episode, StartKey{seed, kHeldOutGeneration, k}, weights};
             job.settings.perturbation = suitePerturbation(test, job.key, episode.seconds);
+            if (!test.commands.empty()) job.settings.schedule = test.commands;
             jobs.push_back(encodeJob(job));
             rows.push_back(SuiteRow{.test = &test, .start = k, .result = {}});
         }
@@ -139,25 +195,46 @@ SuiteSummary summarise(const std::vector<SuiteRow>& rows, const SuiteTest& test)
                 break;
         }
     }
+    int turnedStarts = 0;
+    for (const SuiteRow& row : rows) {
+        if (row.test != &test) continue;
+        s.meanSpeedError += row.result.speedError;
+        s.meanHeadingError += row.result.headingError;
+        const double radius = turningRadius(row.result);
+        if (!std::isnan(radius)) {
+            s.meanRadius += radius;
+            ++turnedStarts;
+        }
+    }
+    s.meanRadius = turnedStarts > 0 ? s.meanRadius / turnedStarts : std::nan("");
     if (s.starts > 0) {
         s.meanDisplacement /= s.starts;
         s.meanFootLifts /= s.starts;
+        s.meanSpeedError /= s.starts;
+        s.meanHeadingError /= s.starts;
     }
     return s;
 }
 
-std::string suiteCsvHeader() {
-    return "test,variant,size,start,outcome,fall,seconds,displacement,foot_lifts,fitness\n";
+std::string suiteCsvHeader(bool tracking) {
+    return std::string(
+               "test,variant,size,start,outcome,fall,seconds,displacement,foot_lifts,"
+               "fitness") +
+           (tracking ? ",speed_error,heading_error,path,turned\n" : "\n");
 }
 
-std::string suiteCsvLine(const SuiteRow& row) {
+std::string suiteCsvLine(const SuiteRow& row, bool tracking) {
     const EpisodeResult& r = row.result;
-    char line[256];
-    std::snprintf(line, sizeof line, "%s,%s,%g,%lld,%s,%s,%.4f,%.6f,%d,%.6f\n",
-                  row.test->name.c_str(), row.test->variant.c_str(), row.test->size, row.start,
-                  kOutcomeNames.name(r.outcome), kFallDirectionNames.name(r.fall), r.seconds,
-                  r.displacement, r.footLifts, r.fitness);
-    return line;
+    char line[384];
+    const int length = std::snprintf(
+        line, sizeof line, "%s,%s,%g,%lld,%s,%s,%.4f,%.6f,%d,%.6f", row.test->name.c_str(),
+        row.test->variant.c_str(), row.test->size, row.start, kOutcomeNames.name(r.outcome),
+        kFallDirectionNames.name(r.fall), r.seconds, r.displacement, r.footLifts, r.fitness);
+    if (tracking && length > 0 && length < static_cast<int>(sizeof line)) {
+        std::snprintf(line + length, sizeof line - length, ",%.6f,%.6f,%.6f,%.6f", r.speedError,
+                      r.headingError, r.path, r.turned);
+    }
+    return std::string(line) + "\n";
 }
 
 }  // namespace gaitlab

@@ -4,6 +4,13 @@
 
 namespace gaitlab {
 
+bool BodyDefinition::sensesCommands() const {
+    for (const SenseDefinition& sense : senses) {
+        if (sense.kind == SenseKind::Command) return true;
+    }
+    return false;
+}
+
 int BodyDefinition::inputCount() const {
     int count = 0;
     for (const SenseDefinition& sense : senses) count += valueCount(sense.kind);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "humanoid/command.h"
 #include "names/name_table.h"
 #include "physics/world_settings.h"
 #include "scene/renderer.h"
@@ -137,6 +138,7 @@ enum class SenseKind {
     StanceOffset,          // the lower foot's sole centre from the centre of mass, along z and x,
                            // over `scale`
     Bias,                  // always 1: the network's neurons have no bias of their own
+    Command,               // the command the figure walks under, as `reads` says (command.h)
 };
 
 inline constexpr auto kSenseKindNames =
@@ -150,7 +152,8 @@ inline constexpr auto kSenseKindNames =
                                   {SenseKind::SoleHeightDifference, "soleHeightDifference"},
                                   {SenseKind::FootContact, "footContact"},
                                   {SenseKind::StanceOffset, "stanceOffset"},
-                                  {SenseKind::Bias, "bias"}});
+                                  {SenseKind::Bias, "bias"},
+                                  {SenseKind::Command, "command"}});
 
 struct SenseDefinition {
     SenseKind kind = SenseKind::Clock;
@@ -160,6 +163,7 @@ struct SenseDefinition {
     int axis = 0;
     double scale = 1;
     int steps = 0;
+    CommandReading reads = CommandReading::SpeedAndTurn;  // a command sense's
 };
 
 // How many values a sense of this kind gives.
@@ -189,6 +193,17 @@ enum class SkatingMeasure {
 inline constexpr auto kSkatingNames = nameTable<SkatingMeasure>(
     "skating",
     {{SkatingMeasure::SoleCentre, "soleCentre"}, {SkatingMeasure::FlatSole, "flatSole"}});
+
+// Which way a body's senses take forward and left.
+enum class SenseFrame {
+    // the ground's +z tipped level, and +x: a figure that walks one way
+    Level,
+    // the same turned to where the torso faces: a figure that turns as it
+    // walks, whose lean and speed mean the same whichever way it faces
+    Heading,
+};
+inline constexpr auto kSenseFrameNames = nameTable<SenseFrame>(
+    "senseFrame", {{SenseFrame::Level, "level"}, {SenseFrame::Heading, "heading"}});
 
 // A body whose two sides mirror each other across its x = 0 plane, driven by
 // one network for both: for `steps` control steps the network drives the
@@ -232,6 +247,7 @@ struct BodyDefinition {
     int torso = 0;
     std::vector<int> feet;
     SkatingMeasure skating = SkatingMeasure::SoleCentre;
+    SenseFrame senseFrame = SenseFrame::Level;
     BodyLimits limits;
     std::optional<MirrorDefinition> mirror;
     // How the evolution tool evolves this body when its command line does
@@ -255,6 +271,9 @@ struct BodyDefinition {
     std::uint64_t hash = 0;
 
     int inputCount() const;
+    // Whether a sense reads the command the figure walks under: such a body
+    // walks only in episodes that give it commands.
+    bool sensesCommands() const;
     int outputCount() const { return static_cast<int>(channels.size()); }
     int segmentIndex(const std::string& segmentName) const;  // -1 when there is none
     // Over the ground, when the figure stands as built: its frame's origin

@@ -148,7 +148,8 @@ class Reader {
     BodyDefinition read(const json& document) {
         const JsonField root(document, "", faults);
         root.only({"name", "world", "ground", "segments", "joints", "channels", "senses",
-                   "senseSets", "torso", "feet", "limits", "skating", "mirror", "evolution"});
+                   "senseSets", "torso", "feet", "limits", "skating", "senseFrame", "mirror",
+                   "evolution"});
         body.name = root.at("name").text();
         if (body.name.empty()) root.at("name").fail("must not be empty");
         readWorld(root.at("world"));
@@ -193,6 +194,9 @@ class Reader {
             body.senses = readSenses(senses);
         }
         if (root.has("skating")) body.skating = root.at("skating").choice(kSkatingNames);
+        if (root.has("senseFrame")) {
+            body.senseFrame = root.at("senseFrame").choice(kSenseFrameNames);
+        }
         const JsonField limits = root.at("limits");
         limits.only({"anchorDrift", "speed"});
         body.limits.anchorDrift = positiveUpTo(limits.at("anchorDrift"), kMostDrift);
@@ -614,6 +618,11 @@ class Reader {
                     break;
                 case SenseKind::Bias:
                     s.only({"kind"});
+                    break;
+                case SenseKind::Command:
+                    s.only({"kind", "reads", "scale"});
+                    sense.reads = s.at("reads").choice(kCommandReadingNames);
+                    sense.scale = scaleOf(s.at("scale"));
                     break;
                 case SenseKind::StanceOffset:
                     s.only({"kind", "scale"});

@@ -22,7 +22,7 @@ Humanoid::Humanoid(SimWorld& sim, std::shared_ptr<const BodyDefinition> definiti
                    const Placement& placement, HeldNetwork network)
     : def(std::move(definition)),
       parts(buildFigure(sim, *def, placement, this)),
-      senses(*def, parts),
+      senses(*def, parts, walking),
       controller(*def, std::move(network)),
       actuation(*def, parts) {
     SceneObject::body = getTorso().getBody();

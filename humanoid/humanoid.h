@@ -67,6 +67,11 @@ class Humanoid : public SceneObject {
     // controlStep; handed over, it goes with the figure.
     Humanoid* setNetwork(HeldNetwork network);
     NeuralNet* getNetwork() const { return controller.network(); }
+
+    // The command the figure walks under from the next control step on,
+    // which its command senses read; none (standing still) until set.
+    void setCommand(const Command& command) { walking = command; }
+    const Command& command() const { return walking; }
     const BodyDefinition& definition() const { return *def; }
 
     // The network's inputs, as the body's senses read them now (a mirrored
@@ -136,6 +141,7 @@ class Humanoid : public SceneObject {
   private:
     std::shared_ptr<const BodyDefinition> def;
     FigureParts parts;
+    Command walking;  // before the senses that read it
     FigureSenses senses;
     Controller controller;
     Actuation actuation;

@@ -29,4 +29,14 @@ LevelFrame::LevelFrame(dWorldID world) {
     leftAxis[2] = upAxis[0] * forwardAxis[1] - upAxis[1] * forwardAxis[0];
 }
 
+void LevelFrame::turn(double heading) {
+    const double c = std::cos(heading), s = std::sin(heading);
+    for (int k = 0; k < 3; ++k) {
+        const double forward = forwardAxis[k], left = leftAxis[k];
+        forwardAxis[k] = c * forward + s * left;
+        leftAxis[k] = c * left - s * forward;
+    }
+    level = false;
+}
+
 }  // namespace gaitlab

@@ -15,6 +15,11 @@ class LevelFrame {
   public:
     explicit LevelFrame(dWorldID world);
 
+    // Turns forward and left about up by `heading` radians towards the
+    // left: the frame of a figure facing that way, for a figure that turns
+    // as it walks and must sense its lean and speed as its own.
+    void turn(double heading);
+
     double left(const dReal* v) const { return level ? v[0] : dot(leftAxis, v); }
     double up(const dReal* v) const { return level ? v[1] : dot(upAxis, v); }
     double forward(const dReal* v) const { return level ? v[2] : dot(forwardAxis, v); }

@@ -31,6 +31,11 @@ Image imageOf(const SenseDefinition& s, const MirrorDefinition& m) {
             // or a turn about z is sideways as well).
             image.sign[1] = -1;
             break;
+        case SenseKind::Command:
+            // A turn to the left is one to the right in the mirror, and so
+            // is a heading off to the left.
+            image.sign[s.reads == CommandReading::SpeedAndTurn ? 1 : 0] = -1;
+            break;
         case SenseKind::JointAngle:
             t.joint = m.jointPartner[s.joint];
             image.sign[0] = m.axisSign[s.joint][s.axis];
@@ -43,7 +48,7 @@ Image imageOf(const SenseDefinition& s, const MirrorDefinition& m) {
 
 // What makes two senses the same sense: every field it reads by.
 auto identity(const SenseDefinition& s) {
-    return std::tuple(s.kind, s.segment, s.other, s.joint, s.axis, s.scale, s.steps);
+    return std::tuple(s.kind, s.segment, s.other, s.joint, s.axis, s.scale, s.steps, s.reads);
 }
 using SenseIdentity = decltype(identity(SenseDefinition{}));
 

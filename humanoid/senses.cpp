@@ -30,8 +30,23 @@ MassWeighted massWeighted(const std::vector<dBodyID>& bodies, const dReal* (*of)
 
 }  // namespace
 
+double levelHeading(const LevelFrame& frame, dGeomID segment) {
+    // The forward axis is column 2 of the rotation.
+    const dReal* r = dGeomGetRotation(segment);
+    const dReal forwardAxis[3] = {r[2], r[6], r[10]};
+    return std::atan2(frame.left(forwardAxis), frame.forward(forwardAxis));
+}
+
+double headingOff(double radians) { return std::remainder(radians, 2 * M_PI); }
+
 void FigureSenses::readInto(float* values, long clock) const {
-    const LevelFrame frame(dBodyGetWorld(parts.bodies.front()));
+    LevelFrame frame(dBodyGetWorld(parts.bodies.front()));
+    // Where the torso faces, in the level frame, for the bodies that ask.
+    double facing = 0;
+    if (body.senseFrame == SenseFrame::Heading || body.sensesCommands()) {
+        facing = levelHeading(frame, parts.segments[body.torso]->getGeom());
+    }
+    if (body.senseFrame == SenseFrame::Heading) frame.turn(facing);
     for (const SenseDefinition& sense : body.senses) {
         double v[2] = {0, 0};
         switch (sense.kind) {
@@ -114,6 +129,15 @@ void FigureSenses::readInto(float* values, long clock) const {
                 break;
             case SenseKind::Bias:
                 v[0] = 1;
+                break;
+            case SenseKind::Command:
+                if (sense.reads == CommandReading::SpeedAndTurn) {
+                    v[0] = command.speed / sense.scale;
+                    v[1] = command.turnRate;
+                } else {
+                    v[0] = headingOff(command.heading - facing);
+                    v[1] = command.speed / sense.scale;
+                }
                 break;
             case SenseKind::SoleHeightDifference:
                 v[0] = lowest(sense.segment) - lowest(sense.other);

@@ -3,7 +3,9 @@
 #include <cstddef>
 
 #include "humanoid/body_definition.h"
+#include "humanoid/command.h"
 #include "humanoid/figure_parts.h"
+#include "humanoid/level_frame.h"
 
 namespace gaitlab {
 
@@ -21,6 +23,12 @@ class Senses {
     ~Senses() = default;
 };
 
+// Where a segment faces, as a heading: radians from the level frame's
+// forward towards its left (command.h).
+double levelHeading(const LevelFrame& frame, dGeomID segment);
+// An angle between two headings, within -pi to pi.
+double headingOff(double radians);
+
 // A built figure's senses, read from its engine parts as they stand. Every
 // value is worked out in double precision, in the same order on every read,
 // and handed over in single precision: an episode's trace depends on each
@@ -28,8 +36,10 @@ class Senses {
 // senses gravity rather than the ground.
 class FigureSenses final : public Senses {
   public:
-    // Both must outlive the senses.
-    FigureSenses(const BodyDefinition& body, const FigureParts& parts) : body(body), parts(parts) {}
+    // All three must outlive the senses; `command` is the one the figure
+    // walks under, as it stands at each read.
+    FigureSenses(const BodyDefinition& body, const FigureParts& parts, const Command& command)
+        : body(body), parts(parts), command(command) {}
 
     void readInto(float* values, long clock) const override;
     bool footDown(std::size_t foot) const override;
@@ -41,6 +51,7 @@ class FigureSenses final : public Senses {
 
     const BodyDefinition& body;
     const FigureParts& parts;
+    const Command& command;
 };
 
 }  // namespace gaitlab

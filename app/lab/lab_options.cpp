@@ -67,9 +67,12 @@ std::optional<int> parseLabOptions(int argc, const char* const* argv, LabOptions
         "Keys: h drops a humanoid, q quits; drag with the left button to turn the view.\n"
         "With --watch FILE: plays the episode `gaitevolve eval FILE` scores, in real time;\n"
         "r restarts it, p pauses and resumes, v changes the view, the arrow keys push the\n"
-        "figure (+ and - change how hard), q quits. A FILE inside a run directory takes\n"
-        "the run's settings from its run.json; options given win over them. Up to four\n"
-        "--watch FILEs play side by side on one start.\n"
+        "figure (+ and - change how hard), q quits. A figure that senses commands walks\n"
+        "its start's until i and k ask it faster and slower, j and l to turn left and right\n"
+        "and space to stand still; r then replays what it was asked, keys and all.\n"
+        "A FILE inside a run directory takes the run's settings from its run.json;\n"
+        "options given win over them. Up to four --watch FILEs play side by side on one\n"
+        "start.\n"
         "With --net FILE of a run directory (or with --body): every h stands one more of its\n"
         "figures in the world it was evolved in, on endless ground, the view following."};
     app.name("gaitlab");

@@ -23,6 +23,7 @@ WatchSettings watchSettingsFor(const LabOptions& o) {
                                  .start = o.start.value_or(kFirstHeldOutStart)};
         }
         const EpisodeSettings& e = chosen.episode;
+        checkCommands(e);
         watch.networks.push_back(WatchedNetwork{
             .name = file,
             .episode = e,

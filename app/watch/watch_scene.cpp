@@ -1,6 +1,7 @@
 #include "app/watch/watch_scene.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <stdexcept>
 
@@ -19,6 +20,16 @@ constexpr const char* kLaneColourNames[WatchScene::kMostLanes] = {"red", "blue",
 // A name longer than this is cut on the display line, which holds about 70
 // characters in the window's width.
 constexpr std::size_t kLongestName = 24;
+
+// What a figure under commands is asked beside what it does: speeds in
+// units/s, turn rates in rad/s, + to the left.
+std::string commandOf(const Episode& episode) {
+    const Command& asked = episode.figure().command();
+    char line[160];
+    std::snprintf(line, sizeof line, "asked speed %.1f turn %+.1f  doing speed %.2f turn %+.2f",
+                  asked.speed, asked.turnRate, episode.speedNow(), episode.turnRateNow());
+    return line;
+}
 
 std::string shortName(const std::string& name) {
     if (name.size() <= kLongestName) return name;
@@ -40,6 +51,16 @@ WatchCommand watchCommandForKey(unsigned char key) {
             return WatchCommand::StrongerPush;
         case '-':
             return WatchCommand::WeakerPush;
+        case 'i':
+            return WatchCommand::Faster;
+        case 'k':
+            return WatchCommand::Slower;
+        case 'j':
+            return WatchCommand::TurnLeft;
+        case 'l':
+            return WatchCommand::TurnRight;
+        case ' ':
+            return WatchCommand::Stop;
         default:
             return WatchCommand::None;
     }
@@ -86,6 +107,7 @@ void WatchScene::takeStep() {
         WatchObserver* seer = i == 0 ? observer.get() : nullptr;
         lane.episode->step(seer);
         lane.footprints.update(lane.episode->figure(), lane.episode->time());
+        if (lane.network.episode.commanded()) lane.trail.update(lane.episode->figure());
         if (lane.episode->done() && !lane.endReported) {
             lane.endReported = true;
             if (seer) seer->ended(lane.episode->result());
@@ -111,12 +133,14 @@ void WatchScene::draw(Renderer& renderer) {
     const std::array<dReal, 3> focus = *cameraFocus();
     drawGround(renderer, focus[0], focus[2]);
     if (lanes() == 1) {
+        lanesPlayed[0].trail.draw(renderer);
         lanesPlayed[0].footprints.draw(renderer);
         lanesPlayed[0].episode->figure().draw(renderer);
         return;
     }
     for (int i = 0; i < lanes(); ++i) {
         LaneRenderer lane(renderer, laneOffset(i), i);
+        lanesPlayed[i].trail.draw(lane);
         lanesPlayed[i].footprints.draw(lane);
         lanesPlayed[i].episode->figure().draw(lane);
     }
@@ -124,10 +148,15 @@ void WatchScene::draw(Renderer& renderer) {
 
 void WatchScene::restart() {
     for (Lane& lane : lanesPlayed) {
+        // The commands walked under, the keys' among them, play again.
+        if (lane.network.episode.commanded()) {
+            lane.network.episode.schedule = lane.episode->commands();
+        }
         lane.episode.reset();  // one world at a time
         lane.episode =
             std::make_unique<Episode>(lane.network.episode, lane.network.weights, settings.key);
         lane.footprints.clear();
+        lane.trail.clear();
         lane.pushes = 0;
         lane.lastPush = 0;
         lane.endReported = false;
@@ -148,8 +177,52 @@ void WatchScene::pushAll(double sideways, double forward) {
     }
 }
 
+bool WatchScene::commanded() const {
+    return std::any_of(lanesPlayed.begin(), lanesPlayed.end(),
+                       [](const Lane& lane) { return lane.network.episode.commanded(); });
+}
+
+bool WatchScene::commandAll(WatchCommand change) {
+    if (!commanded()) return false;
+    // Every lane is asked the same, from the first commanded lane's command.
+    const Lane& first = *std::find_if(lanesPlayed.begin(), lanesPlayed.end(),
+                                      [](const Lane& l) { return l.network.episode.commanded(); });
+    const Command& now = first.episode->figure().command();
+    double speed = now.speed, turn = now.turnRate;
+    switch (change) {
+        case WatchCommand::Faster:
+            speed += kSpeedStep;
+            break;
+        case WatchCommand::Slower:
+            speed -= kSpeedStep;
+            break;
+        case WatchCommand::TurnLeft:
+            turn += kTurnStep;
+            break;
+        case WatchCommand::TurnRight:
+            turn -= kTurnStep;
+            break;
+        default:
+            speed = turn = 0;
+            break;
+    }
+    // Whole steps, so that a command by keys reads as what was pressed.
+    speed = std::clamp(std::round(speed / kSpeedStep) * kSpeedStep, -kMostCommandSpeed,
+                       kMostCommandSpeed);
+    turn =
+        std::clamp(std::round(turn / kTurnStep) * kTurnStep, -kMostCommandTurn, kMostCommandTurn);
+    for (std::size_t i = 0; i < lanesPlayed.size(); ++i) {
+        Lane& lane = lanesPlayed[i];
+        if (!lane.network.episode.commanded() || lane.episode->done()) continue;
+        lane.episode->command(speed, turn);
+        lane.steered = true;
+    }
+    return true;
+}
+
 KeyResult WatchScene::key(unsigned char key) {
-    switch (watchCommandForKey(key)) {
+    const WatchCommand command = watchCommandForKey(key);
+    switch (command) {
         case WatchCommand::Restart:
             if (settings.recording) break;
             restart();
@@ -168,6 +241,14 @@ KeyResult WatchScene::key(unsigned char key) {
             return KeyResult::Handled;
         case WatchCommand::WeakerPush:
             push = std::max(push - kPushStep, kPushStep);
+            return KeyResult::Handled;
+        case WatchCommand::Faster:
+        case WatchCommand::Slower:
+        case WatchCommand::TurnLeft:
+        case WatchCommand::TurnRight:
+        case WatchCommand::Stop:
+            // A recording is the episode as scored, like r and p.
+            if (settings.recording || !commandAll(command)) break;
             return KeyResult::Handled;
         case WatchCommand::None:
             break;
@@ -195,6 +276,8 @@ KeyResult WatchScene::arrow(ArrowKey key) {
     return KeyResult::Handled;
 }
 
+bool WatchScene::marked(const Lane& lane) { return lane.episode->perturbed() || lane.steered; }
+
 std::string WatchScene::stateOf(const Lane& lane) const {
     const Episode& episode = *lane.episode;
     if (!episode.done()) return "upright";
@@ -215,7 +298,7 @@ std::string WatchScene::recoveryOf(const Lane& lane) const {
 
 std::string WatchScene::overlay() const {
     char line[200];
-    // A pushed episode's fitness is not the one scored: marked with *.
+    // A pushed or steered episode's fitness is not the one scored: marked with *.
     if (lanes() == 1) {
         const Lane& lane = lanesPlayed[0];
         const Episode& episode = *lane.episode;
@@ -223,8 +306,9 @@ std::string WatchScene::overlay() const {
         if (isPaused && !episode.done()) state += ", paused";
         std::snprintf(line, sizeof line, "start %lld  t %.2f s  fitness %.3f%s  %s  push %.1f",
                       static_cast<long long>(settings.key.start), episode.time(),
-                      episode.fitnessSoFar(), episode.perturbed() ? "*" : "", state.c_str(), push);
+                      episode.fitnessSoFar(), marked(lane) ? "*" : "", state.c_str(), push);
         std::string text = line;
+        if (lane.network.episode.commanded()) text += "\n" + commandOf(episode);
         if (lane.pushes > 0) {
             std::snprintf(line, sizeof line, "\n* perturbed: %d push%s, the last at %.2f s; %s",
                           lane.pushes, lane.pushes == 1 ? "" : "es", lane.lastPush,
@@ -247,8 +331,9 @@ std::string WatchScene::overlay() const {
         if (!recovery.empty()) state += ", " + recovery;
         std::snprintf(line, sizeof line, "\n%-6s %s  fitness %.3f%s  %s", kLaneColourNames[i],
                       shortName(lane.network.name).c_str(), episode.fitnessSoFar(),
-                      episode.perturbed() ? "*" : "", state.c_str());
+                      marked(lane) ? "*" : "", state.c_str());
         text += line;
+        if (lane.network.episode.commanded()) text += "\n       " + commandOf(episode);
     }
     return text;
 }
@@ -256,7 +341,8 @@ std::string WatchScene::overlay() const {
 std::optional<std::array<dReal, 3>> WatchScene::cameraFocus() const {
     std::array<dReal, 3> focus{0, 0, 0};
     for (int i = 0; i < lanes(); ++i) {
-        const dReal* torso = dGeomGetPosition(lanesPlayed[i].episode->figure().getTorso().getGeom());
+        const dReal* torso =
+            dGeomGetPosition(lanesPlayed[i].episode->figure().getTorso().getGeom());
         const dReal offset = lanes() == 1 ? 0 : laneOffset(i);
         for (int axis = 0; axis < 3; ++axis) focus[axis] += torso[axis] + (axis == 0 ? offset : 0);
     }

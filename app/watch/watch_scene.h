@@ -9,12 +9,27 @@
 #include "app/clock/high_res_timer.h"
 #include "app/scene.h"
 #include "app/watch/footprints.h"
+#include "app/watch/trail.h"
 #include "episode/episode.h"
 
 namespace gaitlab {
 
 // What the watch program's keys do; anything else does nothing. Case-sensitive.
-enum class WatchCommand { None, Restart, Pause, Quit, NextView, StrongerPush, WeakerPush };
+enum class WatchCommand {
+    None,
+    Restart,
+    Pause,
+    Quit,
+    NextView,
+    StrongerPush,
+    WeakerPush,
+    // A figure that senses commands: what it is asked from now on.
+    Faster,
+    Slower,
+    TurnLeft,
+    TurnRight,
+    Stop,
+};
 WatchCommand watchCommandForKey(unsigned char key);
 
 // Sees the watched episode: every step, each restart, each push and its end.
@@ -58,6 +73,12 @@ struct WatchSettings {
 //   arrows  push every torso left (+x), right, forward (+z) or back, by the
 //           push size, as Episode::push does
 //   + and -  change the push size    q  quits
+// A figure that senses commands walks under its start's, as it was scored,
+// until a key asks otherwise; its trail shows the path walked:
+//   i and k  ask for 0.5 units/s faster or slower
+//   j and l  ask for a turn 0.1 rad/s more to the left or to the right
+//   space    asks it to stand still
+// and r plays the commands it walked under again, the keys' too.
 // At the end the last poses stay until r or q.
 class WatchScene : public Scene {
   public:
@@ -72,6 +93,8 @@ class WatchScene : public Scene {
     // after its last push: a standing walker pushed too hard can take over
     // two seconds to topple.
     static constexpr double kRecoverySeconds = 3.0;
+    static constexpr double kSpeedStep = 0.5;  // units a second
+    static constexpr double kTurnStep = 0.1;   // radians a second
 
     // Without a counter the scene takes one step per cycle (as it does when
     // recording). The observer sees the first network's episode. Throws
@@ -101,6 +124,7 @@ class WatchScene : public Scene {
     int lanes() const { return static_cast<int>(lanesPlayed.size()); }
     const Episode& current(int lane = 0) const { return *lanesPlayed[lane].episode; }
     const Footprints& footprints(int lane = 0) const { return lanesPlayed[lane].footprints; }
+    const Trail& trail(int lane = 0) const { return lanesPlayed[lane].trail; }
     bool paused() const { return isPaused; }
     double pushSize() const { return push; }
     // Where lane `lane` is drawn along x.
@@ -111,6 +135,10 @@ class WatchScene : public Scene {
         WatchedNetwork network;
         std::unique_ptr<Episode> episode;
         Footprints footprints;
+        Trail trail;  // for a figure under commands
+        // Asked by a key since the window opened: its fitness is not the
+        // one scored, nor after r, which walks the keys' commands again.
+        bool steered = false;
         int pushes = 0;
         double lastPush = 0;  // seconds into the episode
         bool endReported = false;
@@ -119,7 +147,13 @@ class WatchScene : public Scene {
     void takeStep();
     void restart();
     void pushAll(double sideways, double forward);
+    // Asks every figure under commands for the first's command changed so;
+    // false when none senses commands.
+    bool commandAll(WatchCommand change);
+    bool commanded() const;
     std::string stateOf(const Lane& lane) const;
+    // Whether a lane's fitness is not the one scored.
+    static bool marked(const Lane& lane);
     std::string recoveryOf(const Lane& lane) const;
 
     WatchSettings settings;

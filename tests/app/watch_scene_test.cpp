@@ -196,6 +196,9 @@ TEST(WatchKeys, OnlyTheWatchKeysAreCommands) {
         {'r', WatchCommand::Restart},      {'p', WatchCommand::Pause},
         {'q', WatchCommand::Quit},         {'v', WatchCommand::NextView},
         {'+', WatchCommand::StrongerPush}, {'-', WatchCommand::WeakerPush},
+        {'i', WatchCommand::Faster},       {'k', WatchCommand::Slower},
+        {'j', WatchCommand::TurnLeft},     {'l', WatchCommand::TurnRight},
+        {' ', WatchCommand::Stop},
     };
     for (int key = 0; key < 256; ++key) {
         SCOPED_TRACE(key);
@@ -685,6 +688,110 @@ TEST(WatchFootprints, TheSceneLeavesPrintsOfItsFiguresFeetAndRestartClearsThem) 
     }
     scene.key('r');
     EXPECT_TRUE(scene.footprints().prints().empty());
+}
+
+// The steering walker, silent (it stands whatever it is asked), under its
+// recipe's commands.
+WatchSettings steeredEpisode(double seconds) {
+    WatchSettings watch;
+    WatchedNetwork network;
+    network.name = "steer.net";
+    network.episode.body = chooseBody("walker-steer");
+    network.episode.seconds = seconds;
+    network.episode.commands = CommandRanges{.speedMost = 4, .turnMost = 0.6};
+    network.weights.assign(episodeNetwork(network.episode).shape.weightCount(), 0.0f);
+    watch.networks = {network};
+    watch.key = StartKey{5, kHeldOutGeneration, 2};
+    return watch;
+}
+
+TEST(WatchSteer, KeysAskForWholeStepsOfSpeedAndTurnFromWhatWasAsked) {
+    WatchScene scene(steeredEpisode(3), std::nullopt);
+    for (int i = 0; i < 10; ++i) scene.stepFixed(kStepSeconds);
+    const struct {
+        unsigned char key;
+        double speed, turn;
+    } presses[] = {
+        {' ', 0, 0},     {'i', 0.5, 0},   {'i', 1, 0},   {'k', 0.5, 0},    {'j', 0.5, 0.1},
+        {'j', 0.5, 0.2}, {'l', 0.5, 0.1}, {'k', 0, 0.1}, {'k', -0.5, 0.1}, {' ', 0, 0},
+    };
+    int step = 10;
+    for (const auto& p : presses) {
+        SCOPED_TRACE(p.key);
+        EXPECT_EQ(scene.key(p.key), KeyResult::Handled);
+        const Command& asked = scene.current().figure().command();
+        EXPECT_DOUBLE_EQ(asked.speed, p.speed);
+        EXPECT_NEAR(asked.turnRate, p.turn, 1e-12);
+        // From the step the press came before.
+        EXPECT_EQ(scene.current().commands().back().step, step++);
+        scene.stepFixed(kStepSeconds);
+    }
+    // Pressed between the same two steps, the last one stands.
+    scene.key('i');
+    scene.key('j');
+    EXPECT_EQ(scene.current().commands().back().step, step);
+    EXPECT_EQ(scene.current().commands()[scene.current().commands().size() - 2].step, step - 1);
+    // From a drawn command the first press lands on whole steps.
+    WatchScene drawn(steeredEpisode(3), std::nullopt);
+    drawn.key('i');
+    const Command& asked = drawn.current().figure().command();
+    EXPECT_EQ(std::fmod(asked.speed, 0.5), 0.0);
+    const double tenths = asked.turnRate * 10;
+    EXPECT_NEAR(tenths, std::round(tenths), 1e-9);
+    // A figure that senses no commands is asked nothing.
+    WatchScene plain(someEpisode(2), std::nullopt);
+    for (unsigned char key : {'i', 'k', 'j', 'l', ' '})
+        EXPECT_EQ(plain.key(key), KeyResult::Ignored);
+}
+
+TEST(WatchSteer, TheLineSaysWhatIsAskedBesideWhatTheFigureDoes) {
+    WatchScene scene(steeredEpisode(3), std::nullopt);
+    scene.stepFixed(kStepSeconds);
+    EXPECT_EQ(scene.overlay().find('*'), std::string::npos) << scene.overlay();
+    scene.key(' ');
+    scene.key('i');
+    scene.key('j');
+    const std::string line = scene.overlay();
+    EXPECT_NE(line.find("\nasked speed 0.5 turn +0.1  doing speed "), std::string::npos) << line;
+    // Steered, its fitness is not the one scored, nor once r replays the keys.
+    EXPECT_NE(line.find("*  upright"), std::string::npos) << line;
+    scene.key('r');
+    EXPECT_NE(scene.overlay().find("*  upright"), std::string::npos) << scene.overlay();
+    EXPECT_EQ(WatchScene(someEpisode(2), std::nullopt).overlay().find("asked"), std::string::npos);
+}
+
+TEST(WatchSteer, RestartWalksTheCommandsWalkedUnderAgainKeysAndAll) {
+    WatchScene scene(steeredEpisode(3), std::nullopt);
+    const CommandSchedule drawn = scene.current().commands();
+    for (int i = 0; i < 20; ++i) scene.stepFixed(kStepSeconds);
+    scene.key('i');
+    const CommandSchedule steered = scene.current().commands();
+    ASSERT_NE(steered, drawn);
+    scene.key('r');
+    EXPECT_EQ(scene.current().commands(), steered);
+    EXPECT_EQ(scene.current().stepsTaken(), 0);
+}
+
+// The trail marks the torso's path every quarter unit for the whole play.
+TEST(WatchSteer, TheTrailMarksThePathWalkedAndRestartClearsIt) {
+    WatchScene scene(steeredEpisode(3), std::nullopt);
+    scene.stepFixed(kStepSeconds);
+    ASSERT_EQ(scene.trail().dots().size(), 1u);
+    Trail trail;
+    SimWorld world(labProgram().world);
+    Humanoid figure(world, builtInBody("walker"), Placement{{0, 0, 0}, {0, 0, 0}}, nullptr);
+    for (int i = 0; i <= 20; ++i) {
+        figure.setPosition(Vec3d{0, 0, 0.1 * i});
+        trail.update(figure);
+    }
+    // 0 to 2 units along z: a dot at 0, then at each 0.3 (the first step
+    // past a quarter unit from the last).
+    ASSERT_EQ(trail.dots().size(), 7u);
+    EXPECT_NEAR(trail.dots()[1].z, 0.3, 1e-6);
+    EXPECT_NEAR(trail.dots().back().z, 1.8, 1e-6);
+    scene.key('r');
+    EXPECT_TRUE(scene.trail().dots().empty());
+    EXPECT_TRUE(WatchScene(someEpisode(1), std::nullopt).trail().dots().empty());
 }
 
 }  // namespace

@@ -75,8 +75,8 @@ TEST(EpisodeJob, EveryJobReadsBackExactly) {
              {std::optional<ControlMode>(), std::optional(ControlMode::Torque),
               std::optional(ControlMode::Target)}) {
             for (NetKind net : {NetKind::Lab, NetKind::Bench}) {
-                for (FitnessKind fitness :
-                     {FitnessKind::Walk, FitnessKind::Stand, FitnessKind::Progress}) {
+                for (FitnessKind fitness : {FitnessKind::Walk, FitnessKind::Stand,
+                                            FitnessKind::Progress, FitnessKind::Track}) {
                     for (bool rigid : {false, true}) {
                         ++variant;
                         EpisodeJob job;
@@ -101,6 +101,20 @@ TEST(EpisodeJob, EveryJobReadsBackExactly) {
                         };
                         job.key = keys[variant % 3];
                         if (variant % 5 != 0) job.weights = kAwkwardWeights;
+                        if (variant % 3 == 1) {
+                            job.settings.commands = {.speedMost = 1.0 / 3.0,
+                                                     .speedLeast = -0.0,
+                                                     .turnMost = 5e-324,
+                                                     .standShare = std::nextafter(0.5, 1.0),
+                                                     .holdLeast = 0.1,
+                                                     .holdMost = 3600};
+                        }
+                        if (variant % 4 == 1) {
+                            job.settings.schedule = {
+                                {.step = 0, .speed = -1e-300},
+                                {.step = 7, .speed = 2.0 / 3.0, .turnRate = -0.1},
+                                {.step = INT_MAX, .turnRate = 3}};
+                        }
                         SCOPED_TRACE("variant " + std::to_string(variant));
 
                         const EpisodeJob back = decodeJob(encodeJob(job));
@@ -130,6 +144,24 @@ TEST(EpisodeJob, EveryJobReadsBackExactly) {
                         EXPECT_EQ(bitsOf(p.mass), bitsOf(q.mass));
                         EXPECT_EQ(bitsOf(p.outputNoise), bitsOf(q.outputNoise));
                         EXPECT_EQ(bitsOf(back.settings.seconds), bitsOf(job.settings.seconds));
+                        const CommandRanges& c = back.settings.commands;
+                        const CommandRanges& d = job.settings.commands;
+                        for (const auto& [a, b] : {std::pair(c.speedMost, d.speedMost),
+                                                   {c.speedLeast, d.speedLeast},
+                                                   {c.turnMost, d.turnMost},
+                                                   {c.standShare, d.standShare},
+                                                   {c.holdLeast, d.holdLeast},
+                                                   {c.holdMost, d.holdMost}}) {
+                            EXPECT_EQ(bitsOf(a), bitsOf(b));
+                        }
+                        ASSERT_EQ(back.settings.schedule.size(), job.settings.schedule.size());
+                        for (std::size_t i = 0; i < job.settings.schedule.size(); ++i) {
+                            const CommandChange &e = back.settings.schedule[i],
+                                                &f = job.settings.schedule[i];
+                            EXPECT_EQ(e.step, f.step);
+                            EXPECT_EQ(bitsOf(e.speed), bitsOf(f.speed));
+                            EXPECT_EQ(bitsOf(e.turnRate), bitsOf(f.turnRate));
+                        }
                         EXPECT_EQ(back.key.runSeed, job.key.runSeed);
                         EXPECT_EQ(back.key.generation, job.key.generation);
                         EXPECT_EQ(back.key.start, job.key.start);
@@ -155,6 +187,9 @@ TEST(EpisodeJob, EveryResultReadsBackExactly) {
         {kInvalidFitness, Outcome::Invalid, 7.0 / 60.0, 0.0, 0.0, 0},
         {kInvalidFitness, Outcome::Invalid, 2.0 / 60.0, 0.0, 0.0, 0, FallDirection::None, 3,
          "ODE message 3: LCP internal error, s <= 0 (s=-8.2000e+01)"},
+        // How one under commands followed them.
+        {12.5, Outcome::Upright, 20.0, 3.0, 1.0, 30, FallDirection::None, 0, "", 1.0 / 3.0, 5e-324,
+         1e300, -2.0 / 7.0},
     };
     for (const EpisodeResult& r : results) {
         SCOPED_TRACE(kOutcomeNames.name(r.outcome));
@@ -168,6 +203,10 @@ TEST(EpisodeJob, EveryResultReadsBackExactly) {
         EXPECT_EQ(back.fall, r.fall);
         EXPECT_EQ(back.engineMessages, r.engineMessages);
         EXPECT_EQ(back.firstEngineMessage, r.firstEngineMessage);
+        EXPECT_EQ(bitsOf(back.speedError), bitsOf(r.speedError));
+        EXPECT_EQ(bitsOf(back.headingError), bitsOf(r.headingError));
+        EXPECT_EQ(bitsOf(back.path), bitsOf(r.path));
+        EXPECT_EQ(bitsOf(back.turned), bitsOf(r.turned));
     }
 }
 
@@ -189,7 +228,8 @@ void expectRefused(const std::function<void()>& decode, const std::string& needl
 // (a count and 4 bytes each), fitness (4), the travel weight (8), the fall
 // price (8), seconds (8), rigid (1), the
 // perturbation (a count of pushes and 32 bytes each; slope, friction, mass,
-// noise, 8 each), the start key's seed, generation and start
+// noise, 8 each), the command ranges (six numbers, 8 each) and the
+// schedule (a count, and 20 bytes a change), the start key's seed, generation and start
 // (8 each), the weights' count (8) and the weights (4 each).
 struct JobLayout {
     explicit JobLayout(const EpisodeSettings& s)
@@ -198,10 +238,11 @@ struct JobLayout {
           net(sense + 8 + s.sense.size()),
           hidden(net + 4),
           fitness(hidden + 8 + 4 * s.hidden.size()),
-          seconds(fitness + 4 + 8 + 8),
+          seconds(fitness + 4 + 8 + 8),  // past the travel weight and the fall price
           rigid(seconds + 8),
           slope(rigid + 1 + 8 + 32 * s.perturbation.pushes.size()),
-          start(slope + 32 + 16),
+          // then the command ranges' six numbers and the schedule's count
+          start(slope + 32 + 48 + 8 + 16),
           weightCount(start + 8) {}
     std::size_t control, sense, net, hidden, fitness, seconds, rigid, slope, start, weightCount;
 };
@@ -290,7 +331,7 @@ TEST(EpisodeJob, DamagedJobIsRefused) {
          "controlled: 2 is neither 0 nor 1"},
         {"control 2", choice(at.control, 2), "control: 2 is not one"},
         {"net 2", choice(at.net, 2), "net: 2 is not one"},
-        {"fitness 3", choice(at.fitness, 3), "fitness: 3 is not one"},
+        {"fitness 4", choice(at.fitness, 4), "fitness: 4 is not one"},
         {"a hidden layer of 0", choice(at.hidden + 8, 0), "hidden: a layer of an implausible size"},
         {"a hidden layer too large", choice(at.hidden + 8, 5000),
          "hidden: a layer of an implausible size"},

@@ -923,9 +923,10 @@ TEST_F(Gaitevolve, ARunTakesTheBodysRecipeForWhatItsCommandLineLeavesUnsaid) {
         const char* says;
     };
     for (const Refused& row :
-         {Refused{"odd",
-                  {{"fitness", "dance"}},
-                  "odd.json: evolution.fitness: unknown 'dance' (one of walk, stand, progress)"},
+         {Refused{
+              "odd",
+              {{"fitness", "dance"}},
+              "odd.json: evolution.fitness: unknown 'dance' (one of walk, stand, progress, track)"},
           Refused{"steep",
                   {{"trainSlope", 45}},
                   "steep.json: evolution.trainSlope: 45 is more than --train-slope takes (30)"},
@@ -1004,12 +1005,33 @@ TEST_F(Gaitevolve, RunHelpShowsWhatAUserSetsAndHelpAllShowsEveryOption) {
                                               "--train-ramp"};
     EXPECT_EQ(optionsListed(help.out), upFront) << help.out;
     std::vector<std::string> every = upFront;
-    for (const char* more :
-         {"--control", "--net", "--hidden", "--sense", "--starts", "--popsize", "--sigma",
-          "--validate", "--validation-starts", "--confirm", "--validation", "--train-push-least",
-          "--train-slope-least", "--travel-weight", "--train-pushes", "--train-push-ways",
-          "--restarts", "--searches", "--search-round", "--fall-price",
-          "--train-lengthen-upright"}) {
+    for (const char* more : {"--control",
+                             "--net",
+                             "--hidden",
+                             "--sense",
+                             "--starts",
+                             "--popsize",
+                             "--sigma",
+                             "--validate",
+                             "--validation-starts",
+                             "--confirm",
+                             "--validation",
+                             "--train-push-least",
+                             "--train-slope-least",
+                             "--travel-weight",
+                             "--train-pushes",
+                             "--train-push-ways",
+                             "--restarts",
+                             "--searches",
+                             "--search-round",
+                             "--fall-price",
+                             "--train-lengthen-upright",
+                             "--command-speed",
+                             "--command-speed-least",
+                             "--command-turn",
+                             "--command-stand",
+                             "--command-hold-least",
+                             "--command-hold-most"}) {
         every.push_back(more);
     }
     std::vector<std::string> listed = optionsListed(all.out);
@@ -1072,8 +1094,10 @@ TEST_F(Gaitevolve, ADryRunPrintsTheSettingsAndWhereEachComesFromAndWritesNothing
     EXPECT_EQ(lines.at("--confirm"), Line("40", "default"));
     EXPECT_EQ(lines.at("--restarts"), Line("off", "command line, tentative"));
     EXPECT_EQ(lines.at("--out"), Line("r", "command line"));
-    // Every option of a run but the dry run itself, and the help.
-    EXPECT_EQ(lines.size(), optionsListed(run({"run", "--help-all"}).out).size() - 3);
+    // Every option of a run but the dry run itself, and the help, and the
+    // six of the commands, of which a run without them says nothing.
+    EXPECT_EQ(lines.size(), optionsListed(run({"run", "--help-all"}).out).size() - 3 - 6);
+    EXPECT_EQ(lines.count("--command-speed"), 0u);
     // The walker's network has 135 weights: 4 + floor(3 ln 135) candidates.
     EXPECT_NE(dry.out.find("\n\na generation of 18 candidates needs about "), std::string::npos)
         << dry.out;

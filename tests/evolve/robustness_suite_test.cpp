@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 #include <string>
 #include <vector>
@@ -104,6 +105,83 @@ TEST(RobustnessSuite, ThePoolGivesTheRowsOneProcessGivesAndTheTableSumsThem) {
         EXPECT_EQ(s.starts, 4);
         EXPECT_EQ(s.upright + s.fallsSideways + s.fallsForward + s.fallsBack + s.other, 4);
     }
+}
+
+}  // namespace
+}  // namespace gaitlab
+
+namespace gaitlab {
+namespace {
+
+// A steering network's suite adds the tracking tests: each speed and turn
+// held from the start, and switched to half way, with the radius each turn
+// asks for.
+TEST(TrackingSuite, ASteeringNetworkIsAskedEachSpeedAndTurnHeldAndSwitched) {
+    const std::vector<SuiteTest> tests = trackingTests(20);
+    ASSERT_EQ(tests.size(), 18u);
+    const struct {
+        std::size_t test;
+        const char* name;
+        const char* variant;
+        CommandSchedule commands;
+        double radius;
+    } cases[] = {
+        {0, "speed", "0", {{.step = 0, .speed = 0}}, 0},
+        {4, "speed", "4", {{.step = 0, .speed = 4}}, 0},
+        // Standing still is switched to from a walk, the others from standing.
+        {5, "to-speed", "0", {{.step = 0, .speed = 2}, {.step = 600, .speed = 0}}, 0},
+        {7, "to-speed", "2", {{.step = 0, .speed = 0}, {.step = 600, .speed = 2}}, 0},
+        {10, "turn", "+0.3", {{.step = 0, .speed = 2, .turnRate = 0.3}}, 2 / 0.3},
+        {13, "turn", "-0.6", {{.step = 0, .speed = 2, .turnRate = -0.6}}, 2 / 0.6},
+        {14,
+         "to-turn",
+         "+0.3",
+         {{.step = 0, .speed = 2}, {.step = 600, .speed = 2, .turnRate = 0.3}},
+         2 / 0.3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.test);
+        const SuiteTest& t = tests[c.test];
+        EXPECT_EQ(t.name, c.name);
+        EXPECT_EQ(t.variant, c.variant);
+        EXPECT_EQ(t.commands, c.commands);
+        EXPECT_DOUBLE_EQ(t.radius, c.radius);
+        EXPECT_FALSE(t.perturbation.any());
+    }
+    // Half of a 4 s episode.
+    EXPECT_EQ(trackingTests(4)[5].commands[1].step, 120);
+
+    const std::size_t all = suiteTests(SuitePart::All).size();
+    EXPECT_EQ(suiteTestsFor(SuitePart::All, false, 20).size(), all);
+    EXPECT_EQ(suiteTestsFor(SuitePart::All, true, 20).size(), all + 18);
+    EXPECT_EQ(suiteTestsFor(SuitePart::Tracking, true, 20).size(), 18u);
+    EXPECT_EQ(suiteTestsFor(SuitePart::Pushes, true, 20).size(),
+              suiteTests(SuitePart::Pushes).size());
+}
+
+// A steering network's csv says how each episode followed its commands; any
+// other's keeps the columns it always had.
+TEST(TrackingSuite, TheCsvAddsTheTrackingColumnsForASteeringNetworkAlone) {
+    const SuiteTest turn = trackingTests(20)[10];
+    SuiteRow row{.test = &turn, .start = 3, .result = {}};
+    row.result.seconds = 20;
+    row.result.fitness = 12.5;
+    row.result.speedError = 0.25;
+    row.result.headingError = 0.125;
+    row.result.path = 40;
+    row.result.turned = 6;
+    EXPECT_EQ(suiteCsvHeader(),
+              "test,variant,size,start,outcome,fall,seconds,displacement,foot_lifts,fitness\n");
+    EXPECT_EQ(suiteCsvHeader(true),
+              "test,variant,size,start,outcome,fall,seconds,displacement,foot_lifts,fitness,"
+              "speed_error,heading_error,path,turned\n");
+    EXPECT_EQ(suiteCsvLine(row), "turn,+0.3,0,3,upright,none,20.0000,0.000000,0,12.500000\n");
+    EXPECT_EQ(suiteCsvLine(row, true),
+              "turn,+0.3,0,3,upright,none,20.0000,0.000000,0,12.500000,0.250000,0.125000,"
+              "40.000000,6.000000\n");
+    EXPECT_DOUBLE_EQ(turningRadius(row.result), 40.0 / 6);
+    row.result.turned = -0.05;
+    EXPECT_TRUE(std::isnan(turningRadius(row.result)));
 }
 
 }  // namespace

@@ -89,13 +89,23 @@ const struct {
     {"pushes past counting", {{"trainPush", 2}, {"trainPushes", 1073741824}},
      "evolution.trainPushes: 1073741824 is more than --train-pushes takes (100)"},
     {"an unknown fitness", {{"fitness", "dance"}},
-     "evolution.fitness: unknown 'dance' (one of walk, stand, progress)"},
+     "evolution.fitness: unknown 'dance' (one of walk, stand, progress, track)"},
     {"a fitness of no name", {{"fitness", ""}}, "evolution.fitness: must not be empty"},
     {"starts of half a start", {{"starts", 2.5}}, "evolution.starts: expected a whole number"},
     // A misspelt field is not silently left out, nor a command line's word.
     {"a misspelt field", {{"trainPushs", 2}}, "evolution.trainPushs: no such field"},
     {"an option's name", {{"train_push", 2}}, "evolution.train_push: no such field"},
     {"not an object's fields", json::array({1}), "evolution: expected an object"},
+    // The commands' block, a field of its own for each of their settings.
+    {"commands turned without commands", {{"command", {{"turn", 0.5}}}},
+     "evolution.command.turn: turns nothing without command.speed"},
+    {"commands too fast", {{"command", {{"speed", 12}}}},
+     "evolution.command.speed: 12 is more than --command-speed takes (10)"},
+    {"a misspelt command field", {{"command", {{"speed", 2}, {"turns", 0.5}}}},
+     "evolution.command.turns: no such field"},
+    {"commands that are not a block", {{"command", 2}}, "evolution.command: expected an object"},
+    {"a command's field outside its block", {{"speedLeast", 1}},
+     "evolution.speedLeast: no such field"},
 };
 // clang-format on
 
@@ -140,6 +150,21 @@ TEST(RunRecipe, TheWalkersRecipeGivesWhatItsFileSays) {
         readRecipe(soundWithRecipe({{"trainPush", 1}, {"validatePerturbed", true}}));
     EXPECT_EQ(older[rowOf("--validation")], json("perturbed"));
     EXPECT_TRUE(readRecipe(chooseBody("sound")) == GivenSettings(rows.size()));
+}
+
+// The steering walker's recipe is the walker's, with the track fitness and
+// its commands' block read into the commands' settings.
+TEST(RunRecipe, TheSteeringWalkersCommandsAreItsRecipesBlock) {
+    const GivenSettings recipe = readRecipe(chooseBody("walker-steer"));
+    const std::map<std::string, json> expected = {
+        {"--fitness", "track"},   {"--command-speed", 4.0},      {"--command-turn", 0.6},
+        {"--command-stand", 0.1}, {"--command-hold-least", 3.0}, {"--command-hold-most", 8.0}};
+    for (const auto& [option, value] : expected) {
+        SCOPED_TRACE(option);
+        ASSERT_TRUE(recipe[rowOf(option.c_str())].has_value());
+        EXPECT_EQ(*recipe[rowOf(option.c_str())], value);
+    }
+    EXPECT_FALSE(recipe[rowOf("--command-speed-least")].has_value());
 }
 
 // The command line wins over the recipe, the recipe over the defaults; what

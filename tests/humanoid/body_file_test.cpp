@@ -51,6 +51,8 @@ TEST(BodyFile, TheBuiltInBodiesRead) {
         // Four of the walker's legs under a level torso: four foot contacts
         // and eight hip angles in, five outputs a leg.
         {"hound", 14, 13, 23, 20},
+        // The walker's, and the heading it is asked for and the speed.
+        {"walker-steer", 10, 9, 19, 10},
     };
     std::vector<std::string> named;
     for (const auto& b : bodies) {
@@ -460,12 +462,9 @@ TEST(BodyFile, TheBuiltInBodiesKeepTheHashesTheirRunsRecorded) {
     const struct {
         const char* name;
         std::uint64_t hash;
-    } bodies[] = {{"lab", 0x6b8699f8504f6153},
-                  {"bench", 0x696558d93eafce7a},
-                  {"sound", 0xee1f3458e976be10},
-                  {"walker", 0x1678d9c23ddbdce5},
-                  {"stocky", 0x32c5f4ecc25e2639},
-                  {"hound", 0x7d9b63c3e1d5a295}};
+    } bodies[] = {{"lab", 0x6b8699f8504f6153},    {"bench", 0x696558d93eafce7a},
+                  {"sound", 0xee1f3458e976be10},  {"walker", 0x1678d9c23ddbdce5},
+                  {"stocky", 0x32c5f4ecc25e2639}, {"hound", 0x7d9b63c3e1d5a295}};
     for (const auto& b : bodies) EXPECT_EQ(builtInBody(b.name)->hash, b.hash) << b.name;
 }
 

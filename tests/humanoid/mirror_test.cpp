@@ -84,6 +84,27 @@ TEST_F(MirroredWalker, TheImageReadsSidewaysValuesReversedAndTheClockFromItsStar
     EXPECT_FLOAT_EQ(image[7], -0.5f);
 }
 
+// The steering walker asked for a heading to its left reads, in the
+// mirror's half, a heading as far to its right, and the same speed.
+class MirroredSteerer : public MirroredWalker {
+  protected:
+    MirroredSteerer() : MirroredWalker(builtInBody("walker-steer")) {}
+};
+
+TEST_F(MirroredSteerer, TheImageIsAskedForTheMirroredHeading) {
+    driveWith(std::vector<float>(body->outputCount(), 0.0f));
+    figure->setCommand(Command{.speed = 3, .turnRate = 0.2, .heading = 0.4});
+    // The command sense is the last but the constant: heading off, speed over 2.
+    const int at = body->inputCount() - 3;
+    const std::vector<float> as = figure->senseInputs();
+    EXPECT_NEAR(as[at], 0.4, 1e-6);
+    EXPECT_FLOAT_EQ(as[at + 1], 1.5f);
+    for (int step = 0; step < body->mirror->steps; ++step) figure->controlStep();
+    const std::vector<float> image = figure->senseInputs();
+    EXPECT_NEAR(image[at], -0.4, 1e-6);
+    EXPECT_FLOAT_EQ(image[at + 1], 1.5f);
+}
+
 // The walker with halves that end at a landing from 10 control steps on.
 std::shared_ptr<const BodyDefinition> landingWalker() {
     nlohmann::json j = nlohmann::json::parse(builtInBody("walker")->canonical);

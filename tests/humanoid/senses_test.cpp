@@ -8,6 +8,8 @@
 
 #include <cmath>
 #include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
 #include <vector>
 
 #include "humanoid/body_file.h"
@@ -52,7 +54,9 @@ const char* const kLeg = R"({
              {"kind": "soleHeightDifference", "segment": "leg", "over": "foot"},
              {"kind": "footContact", "segment": "foot"},
              {"kind": "stanceOffset", "scale": 1},
-             {"kind": "bias"}],
+             {"kind": "bias"},
+             {"kind": "command", "reads": "speedAndTurn", "scale": 2},
+             {"kind": "command", "reads": "headingAndSpeed", "scale": 4}],
   "torso": "torso",
   "feet": ["foot"],
   "limits": {"anchorDrift": 0.5, "speed": 100}
@@ -77,6 +81,10 @@ enum Input {
     StanceForward,
     StanceSideways,
     Bias,
+    CommandSpeed,
+    CommandTurn,
+    CommandHeadingOff,
+    CommandHeadingSpeed,
     kInputs
 };
 
@@ -84,10 +92,10 @@ enum Input {
 // no world step ever runs, so only the test moves anything.
 class LegSenses : public testing::WorldFixture {
   protected:
-    LegSenses()
-        : body(parseBody(kLeg, "leg.json")),
+    explicit LegSenses(const std::string& text = kLeg)
+        : body(parseBody(text, "leg.json")),
           parts(buildFigure(sim, body, Placement{{0.5, 0.7, -1}, {0, 0, 0}}, this)),
-          senses(body, parts) {}
+          senses(body, parts, command) {}
 
     ~LegSenses() override {
         for (const EngineJoint& j : parts.joints) dJointDestroy(j.joint);
@@ -102,6 +110,7 @@ class LegSenses : public testing::WorldFixture {
 
     BodyDefinition body;
     FigureParts parts;
+    Command command;
     FigureSenses senses;
 };
 
@@ -124,6 +133,10 @@ TEST_F(LegSenses, StandingAsBuilt) {
     // centre 0.2 ahead.
     EXPECT_NEAR(v[StanceForward], 0.2 - 0.2 / 6, 1e-6);
     EXPECT_EQ(v[Bias], 1.0f);
+    // Asked for nothing: stand where it faces.
+    for (Input none : {CommandSpeed, CommandTurn, CommandHeadingOff, CommandHeadingSpeed}) {
+        EXPECT_EQ(v[none], 0.0f) << none;
+    }
     EXPECT_TRUE(senses.footDown(0));
 }
 
@@ -186,6 +199,73 @@ TEST_F(LegSenses, StandingOnTheLowerFoot) {
     const std::vector<float> v = read();
     EXPECT_NEAR(v[StanceForward], (0.2 - 0.3) - (0.2 - 0.3) / 6, 1e-6);
     EXPECT_NEAR(v[StanceSideways], 0.6 - 0.6 / 6, 1e-6);
+}
+
+// The command as the figure's own frame has it: the heading asked for
+// against where the torso faces, turned about up by hand.
+TEST_F(LegSenses, TheCommandInItsOwnFrame) {
+    const struct {
+        double torsoTurn;  // about +y, towards the left
+        double heading;    // asked for
+        double off;        // worked out by hand, within +-pi
+    } cases[] = {
+        {0, 0.4, 0.4},
+        {0.1, 0.4, 0.3},
+        {-0.5, -0.2, 0.3},
+        // Past half a turn the short way round is the other way.
+        {-3.0, 3.0, 6.0 - 2 * M_PI},
+        {3.0, -3.0, 2 * M_PI - 6.0},
+        // A heading that has turned once round is the same heading.
+        {0.2, 0.2 + 2 * M_PI, 0},
+    };
+    for (const auto& c : cases) {
+        dMatrix3 turn;
+        dRFromAxisAndAngle(turn, 0, 1, 0, c.torsoTurn);
+        dBodySetRotation(bodyOf(0), turn);
+        command = Command{.speed = 3, .turnRate = -0.6, .heading = c.heading};
+        const std::vector<float> v = read();
+        EXPECT_NEAR(v[CommandSpeed], 3.0 / 2, 1e-6);
+        EXPECT_NEAR(v[CommandTurn], -0.6, 1e-6);
+        EXPECT_NEAR(v[CommandHeadingOff], c.off, 1e-5) << c.torsoTurn << " " << c.heading;
+        EXPECT_NEAR(v[CommandHeadingSpeed], 3.0 / 4, 1e-6);
+    }
+}
+
+// The leg reading its senses in the frame its torso faces.
+class TurningLegSenses : public LegSenses {
+  protected:
+    TurningLegSenses() : LegSenses(inHeadingFrame()) {}
+    static std::string inHeadingFrame() {
+        nlohmann::json leg = nlohmann::json::parse(kLeg);
+        leg["senseFrame"] = "heading";
+        return leg.dump();
+    }
+};
+
+// Turned to face +x (its left as built) and moving that way, the figure
+// senses its speed forward and its lean as its own, whichever way it faces;
+// the heading off the one asked for is the same as in the level frame.
+TEST_F(TurningLegSenses, ForwardAndLeftAreWhereTheTorsoFaces) {
+    for (const double facing : {0.0, M_PI / 2, -2.0}) {
+        SCOPED_TRACE(facing);
+        // Turned about up, then leaning forward by 0.3 about its own left.
+        dMatrix3 turn, lean, both;
+        dRFromAxisAndAngle(turn, 0, 1, 0, facing);
+        dRFromAxisAndAngle(lean, 1, 0, 0, 0.3);
+        dMultiply0(both, turn, lean, 3, 3, 3);
+        dBodySetRotation(bodyOf(0), both);
+        // The leg moving 3 along the torso's forward and 1 to its left.
+        const double forward[3] = {std::sin(facing), 0, std::cos(facing)};
+        const double left[3] = {std::cos(facing), 0, -std::sin(facing)};
+        dBodySetLinearVel(bodyOf(1), 3 * forward[0] + left[0], 0, 3 * forward[2] + left[2]);
+        command = Command{.speed = 1, .turnRate = 0, .heading = facing + 0.25};
+        const std::vector<float> v = read();
+        EXPECT_NEAR(v[TiltForward], std::sin(0.3), 1e-6);
+        EXPECT_NEAR(v[TiltSideways], 0.0, 1e-6);
+        EXPECT_NEAR(v[LegForward], 3.0, 1e-6);
+        EXPECT_NEAR(v[LegSideways], 1.0, 1e-6);
+        EXPECT_NEAR(v[CommandHeadingOff], 0.25, 1e-6);
+    }
 }
 
 // A slope is gravity turned over flat ground: standing square to it, the

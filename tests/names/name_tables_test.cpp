@@ -56,7 +56,8 @@ TEST(NameTables, EveryValueHasOneWordThatReadsBack) {
     expectWords(kFitnessNames, "fitness",
                 {{FitnessKind::Walk, "walk"},
                  {FitnessKind::Stand, "stand"},
-                 {FitnessKind::Progress, "progress"}});
+                 {FitnessKind::Progress, "progress"},
+                 {FitnessKind::Track, "track"}});
     expectWords(kOutcomeNames, "outcome",
                 {{Outcome::Upright, "upright"},
                  {Outcome::Fell, "fell"},
@@ -94,7 +95,8 @@ TEST(NameTables, BodyFileWordsReadBack) {
                  {SenseKind::SoleHeightDifference, "soleHeightDifference"},
                  {SenseKind::FootContact, "footContact"},
                  {SenseKind::StanceOffset, "stanceOffset"},
-                 {SenseKind::Bias, "bias"}});
+                 {SenseKind::Bias, "bias"},
+                 {SenseKind::Command, "command"}});
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "eval_command.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 
@@ -33,6 +34,11 @@ EvalCommand::EvalCommand(CLI::App& app)
     addEpisodeOptions(*command, choices);
     command->add_option("--trace", tracePath,
                         "Write every step's segment poses and torques to this CSV");
+    command
+        ->add_option("--commands", commandsPath,
+                     "Give every start the commands of this file's '# command' lines (a trace "
+                     "gaitlab --watch or eval wrote) instead of drawing them")
+        ->type_name("FILE");
     addChoice(*command, "--suite", suite, kSuitePartNames,
               "The robustness suite, or one part of it: " + choiceHelp(kSuitePartNames))
         ->expected(0, 1)
@@ -47,7 +53,9 @@ EvalCommand::EvalCommand(CLI::App& app)
 }
 
 int EvalCommand::execute() const {
-    const RecordedEpisode chosen = chosenEpisodeFor(networkPath, choices);
+    RecordedEpisode chosen = chosenEpisodeFor(networkPath, choices);
+    if (!commandsPath.empty()) chosen.episode.schedule = readCommandsFile(commandsPath);
+    checkCommands(chosen.episode);
     const EpisodeSettings& episode = chosen.episode;
     const std::shared_ptr<const BodyDefinition> body = episodeBody(episode);
     const std::vector<float> weights =
@@ -103,7 +111,12 @@ int EvalCommand::executeSuite(const RecordedEpisode& chosen,
     // Refused before any episode runs if it cannot be written.
     PendingFile file(csv);
 
-    const std::vector<SuiteTest> tests = suiteTests(*suite);
+    const bool tracking = episodeBody(chosen.episode)->sensesCommands();
+    if (*suite == SuitePart::Tracking && !tracking) {
+        throw std::invalid_argument("--suite tracking: " + chosen.episode.body.name +
+                                    " senses no commands to follow");
+    }
+    const std::vector<SuiteTest> tests = suiteTestsFor(*suite, tracking, chosen.episode.seconds);
     std::unique_ptr<JobRunner> runner;
     if (workers == 0) {
         runner = std::make_unique<SerialRunner>(runEpisodeJob);
@@ -118,13 +131,14 @@ int EvalCommand::executeSuite(const RecordedEpisode& chosen,
     const std::vector<SuiteRow> rows =
         runSuite(tests, chosen.episode, weights, chosen.seed, count, *runner);
 
-    std::fputs(suiteCsvHeader().c_str(), file.stream());
-    for (const SuiteRow& row : rows) std::fputs(suiteCsvLine(row).c_str(), file.stream());
+    std::fputs(suiteCsvHeader(tracking).c_str(), file.stream());
+    for (const SuiteRow& row : rows) std::fputs(suiteCsvLine(row, tracking).c_str(), file.stream());
     file.commit();
 
     std::printf(
         "test      variant  size  upright      displacement  foot-lifts  falls side/fwd/back  "
-        "other\n");
+        "other%s\n",
+        tracking ? "  speed-error  heading-error  radius (asked)" : "");
     // The largest push each way survived on kWithstoodSurvival of the starts.
     struct Withstood {
         std::string direction;
@@ -135,10 +149,24 @@ int EvalCommand::executeSuite(const RecordedEpisode& chosen,
         const SuiteSummary s = summarise(rows, test);
         char size[16] = "-";
         if (test.size > 0) std::snprintf(size, sizeof size, "%g", test.size);
-        std::printf("%-9s %-7s %5s  %3d of %-3d %13.2f %11.1f  %6d/%d/%d %12d\n", test.name.c_str(),
+        std::printf("%-9s %-7s %5s  %3d of %-3d %13.2f %11.1f  %6d/%d/%d %12d", test.name.c_str(),
                     test.variant.empty() ? "-" : test.variant.c_str(), size, s.upright, s.starts,
                     s.meanDisplacement, s.meanFootLifts, s.fallsSideways, s.fallsForward,
                     s.fallsBack, s.other);
+        if (tracking) {
+            // Units/s, degrees, units.
+            char radius[48] = "-";
+            if (test.radius > 0) {
+                char reached[16] = "-";
+                if (!std::isnan(s.meanRadius)) {
+                    std::snprintf(reached, sizeof reached, "%.1f", s.meanRadius);
+                }
+                std::snprintf(radius, sizeof radius, "%s (%.1f)", reached, test.radius);
+            }
+            std::printf("  %11.2f  %13.1f  %s", s.meanSpeedError, s.meanHeadingError * 180 / M_PI,
+                        radius);
+        }
+        std::printf("\n");
         if (test.size > 0) {
             auto found = std::find_if(withstood.begin(), withstood.end(), [&](const Withstood& w) {
                 return w.direction == test.variant;

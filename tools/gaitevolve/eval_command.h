@@ -33,6 +33,7 @@ class EvalCommand {
     std::optional<long long> onlyStart;  // one start instead of 0 .. starts - 1
     EpisodeChoices choices;              // the run's settings where the file lies in a run
     std::string tracePath;               // empty: no trace
+    std::string commandsPath;            // empty: each start's commands as drawn
     std::optional<SuitePart> suite;
     std::string csvPath;  // the suite's csv; empty: suite.csv beside the network
     int workers = 0;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -13,6 +14,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "evolve/robustness_suite.h"
 #include "evolve/run_directory.h"
 #include "io/atomic_write.h"
 #include "io/file_error.h"
@@ -99,7 +101,62 @@ void drawWithGnuplot(const std::string& script, const std::string& png) {
     std::printf("%s\n", png.c_str());
 }
 
-// Survival against push size, one line a direction, from a suite's csv.
+// How a steering network followed the suite's tracking tests: the speed's
+// error against the speed asked for, and the turning radius reached
+// against the turn rate asked for, each held and switched half way.
+void plotTracking(const std::string& csv, const std::string& png,
+                  const std::map<std::string, std::map<double, std::vector<double>>>& means) {
+    std::ostringstream script;
+    script << "set terminal pngcairo size 1200,540 noenhanced\n"
+           << "set multiplot layout 1,2 title " << quoted("gaitevolve: " + csv) << "\n"
+           << "set grid\n";
+    // test -> the value asked -> (speed error, heading error, radius, asked radius)
+    const auto data = [&](const char* test, int column) {
+        std::ostringstream d;
+        const auto found = means.find(test);
+        if (found == means.end()) return std::string("");
+        double last = 0;
+        for (const auto& [asked, values] : found->second) {
+            if (std::isnan(values[column])) continue;
+            // Turns right and turns left are two curves, not one through 0.
+            if (last < 0 && asked > 0) d << "\n";
+            d << asked << " " << values[column] << "\n";
+            last = asked;
+        }
+        return d.str();
+    };
+    int block = 0;
+    const auto curve = [&](const char* test, int column, const char* title) {
+        const std::string points = data(test, column);
+        if (points.empty()) return std::string();
+        script << "$t" << block << " << EOD\n" << points << "EOD\n";
+        return "$t" + std::to_string(block++) + " using 1:2 with linespoints lw 2 title " +
+               quoted(title);
+    };
+    const auto plot = [&](const std::vector<std::string>& curves) {
+        std::string joined;
+        for (const std::string& c : curves) {
+            if (!c.empty()) joined += (joined.empty() ? "" : ", ") + c;
+        }
+        script << "plot " << (joined.empty() ? "NaN notitle" : joined) << "\n";
+    };
+    script << "set xlabel 'speed asked for (units/s)'\n"
+           << "set ylabel 'RMS speed error (units/s)'\n"
+           << "set key top left\n";
+    const std::string held = curve("speed", 0, "held"), switched = curve("to-speed", 0, "switched");
+    plot({held, switched});
+    script << "set xlabel 'turn rate asked for (rad/s, + left)'\n"
+           << "set ylabel 'turning radius (units)'\n";
+    const std::string turn = curve("turn", 2, "reached, held"),
+                      toTurn = curve("to-turn", 2, "reached, switched"),
+                      asked = curve("turn", 3, "asked");
+    plot({turn, toTurn, asked});
+    script << "unset multiplot\n";
+    drawWithGnuplot(script.str(), png);
+}
+
+// Survival against push size, one line a direction, from a suite's csv; and
+// for a steering network's, how it followed its commands beside it.
 void plotSuite(const std::string& csv, const std::string& png) {
     std::istringstream in(readRegularFile(csv, kMaxCsvBytes));
     std::string header;
@@ -107,9 +164,14 @@ void plotSuite(const std::string& csv, const std::string& png) {
     if (header.rfind("test,variant,size,start,outcome", 0) != 0) {
         throw std::invalid_argument(csv + " is not a robustness suite's csv");
     }
+    const bool tracking =
+        header.find(",speed_error,heading_error,path,turned") != std::string::npos;
     // direction -> size -> (upright, starts), in the order the csv lists them.
     std::vector<std::string> directions;
     std::map<std::string, std::map<double, std::pair<int, int>>> counts;
+    // tracking test -> asked -> sums of speed error, heading error, radius,
+    // and the counts of starts and of starts that turned.
+    std::map<std::string, std::map<double, std::vector<double>>> sums;
     for (std::string line; std::getline(in, line);) {
         std::istringstream fields(line);
         std::string test, variant, size, start, outcome;
@@ -118,13 +180,51 @@ void plotSuite(const std::string& csv, const std::string& png) {
         std::getline(fields, size, ',');
         std::getline(fields, start, ',');
         std::getline(fields, outcome, ',');
+        if (tracking &&
+            (test == "speed" || test == "to-speed" || test == "turn" || test == "to-turn")) {
+            std::string field;
+            std::vector<double> values;
+            while (std::getline(fields, field, ','))
+                values.push_back(std::strtod(field.c_str(), nullptr));
+            // fall, seconds, displacement, foot lifts, fitness, then the four.
+            if (values.size() != 9) throw std::invalid_argument(csv + ": a row cut short: " + line);
+            auto& cell = sums[test][std::strtod(variant.c_str(), nullptr)];
+            cell.resize(5, 0);
+            cell[0] += values[5];
+            cell[1] += values[6];
+            cell[3] += 1;
+            if (std::fabs(values[8]) >= 0.1) {
+                cell[2] += values[7] / std::fabs(values[8]);
+                cell[4] += 1;
+            }
+            continue;
+        }
         if (test != "push") continue;
         if (!counts.count(variant)) directions.push_back(variant);
         auto& cell = counts[variant][std::strtod(size.c_str(), nullptr)];
         cell.first += outcome == "upright";
         ++cell.second;
     }
-    if (directions.empty()) throw std::invalid_argument(csv + " holds no pushes to plot");
+    if (!sums.empty()) {
+        std::map<std::string, std::map<double, std::vector<double>>> means;
+        for (const auto& [test, byAsked] : sums) {
+            for (const auto& [asked, c] : byAsked) {
+                means[test][asked] = {c[0] / c[3], c[1] / c[3],
+                                      c[4] > 0 ? c[2] / c[4] : std::nan(""),
+                                      asked != 0 && (test == "turn" || test == "to-turn")
+                                          ? kTrackingTurnSpeed / std::fabs(asked)
+                                          : std::nan("")};
+            }
+        }
+        const std::string base = png.size() > 4 && png.compare(png.size() - 4, 4, ".png") == 0
+                                     ? png.substr(0, png.size() - 4)
+                                     : png;
+        plotTracking(csv, base + "-tracking.png", means);
+    }
+    if (directions.empty()) {
+        if (!sums.empty()) return;
+        throw std::invalid_argument(csv + " holds no pushes to plot");
+    }
     std::ostringstream script;
     script << "set terminal pngcairo size 900,540 noenhanced\n"
            << "set key bottom left\n"

@@ -527,6 +527,7 @@ void RunCommand::addOwnOptions(SettingGroup group) {
         case SettingGroup::Search:
         case SettingGroup::Validation:
         case SettingGroup::Shaping:
+        case SettingGroup::Commands:
         case SettingGroup::Trial:
             break;
     }
@@ -539,6 +540,7 @@ SettledRun RunCommand::settle() const {
     RunSettings& s = settled.settings;
     // A body that cannot take the other choices is refused before anything is written.
     const NetDefinition network = evolvedNetwork(s);
+    checkCommands(s.episode);
     if (!s.initFile.empty()) {
         const std::vector<float> weights =
             readNetworkWeights(s.initFile, network.shape, *episodeBody(s.episode));
@@ -615,9 +617,12 @@ void RunCommand::printSettings(const SettledRun& run) const {
             case SettingGroup::Search:
             case SettingGroup::Validation:
             case SettingGroup::Shaping:
+            case SettingGroup::Commands:
             case SettingGroup::Trial:
                 break;
         }
+        // A run without commands has nothing to say of them.
+        if (group.group == SettingGroup::Commands && !s.episode.commands.any()) continue;
         for (std::size_t i = 0; i < rows.size(); ++i) {
             const SettingRow<RunSettings>& r = rows[i];
             if (r.group != group.group) continue;

@@ -21,6 +21,11 @@ std::function<void(int, int)> judgingBar(Progress& progress) {
 }  // namespace
 
 std::string linesUnjudgedBecause(const EpisodeSettings& episode) {
+    // The lines count travel along +z, which commands send elsewhere.
+    if (episode.commanded()) {
+        return "a figure under commands is judged on following them, by the suite's tracking "
+               "tests";
+    }
     if (episode.seconds == kWalkerLineSeconds) return "";
     return "the walker's lines are drawn for episodes of " + writtenNumber(kWalkerLineSeconds) +
            " s, and these last " + writtenNumber(episode.seconds) + " s";
