@@ -130,7 +130,10 @@ std::string HudScene::overlay() const {
     std::snprintf(line, sizeof line, "figures %zu  time %.1f s  steps/s %.0f  fps %.1f%s%s",
                   subject.figureCount(), subject.simulatedSeconds(), stepRate, frameRate,
                   isPaused ? "  paused" : "", isFollowing ? "  following" : "");
-    return line;
+    // What the scene shows of itself (the lab's steered figures' command)
+    // goes on below.
+    const std::string own = inner->overlay();
+    return own.empty() ? std::string(line) : line + ("\n" + own);
 }
 
 std::optional<std::array<dReal, 3>> HudScene::cameraFocus() const {

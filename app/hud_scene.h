@@ -57,6 +57,7 @@ class HudScene : public Scene {
     // Each call is one frame drawn.
     void draw(Renderer& renderer) override;
     KeyResult key(unsigned char key) override;
+    // The display line, then any lines of the wrapped scene's own.
     std::string overlay() const override;
     std::optional<std::array<dReal, 3>> cameraFocus() const override;
 

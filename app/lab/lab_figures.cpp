@@ -1,5 +1,9 @@
 #include "app/lab/lab_figures.h"
 
+#include <cmath>
+
+#include "app/steer_keys.h"
+
 namespace gaitlab {
 
 ProgramDefinition labProgramFor(const BodyChoice& body, ControlMode control,
@@ -9,6 +13,11 @@ ProgramDefinition labProgramFor(const BodyChoice& body, ControlMode control,
     // An evolved network carries no offspring genome and draws nothing.
     program.network = evolvedNetworkFor(*program.body, NetKind::Lab, hidden);
     return program;
+}
+
+Command startingCommand(const CommandRanges& ranges) {
+    const double middle = (ranges.speedLeast + ranges.speedMost) / 2;
+    return Command{.speed = std::round(middle / kSpeedStep) * kSpeedStep};
 }
 
 LabFigures runFigures(const EpisodeSettings& episode, std::uint64_t runSeed,
@@ -21,6 +30,8 @@ LabFigures runFigures(const EpisodeSettings& episode, std::uint64_t runSeed,
     figures.weights = std::move(weights);
     figures.world = LabWorld::Run;
     figures.runSeed = runSeed;
+    if (figures.program.body->sensesCommands())
+        figures.steering = startingCommand(episode.commands);
     return figures;
 }
 

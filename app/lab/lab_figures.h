@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "episode/bodies.h"
+#include "episode/command_schedule.h"
 #include "episode/episode.h"
+#include "humanoid/command.h"
 #include "humanoid/program_definition.h"
 
 namespace gaitlab {
@@ -33,10 +35,20 @@ struct LabFigures {
     // In the run's world, figure n stands as held-out start n - 1 of this
     // run seed starts an episode: the starts a run's champion is judged on.
     std::uint64_t runSeed = 1;
+    // For a body that senses commands, what every figure is asked until the
+    // steering keys ask otherwise; none for a body that senses none, whose
+    // lab has no steering keys.
+    std::optional<Command> steering;
 };
 
+// What the figures of a run under `ranges` are first asked: the middle of
+// its speeds in whole steps of the keys, straight ahead; a walk the network
+// was evolved for, and as easily made faster as slower.
+Command startingCommand(const CommandRanges& ranges);
+
 // The figures an evolved network drives in the world it was scored in:
-// `episode`'s body, network and world, with `weights`.
+// `episode`'s body, network and world, with `weights`; a body that senses
+// commands first asked the startingCommand of `episode`'s.
 LabFigures runFigures(const EpisodeSettings& episode, std::uint64_t runSeed,
                       std::vector<float> weights);
 

@@ -74,7 +74,9 @@ std::optional<int> parseLabOptions(int argc, const char* const* argv, LabOptions
         "options given win over them. Up to four --watch FILEs play side by side on one\n"
         "start.\n"
         "With --net FILE of a run directory (or with --body): every h stands one more of its\n"
-        "figures in the world it was evolved in, on endless ground, the view following."};
+        "figures in the world it was evolved in, on endless ground, the view following.\n"
+        "Figures that sense commands all walk under one, which i, k, j, l and space change\n"
+        "as with --watch."};
     app.name("gaitlab");
     app.add_option("--watch", options.watch,
                    "Network file to watch in its scored episode; up to 4 side by side")

@@ -6,6 +6,7 @@
 
 #include "app/lab/free_spot.h"
 #include "app/scene_setup.h"
+#include "app/steer_keys.h"
 #include "app/watch/ground.h"
 #include "episode/episode_start.h"
 #include "physics/engine_errors.h"
@@ -51,6 +52,7 @@ LabScene::LabScene(std::optional<StepClock> clock, const WorldSettings& world, L
                    SlabKind slab, std::ostream& notices)
     : figures(std::move(figures)),
       notices(notices),
+      steering(this->figures.steering),
       clockedWorld(std::make_unique<ClockedWorld>(world, std::move(clock))) {
     if (this->figures.world == LabWorld::Run) {
         // The episodes' ground, owned by the space: a walker walks on for as
@@ -99,6 +101,23 @@ Humanoid& LabScene::spawnHumanoid() {
     return *humanoids.back();
 }
 
+void LabScene::turnHeadings() {
+    const double now = world().simulatedSeconds();
+    const double dt = now - turnedAt;
+    turnedAt = now;
+    if (!steering) return;
+    for (auto& figure : humanoids) {
+        Command command = figure->command();
+        command.heading += command.turnRate * dt;
+        figure->setCommand(command);
+    }
+}
+
+void LabScene::afterStep() {
+    turnHeadings();
+    followStandingFigures();
+}
+
 void LabScene::moveToFreeSpot(Humanoid& figure) {
     const Vec3d torso = figure.getTorso().getPosition();
     Footprint shape = footprintOf(figure);
@@ -115,10 +134,20 @@ void LabScene::moveToFreeSpot(Humanoid& figure) {
 
 void LabScene::controlFigures() {
     // Every figure is driven here and nowhere else, so that whatever all of
-    // them are to be told (a speed and heading to keep, say) reaches each
-    // one's senses in one place. Torques applied here act in the world step
-    // that follows.
-    for (auto& humanoid : humanoids) humanoid->controlStep();
+    // them are told reaches each one's senses in one place. Torques applied
+    // here act in the world step that follows.
+    for (auto& humanoid : humanoids) {
+        if (steering) {
+            // One speed and turn rate for all; each figure's heading asked
+            // for is its own, from +z, where it faced when dropped, as in
+            // every episode.
+            Command command = humanoid->command();
+            command.speed = steering->speed;
+            command.turnRate = steering->turnRate;
+            humanoid->setCommand(command);
+        }
+        humanoid->controlStep();
+    }
     removeRunaways();
 }
 
@@ -166,14 +195,13 @@ void LabScene::removeRunaways() {
 bool LabScene::stepByClock() {
     // A dropped interval still runs the control step, as the lab always has;
     // its torques add to those of the next step.
-    return clockedWorld->stepByClock([this] { controlFigures(); },
-                                     [this] { followStandingFigures(); });
+    return clockedWorld->stepByClock([this] { controlFigures(); }, [this] { afterStep(); });
 }
 
 void LabScene::stepFixed(dReal dt) {
     controlFigures();
     world().stepBy(dt);
-    followStandingFigures();
+    afterStep();
 }
 
 void LabScene::draw(Renderer& renderer) {
@@ -183,6 +211,11 @@ void LabScene::draw(Renderer& renderer) {
 }
 
 KeyResult LabScene::key(unsigned char key) {
+    if (const std::optional<SteerChange> change = steerChangeForKey(key); change && steering) {
+        // Every figure senses it from its next control step on.
+        steering = steered(*steering, *change);
+        return KeyResult::Handled;
+    }
     switch (labCommandForKey(key)) {
         case LabCommand::SpawnHumanoid:
             spawnHumanoid();
@@ -194,6 +227,8 @@ KeyResult LabScene::key(unsigned char key) {
     }
     return KeyResult::Ignored;
 }
+
+std::string LabScene::overlay() const { return steering ? askedText(*steering) : std::string(); }
 
 std::optional<std::array<dReal, 3>> LabScene::cameraFocus() const {
     if (figures.world != LabWorld::Run) return std::nullopt;

@@ -4,6 +4,7 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "app/clock/clocked_world.h"
@@ -22,6 +23,10 @@ LabCommand labCommandForKey(unsigned char key);
 
 // The lab program's world, random source and registries, apart from the
 // window, so that the cycles can be driven and checked without a display.
+// Figures that sense commands all walk under one command, which the
+// steering keys change (steer_keys.h: i, k, j, l and space): each figure
+// senses its speed and turn rate, and a heading of its own that the turn
+// rate turns from where the figure faced when it was dropped.
 class LabScene : public Scene {
   public:
     // Creates the world and the ground slab. With a clock (whose timer has
@@ -52,6 +57,8 @@ class LabScene : public Scene {
     // the humanoids, each in creation order.
     void draw(Renderer& renderer) override;
     KeyResult key(unsigned char key) override;
+    // For figures that sense commands, what they are asked; else nothing.
+    std::string overlay() const override;
     // In the run's world, the middle of the standing figures, followed
     // smoothly so that one falling does not jerk the view; the lab's own
     // view stays on the origin.
@@ -70,10 +77,15 @@ class LabScene : public Scene {
 
     // Which figure each humanoid is, counting every one dropped from 1.
     const std::vector<int>& figureNumbers() const { return numbers; }
+    // What every figure is asked (its speed and turn rate; each figure's
+    // heading is its own), for figures that sense commands.
+    const std::optional<Command>& asked() const { return steering; }
 
   private:
     void moveToFreeSpot(Humanoid& figure);
     void controlFigures();
+    void afterStep();
+    void turnHeadings();
     void removeRunaways();
     void followStandingFigures();
 
@@ -86,6 +98,11 @@ class LabScene : public Scene {
     // was last moved at.
     std::array<dReal, 3> focus{0, 0, 0};
     double followedAt = 0;
+    // What figures that sense commands are asked now (the heading aside);
+    // none for figures that sense none.
+    std::optional<Command> steering;
+    // The simulated time the headings asked for were last turned at.
+    double turnedAt = 0;
     std::unique_ptr<ClockedWorld> clockedWorld;
     std::vector<std::unique_ptr<SceneObject>> sceneObjects;  // the ground slab
     // A humanoid borrows its network; the networks list owns them, so the two

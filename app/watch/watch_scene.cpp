@@ -1,7 +1,6 @@
 #include "app/watch/watch_scene.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <stdexcept>
 
@@ -24,11 +23,10 @@ constexpr std::size_t kLongestName = 24;
 // What a figure under commands is asked beside what it does: speeds in
 // units/s, turn rates in rad/s, + to the left.
 std::string commandOf(const Episode& episode) {
-    const Command& asked = episode.figure().command();
-    char line[160];
-    std::snprintf(line, sizeof line, "asked speed %.1f turn %+.1f  doing speed %.2f turn %+.2f",
-                  asked.speed, asked.turnRate, episode.speedNow(), episode.turnRateNow());
-    return line;
+    char doing[80];
+    std::snprintf(doing, sizeof doing, "  doing speed %.2f turn %+.2f", episode.speedNow(),
+                  episode.turnRateNow());
+    return askedText(episode.figure().command()) + doing;
 }
 
 std::string shortName(const std::string& name) {
@@ -51,18 +49,8 @@ WatchCommand watchCommandForKey(unsigned char key) {
             return WatchCommand::StrongerPush;
         case '-':
             return WatchCommand::WeakerPush;
-        case 'i':
-            return WatchCommand::Faster;
-        case 'k':
-            return WatchCommand::Slower;
-        case 'j':
-            return WatchCommand::TurnLeft;
-        case 'l':
-            return WatchCommand::TurnRight;
-        case ' ':
-            return WatchCommand::Stop;
         default:
-            return WatchCommand::None;
+            return steerChangeForKey(key) ? WatchCommand::Steer : WatchCommand::None;
     }
 }
 
@@ -93,7 +81,9 @@ float WatchScene::laneOffset(int lane) const {
     return (static_cast<float>(lane) - static_cast<float>(lanes() - 1) / 2.0f) * kLaneSpacing;
 }
 
-int WatchScene::quitStatus() const { return observer && observer->failed() ? kWriteFailedStatus : 0; }
+int WatchScene::quitStatus() const {
+    return observer && observer->failed() ? kWriteFailedStatus : 0;
+}
 
 bool WatchScene::finished() const {
     return std::all_of(lanesPlayed.begin(), lanesPlayed.end(),
@@ -182,39 +172,16 @@ bool WatchScene::commanded() const {
                        [](const Lane& lane) { return lane.network.episode.commanded(); });
 }
 
-bool WatchScene::commandAll(WatchCommand change) {
+bool WatchScene::commandAll(SteerChange change) {
     if (!commanded()) return false;
     // Every lane is asked the same, from the first commanded lane's command.
     const Lane& first = *std::find_if(lanesPlayed.begin(), lanesPlayed.end(),
                                       [](const Lane& l) { return l.network.episode.commanded(); });
-    const Command& now = first.episode->figure().command();
-    double speed = now.speed, turn = now.turnRate;
-    switch (change) {
-        case WatchCommand::Faster:
-            speed += kSpeedStep;
-            break;
-        case WatchCommand::Slower:
-            speed -= kSpeedStep;
-            break;
-        case WatchCommand::TurnLeft:
-            turn += kTurnStep;
-            break;
-        case WatchCommand::TurnRight:
-            turn -= kTurnStep;
-            break;
-        default:
-            speed = turn = 0;
-            break;
-    }
-    // Whole steps, so that a command by keys reads as what was pressed.
-    speed = std::clamp(std::round(speed / kSpeedStep) * kSpeedStep, -kMostCommandSpeed,
-                       kMostCommandSpeed);
-    turn =
-        std::clamp(std::round(turn / kTurnStep) * kTurnStep, -kMostCommandTurn, kMostCommandTurn);
+    const Command next = steered(first.episode->figure().command(), change);
     for (std::size_t i = 0; i < lanesPlayed.size(); ++i) {
         Lane& lane = lanesPlayed[i];
         if (!lane.network.episode.commanded() || lane.episode->done()) continue;
-        lane.episode->command(speed, turn);
+        lane.episode->command(next.speed, next.turnRate);
         lane.steered = true;
     }
     return true;
@@ -242,13 +209,9 @@ KeyResult WatchScene::key(unsigned char key) {
         case WatchCommand::WeakerPush:
             push = std::max(push - kPushStep, kPushStep);
             return KeyResult::Handled;
-        case WatchCommand::Faster:
-        case WatchCommand::Slower:
-        case WatchCommand::TurnLeft:
-        case WatchCommand::TurnRight:
-        case WatchCommand::Stop:
+        case WatchCommand::Steer:
             // A recording is the episode as scored, like r and p.
-            if (settings.recording || !commandAll(command)) break;
+            if (settings.recording || !commandAll(*steerChangeForKey(key))) break;
             return KeyResult::Handled;
         case WatchCommand::None:
             break;

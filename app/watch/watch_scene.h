@@ -8,6 +8,7 @@
 #include "app/clock/fixed_step_pacer.h"
 #include "app/clock/high_res_timer.h"
 #include "app/scene.h"
+#include "app/steer_keys.h"
 #include "app/watch/footprints.h"
 #include "app/watch/trail.h"
 #include "episode/episode.h"
@@ -23,12 +24,9 @@ enum class WatchCommand {
     NextView,
     StrongerPush,
     WeakerPush,
-    // A figure that senses commands: what it is asked from now on.
-    Faster,
-    Slower,
-    TurnLeft,
-    TurnRight,
-    Stop,
+    // A figure that senses commands: what it is asked from now on, as the
+    // key's SteerChange says.
+    Steer,
 };
 WatchCommand watchCommandForKey(unsigned char key);
 
@@ -74,11 +72,8 @@ struct WatchSettings {
 //           push size, as Episode::push does
 //   + and -  change the push size    q  quits
 // A figure that senses commands walks under its start's, as it was scored,
-// until a key asks otherwise; its trail shows the path walked:
-//   i and k  ask for 0.5 units/s faster or slower
-//   j and l  ask for a turn 0.1 rad/s more to the left or to the right
-//   space    asks it to stand still
-// and r plays the commands it walked under again, the keys' too.
+// until a steering key (steer_keys.h: i, k, j, l and space) asks otherwise;
+// its trail shows the path walked, and r plays the commands it walked under again, the keys' too.
 // At the end the last poses stay until r or q.
 class WatchScene : public Scene {
   public:
@@ -93,8 +88,6 @@ class WatchScene : public Scene {
     // after its last push: a standing walker pushed too hard can take over
     // two seconds to topple.
     static constexpr double kRecoverySeconds = 3.0;
-    static constexpr double kSpeedStep = 0.5;  // units a second
-    static constexpr double kTurnStep = 0.1;   // radians a second
 
     // Without a counter the scene takes one step per cycle (as it does when
     // recording). The observer sees the first network's episode. Throws
@@ -149,7 +142,7 @@ class WatchScene : public Scene {
     void pushAll(double sideways, double forward);
     // Asks every figure under commands for the first's command changed so;
     // false when none senses commands.
-    bool commandAll(WatchCommand change);
+    bool commandAll(SteerChange change);
     bool commanded() const;
     std::string stateOf(const Lane& lane) const;
     // Whether a lane's fitness is not the one scored.

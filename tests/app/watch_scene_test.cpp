@@ -192,13 +192,14 @@ TEST(WatchPacing, RecordingTakesOneStepPerCycleAndIgnoresRestartAndPause) {
 }
 
 TEST(WatchKeys, OnlyTheWatchKeysAreCommands) {
+    // Which way each steering key steers: steer_keys_test.cpp.
     const std::map<int, WatchCommand> commands = {
         {'r', WatchCommand::Restart},      {'p', WatchCommand::Pause},
         {'q', WatchCommand::Quit},         {'v', WatchCommand::NextView},
         {'+', WatchCommand::StrongerPush}, {'-', WatchCommand::WeakerPush},
-        {'i', WatchCommand::Faster},       {'k', WatchCommand::Slower},
-        {'j', WatchCommand::TurnLeft},     {'l', WatchCommand::TurnRight},
-        {' ', WatchCommand::Stop},
+        {'i', WatchCommand::Steer},        {'k', WatchCommand::Steer},
+        {'j', WatchCommand::Steer},        {'l', WatchCommand::Steer},
+        {' ', WatchCommand::Steer},
     };
     for (int key = 0; key < 256; ++key) {
         SCOPED_TRACE(key);
