@@ -12,9 +12,7 @@ e2e_begin lab_net_walkers
 GAITLAB=$1
 GAITEVOLVE=$2
 run=$E2E_DIR/run
-"$GAITEVOLVE" run --out "$run" --generations 2 --workers 2 >"$E2E_DIR/evolve.txt" 2>&1 ||
-    fail "the tiny walker run failed: $(tail -n 3 "$E2E_DIR/evolve.txt")"
-[ -s "$run/champion.net" ] || fail "the run left no champion.net"
+tiny_run "$run"
 
 # What the lab refuses, each before the window: no display to open.
 lab_net_file "$E2E_DIR/lab.net" moving

@@ -14,11 +14,8 @@ GAITLAB=$1
 GAITEVOLVE=$2
 steer=$E2E_DIR/steer
 walk=$E2E_DIR/walk
-"$GAITEVOLVE" run --out "$steer" --body walker-steer --generations 2 --workers 2 \
-    >"$E2E_DIR/evolve-steer.txt" 2>&1 ||
-    fail "the tiny steering run failed: $(tail -n 3 "$E2E_DIR/evolve-steer.txt")"
-"$GAITEVOLVE" run --out "$walk" --generations 2 --workers 2 >"$E2E_DIR/evolve-walk.txt" 2>&1 ||
-    fail "the tiny walker run failed: $(tail -n 3 "$E2E_DIR/evolve-walk.txt")"
+tiny_run "$steer" --body walker-steer
+tiny_run "$walk"
 
 # The display line at q: its reading, then the frames drawn.
 quit_report() { sed -n '3,$p' "$E2E_DIR/stdout.txt" | grep -v ' frames in '; }

@@ -1,5 +1,16 @@
 # Helpers for the scenarios that watch networks, sourced after lib.sh.
 
+# tiny_run DIR [OPTION...]: a two-generation gaitevolve run into DIR on two
+# workers, for a real champion.net and run.json; fails the scenario, with
+# the run's last lines, when it does not finish. Needs $GAITEVOLVE.
+tiny_run() {
+    local dir=$1 log=$1.evolve.txt
+    shift
+    "$GAITEVOLVE" run --out "$dir" --generations 2 --workers 2 "$@" >"$log" 2>&1 ||
+        fail "the tiny run into $(basename "$dir") failed: $(tail -n 3 "$log")"
+    [ -s "$dir/champion.net" ] || fail "the tiny run into $(basename "$dir") left no champion.net"
+}
+
 # lab_net_file PATH silent|moving: a 9-5-8 network file in the lab's format,
 # all weights 0 (under target control the figure holds its built pose) or
 # spread over [-0.3, 0.3], so that every output moves and the sound figure
